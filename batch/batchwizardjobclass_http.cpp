@@ -11,6 +11,7 @@
 // the work thread read it. The handlers catch what they raise at the client's signal (the transfer's event
 // delivery is not unwound through) and log it as the platform's message dispatch would have reported it.
 #include "batch/batchwizardjobclass.h"
+#include "batch/batchreporttext_p.h"
 
 #include "batch/kxhttparrayclass.h"
 #include "core/char16.h"
@@ -56,8 +57,6 @@ std::u16string maskedAddress(std::u16string_view address) {
 }
 
 void appendMasked(StrStoreW& line, std::u16string_view address) { line.append(maskedAddress(address).c_str()); }
-
-void appendNumber(StrStoreW& line, std::int64_t value) { line.append(decimalText(value).c_str()); }
 
 /// "%.1f" of seconds, whatever the locale.
 void appendTenths(StrStoreW& line, double seconds) {

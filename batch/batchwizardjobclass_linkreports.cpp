@@ -6,6 +6,7 @@
 // came from a document or a remote server (addresses, documents, comments, status texts, types, content types) is
 // made HTML-safe before it reaches a page.
 #include "batch/batchwizardjobclass.h"
+#include "batch/batchreporttext_p.h"
 
 #include "batch/batchwiztargetclass.h"
 #include "core/char16.h"
@@ -42,8 +43,6 @@ void appendSafe(StrStoreW& out, std::u16string_view text, flags_t flags = 0) {
     StrStoreW::escapeHtml(safe, StrStoreW(text), nullptr, flags);
     out.append(safe);
 }
-
-void appendNumber(StrStoreW& out, std::int64_t value) { out.append(decimalText(value).c_str()); }
 
 bool rowWanted(std::int8_t status, std::uint32_t options) {
     switch (status) {

@@ -5,6 +5,7 @@
 // Every text that comes from documents, lists or options is HTML-escaped before it reaches a page; the footer
 // element is the user's own markup and goes in unchanged.
 #include "batch/batchwizardjobclass.h"
+#include "batch/batchreporttext_p.h"
 
 #include "batch/batchreportstyle.h"
 #include "platform/base/uniquefd.h"
@@ -34,8 +35,6 @@ constexpr char16_t kPageStart[] = u"<!DOCTYPE html>\n\n<!-- Created by Zolvane v
 void add(StrStoreW& out, std::u16string_view text) {
     out.append(text.data(), static_cast<int>(text.size()));
 }
-
-void addNumber(StrStoreW& out, std::int32_t value) { out.append(StrStoreW(value)); }
 
 void addLines(FileStoreW& lines, std::u16string_view text) { lines.addTextCopy(text, 0); }
 
@@ -272,7 +271,7 @@ void BatchWizardJobClass::reports_CompilePage() {
         reportTitlePrefix.setString(kPrefixes[page - kPageDuplicateDescriptions]);
     } else if (page > 0) {
         reportTitlePrefix.setString(u"[Page ");
-        addNumber(reportTitlePrefix, page);
+        appendNumber(reportTitlePrefix, page);
         reportTitlePrefix.append(u"] ");
     } else if (page == kPageSummary) {
         reportTitlePrefix.setString(u"[Summary Page] ");
@@ -392,7 +391,7 @@ void BatchWizardJobClass::reports_WritePageLinks(StrStoreW& out, std::int32_t pa
     };
 
     out.setString(u"  <p class=\"navbar\">");
-    addNumber(out, last);
+    appendNumber(out, last);
     out.append(u" page report: ");
     if (prev < 0)
         plain(u"&laquo;&nbsp;Prev");
@@ -413,7 +412,7 @@ void BatchWizardJobClass::reports_WritePageLinks(StrStoreW& out, std::int32_t pa
     for (std::int64_t i = lo; i <= hi; ++i) numbered(static_cast<std::int32_t>(i));
     if (count - hi >= 6) numbered(static_cast<std::int32_t>(hi + (count - hi) / 2));
     StrStoreW lastCaption(u"Last&nbsp;(");
-    addNumber(lastCaption, last);
+    appendNumber(lastCaption, last);
     lastCaption.append(u")");
     if (page == last)
         plain(lastCaption.view());

@@ -172,7 +172,7 @@ void BM_JumpToEnd30MB(benchmark::State& state) {
         (void)view->grab();
         const std::int32_t end = document->lineStart(document->lineCount() - 1);
         state.ResumeTiming();
-        goToOffset(view.get(), end, kGoCancelSelection);
+        goToOffset(view.get(), end, 0);
         view->scrollCaretIntoView();
         (void)view->grab();   // the paint that follows, drawn at once (the offscreen window is never exposed)
         state.PauseTiming();

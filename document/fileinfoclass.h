@@ -23,11 +23,8 @@ class BatchLinkJob;
 struct CheckResults;
 class EditDocument;
 class FileStoreW;
-class HtmlTreeView;
 class QFileDialog;
 class QObject;
-class ReportListView;
-class Splitter;
 class TabControl;
 class fileinfoextraclass;
 enum class ResultsPage;
@@ -434,13 +431,9 @@ public:
     /// The refresh after a check calls it in a turn of the event loop of its own and then passes
     /// kResultsLinksCurrent to updateResultsWindow.
     void submitAndCountLinks(std::uint32_t flags);
-    /// Without a result: hides view (ending an update in progress), shows the main window's not-validated
-    /// panel in its place and empties the Message Window to "---". With a result: hides the panel, shows view.
-    void showValidatePanel(ReportListView* view);
-    /// The same for a message tree.
-    void showValidatePanelTree(HtmlTreeView* tree);
-    /// The same for the Structure tab's splitter.
-    void showValidatePanelSplitter(Splitter* splitter);
+    /// Without a result: the results window hides the view of page (ending its list's update in progress), shows
+    /// its not-validated panel in its place and empties the Message Window. With a result: the view shows. Structure stands for the Structure tab's splitter.
+    void showValidatePanel(ResultsPage page);
     /// Fills the Structure tab's element counts with tagCountRows and shows the structure text (the window's
     /// prompt document without a result). Flag 2 refills a list that already shows this document.
     /// 0 filled, 1 no result (the panel is shown), 2 already current, -1 no list.
@@ -464,15 +457,16 @@ public:
     /// The description of getFileType's record; without a record "JSON" for 38, else "Unknown". The text
     /// belongs to the record or is static.
     const char16_t* getFileTypeName() const;
-    /// Sorts list (the Main, Errors or Warnings list) by messageSortKey when its bit 4 is set; with option 1 a
-    /// click on column first changes the key (sortKeyAfterClick) and sets bit 4. With option 1 and no column
-    /// (kNoSortColumn), or without a list, nothing happens and column is returned; else 0.
-    int sortMessagesColumn(ReportListView* list, int column, std::uint32_t options);
-    /// Sorts list (the Links list) by linkSortKey, with option 1 after a click on column changed it (a column
-    /// past the eighth leaves it). -1 with option 1 and no column, or without a list; else 0.
-    int sortLinksColumn(ReportListView* list, int column, std::uint32_t options);
+    /// Sorts the list of page (the Main, Errors, Warnings or Line list) by messageSortKey when its bit 4 is set;
+    /// with option 1 a click on column first changes the key (sortKeyAfterClick) and sets bit 4. With option 1
+    /// and no column (kNoSortColumn), or when the results window has no such list, nothing happens and column
+    /// is returned; else 0.
+    int sortMessagesColumn(ResultsPage page, int column, std::uint32_t options);
+    /// Sorts the Links list by linkSortKey, with option 1 after a click on column changed it (a column past the
+    /// eighth leaves it). -1 with option 1 and no column, or without the list; else 0.
+    int sortLinksColumn(int column, std::uint32_t options);
     /// The same for the element counts list and tagCountSortKey.
-    int sortTagCountColumn(ReportListView* list, int column, std::uint32_t options);
+    int sortTagCountColumn(int column, std::uint32_t options);
 
     /// The number in this document's preview file name: unique among the documents alive, stable for its life.
     std::uint32_t previewNumber() const noexcept { return previewNumber_; }

@@ -11,10 +11,11 @@
 #include "engine/include/zolengine_ids.h"
 #include "platform/edit/editdocument.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/reportlistview.h"
 #include "program/enginebinding.h"
+#include "program/mainwindowservices.h"
 #include "program/prgclass.h"
 #include "program/prgconfigclass.h"
+#include "program/resultswindowservices.h"
 #include "program/taskdialogs.h"
 #include "program/volatileclass.h"
 #include "support/filestorew.h"
@@ -179,24 +180,38 @@ const char16_t* fileinfoclass::getFileTypeName() const {
 
 // ---- results sorting -------------------------------------------------------------------------------------------
 
-int fileinfoclass::sortMessagesColumn(ReportListView* list, int column, std::uint32_t options) {
-    if (((options & 1) && column < 0) || !list) return column;
+namespace {
+
+/// Whether the results window has a list for page to sort.
+bool hasResultsList(ResultsPage page) {
+    const ResultsWindowServices* results = resultsWindowServices();
+    return results && results->resultsList(page);
+}
+
+void sortResults(ResultsPage page, std::int32_t key) {
+    if (ResultsWindowServices* results = resultsWindowServices()) results->sortResultsList(page, key);
+}
+
+}  // namespace
+
+int fileinfoclass::sortMessagesColumn(ResultsPage page, int column, std::uint32_t options) {
+    if (((options & 1) && column < 0) || !hasResultsList(page)) return column;
     if (options & 1)
         messageSortKey = sortKeyAfterClick(messageSortKey, column, kMessageFirstClickKeys) | kSortMessagesChosen;
-    if (messageSortKey & kSortMessagesChosen) sortResultsList(list, &compareMessageRows, messageSortKey);
+    if (messageSortKey & kSortMessagesChosen) sortResults(page, messageSortKey);
     return 0;
 }
 
-int fileinfoclass::sortLinksColumn(ReportListView* list, int column, std::uint32_t options) {
-    if (((options & 1) && column < 0) || !list) return -1;
+int fileinfoclass::sortLinksColumn(int column, std::uint32_t options) {
+    if (((options & 1) && column < 0) || !hasResultsList(ResultsPage::Links)) return -1;
     if (options & 1) linkSortKey = sortKeyAfterClick(linkSortKey, column, kLinkFirstClickKeys);
-    sortResultsList(list, &compareLinkRows, linkSortKey);
+    sortResults(ResultsPage::Links, linkSortKey);
     return 0;
 }
 
-int fileinfoclass::sortTagCountColumn(ReportListView* list, int column, std::uint32_t options) {
-    if (((options & 1) && column < 0) || !list) return -1;
+int fileinfoclass::sortTagCountColumn(int column, std::uint32_t options) {
+    if (((options & 1) && column < 0) || !hasResultsList(ResultsPage::Structure)) return -1;
     if (options & 1) tagCountSortKey = sortKeyAfterClick(tagCountSortKey, column, kTagCountFirstClickKeys);
-    sortResultsList(list, &compareTagCountRows, tagCountSortKey);
+    sortResults(ResultsPage::Structure, tagCountSortKey);
     return 0;
 }

@@ -369,7 +369,7 @@ void fileinfoclass::gotoMessage(msginfoclass* message, std::uint32_t options) {
     // line and character are taken, held inside the text as it is now.
     if (start < 0) start = clampedPlace(document, *message);
     if (start < 0) return;
-    goToOffset(view, start, kGoFlash | kGoCancelSelection);
+    goToOffset(view, start, kGoFlash);
     view->scrollCaretIntoView();
     view->viewport()->update();
     if (message->character <= 0 || message->spanLength <= 0) {

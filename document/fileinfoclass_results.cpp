@@ -16,7 +16,6 @@
 #include "platform/edit/editview.h"
 #include "platform/ui/dockpanels.h"
 #include "platform/ui/htmltreeview.h"
-#include "platform/ui/panel.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/splitter.h"
@@ -34,7 +33,6 @@
 #include "program/volatileclass.h"
 
 #include <QLabel>
-#include <QLayout>
 #include <QTreeWidgetItem>
 
 #include <algorithm>
@@ -45,29 +43,6 @@
 #include <vector>
 
 namespace {
-
-/// Shows the not-validated panel in view's place (checked false) or view itself.
-void showPanelOrView(QWidget* view, bool checked) {
-    ResultsWindowServices* results = resultsWindowServices();
-    Panel* panel = results ? results->notValidatedPanel() : nullptr;
-    if (!view) return;
-    if (checked) {
-        if (panel) panel->hide();
-        view->show();
-        return;
-    }
-    view->hide();
-    if (!panel) return;
-    QWidget* parent = view->parentWidget();
-    if (parent && panel->parentWidget() != parent) {
-        panel->setParent(parent);
-        if (parent->layout()) parent->layout()->addWidget(panel);
-    }
-    panel->setCaption(QString::fromUtf16(getResultsHintText(1)));
-    panel->raise();
-    panel->show();
-    if (EditDocument* pane = results->resultsMessageDocument()) pane->setText(u"");
-}
 
 /// "%d" of value as a list text.
 QString decimal(std::int32_t value) { return QString::number(value); }
@@ -207,15 +182,9 @@ void getMessageIconHtml(StrStoreW& out, int imageIndex, int dotsPerInch) {
 
 void getMessageIconHtml(StrStoreW& out, int imageIndex) { getMessageIconHtml(out, imageIndex, getScreenDpi()); }
 
-void fileinfoclass::showValidatePanel(ReportListView* view) {
-    if (!view) return;
-    if (!isChecked() && view->isUpdating()) view->endUpdate();
-    showPanelOrView(view, isChecked());
+void fileinfoclass::showValidatePanel(ResultsPage page) {
+    if (ResultsWindowServices* results = resultsWindowServices()) results->showResultsView(page, isChecked());
 }
-
-void fileinfoclass::showValidatePanelTree(HtmlTreeView* tree) { showPanelOrView(tree, isChecked()); }
-
-void fileinfoclass::showValidatePanelSplitter(Splitter* splitter) { showPanelOrView(splitter, isChecked()); }
 
 std::vector<ResultRow> fileinfoclass::tagCountRows() const {
     std::vector<ResultRow> rows;
@@ -264,7 +233,7 @@ std::int32_t fileinfoclass::fillStructure(std::uint32_t flags) {
         structureView->setWrapToWindow(shown == prompt);
     }
     if (Splitter* splitter = results->structureSplitter()) {
-        showValidatePanelSplitter(splitter);
+        showValidatePanel(ResultsPage::Structure);
         if (isChecked()) {
             if (prg && prg->interfaceSettings) splitter->setPercent(prg->interfaceSettings->StructureSplitPositionV16);
             splitter->raise();
@@ -279,7 +248,7 @@ std::int32_t fileinfoclass::fillStructure(std::uint32_t flags) {
     busy.setScreenCursor(kCursorHourGlass);
     addRows(*results, ResultsPage::Structure, tagCountRows());
     view->setTag(self);
-    sortTagCountColumn(view, kNoSortColumn, 0);
+    sortTagCountColumn(kNoSortColumn, 0);
     view->endUpdate();
     return 0;
 }
@@ -325,7 +294,7 @@ std::int32_t fileinfoclass::fillMessageList(ResultsPage page, std::uint32_t flag
     view->beginUpdate();
     view->clear();
     view->setTag(0);
-    showValidatePanel(view);
+    showValidatePanel(page);
     if (!isChecked()) return 1;
     importResults(kImportMessages);
     WindowControl busy(WindowControl::kSaveScreenCursor, nullptr);
@@ -339,7 +308,7 @@ std::int32_t fileinfoclass::fillMessageList(ResultsPage page, std::uint32_t flag
     if (items.empty()) addRows(*results, page, messageRows(flags | kFillTextsOnDemand));  // the row saying so
     else view->addItems(std::move(items));
     view->setTag(tagOf(this));
-    sortMessagesColumn(view, kNoSortColumn, 0);
+    sortMessagesColumn(page, kNoSortColumn, 0);
     view->endUpdate();
     return 0;
 }
@@ -371,7 +340,7 @@ std::int32_t fileinfoclass::fillLineList(std::uint32_t flags) {
     view->beginUpdate();
     view->clear();
     view->setTag(0);
-    showValidatePanel(view);
+    showValidatePanel(ResultsPage::Line);
     if (!isChecked()) return 1;
     importResults(kImportMessages);
     const std::vector<ResultRow> rows = lineRows(line);
@@ -380,7 +349,7 @@ std::int32_t fileinfoclass::fillLineList(std::uint32_t flags) {
     showResultsMessageText(first ? first->text.c_str() : kNoMessagesForLine, 0);
     view->setTag(tagOf(this));
     lineListLine = line;
-    sortMessagesColumn(view, kNoSortColumn, 0);
+    sortMessagesColumn(ResultsPage::Line, kNoSortColumn, 0);
     view->endUpdate();
     return 0;
 }
@@ -396,7 +365,7 @@ std::int32_t fileinfoclass::fillMessageTree(int kind, std::uint32_t flags) {
     if (flags & kFillRefreshLines) refreshMessageLines();
     tree->clear();
     tree->setTag(0);
-    showValidatePanelTree(tree);
+    showValidatePanel(treeKind.page);
     if (!isChecked()) return 1;
     tree->setUpdatesEnabled(false);
     WindowControl busy(WindowControl::kSaveScreenCursor, nullptr);
@@ -736,7 +705,7 @@ std::int32_t fileinfoclass::updateLinksResults(std::uint32_t flags, std::optiona
     }
     if (window) window->resultsWindow()->resetLinkLabels();
     view->setTag(0);
-    showValidatePanel(view);
+    showValidatePanel(ResultsPage::Links);
     if (!isChecked()) return 1;
 
     WindowControl busy(WindowControl::kSaveScreenCursor, nullptr);
@@ -785,8 +754,8 @@ std::int32_t fileinfoclass::updateLinksResults(std::uint32_t flags, std::optiona
     };
     view->fillInSlices(
         addSome,
-        [this, view] {
-            sortLinksColumn(view, kNoSortColumn, 0);
+        [this] {
+            sortLinksColumn(kNoSortColumn, 0);
             showLinkSummary(1);
         },
         since);

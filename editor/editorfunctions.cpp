@@ -387,8 +387,7 @@ bool goToOffset(EditView* view, std::int32_t offset, std::uint32_t flags) {
     if (offset < 0 || offset > document.charCount()) return false;
     view->ensureOffsetVisible(offset);
     // The editor's selection always runs from its anchor to the caret, so a caret moved alone would select all
-    // between the old place and the new one, which the next key typed replaces. A jump never selects: the
-    // selection goes whether or not the caller asked for it (kGoCancelSelection).
+    // between the old place and the new one, which the next key typed replaces. A jump never selects.
     view->setCaretOffset(offset, /*cancelSelection=*/true);
     if ((flags & kGoFlash) && interfaceSettings() && (interfaceSettings()->Flags4 & interfaceclass::kFlags4FocusLine))
         if (FlashLineList* list = flashList())

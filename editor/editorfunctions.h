@@ -54,7 +54,6 @@ inline constexpr std::int32_t kPreciseScrollBarLimit = 200000;
 inline constexpr std::uint32_t kGoFlash = 1;
 inline constexpr std::uint32_t kGoNoScroll = 2;       ///< goToLine
 inline constexpr std::uint32_t kGoNoFocus = 4;        ///< goToLine
-inline constexpr std::uint32_t kGoCancelSelection = 2;///< goToOffset
 inline constexpr std::uint32_t kSetupToolResult = 1;
 inline constexpr std::uint32_t kSetupChangeHandler = 0x40;
 
@@ -159,8 +158,8 @@ std::int32_t getLineStartOffset(EditDocument* document, std::int32_t line);
 void goToLine(EditView* view, std::int32_t line, std::int32_t column, std::uint32_t flags);
 /// Note the order: column before line. False for no view or an exception.
 bool goToLineColumn(EditView* view, std::int32_t column, std::int32_t line, std::uint32_t flags);
-/// False for no view, no document, offset < 0 or > charCount. The caret lands without a selection (with or
-/// without kGoCancelSelection): a jump never selects the text it passed.
+/// False for no view, no document, offset < 0 or > charCount. The caret lands without a selection: a jump never
+/// selects the text it passed.
 bool goToOffset(EditView* view, std::int32_t offset, std::uint32_t flags);
 /// Scrolls so the screen line is at the top; false for no view or a negative line.
 bool setTopLine(EditView* view, std::int32_t line);

@@ -1775,6 +1775,8 @@ public:
                       int image, void* data) override;
     HtmlTreeView* resultsTree(ResultsPage page) const override;
     Panel* notValidatedPanel() const override;
+    void showResultsView(ResultsPage page, bool checked) override;
+    bool sortResultsList(ResultsPage page, std::int32_t key) override;
     EditDocument* resultsMessageDocument() const override { return LMDResultsMessageEditDoc.get(); }
     EditView* structureView(int which) const override;
     EditDocument* structurePrompt() const override { return StructureDocument.get(); }

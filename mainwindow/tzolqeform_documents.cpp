@@ -902,15 +902,18 @@ void TZOLQEForm::replaceOpenedListDocument(fileinfoclass* oldDocument, fileinfoc
 
 void TZOLQEForm::connectSortColumnClicks() {
     // The results lists show the current document's results.
-    for (ReportListView* list : {ui->ResultsListView, ui->ResultsErrorsListView, ui->ResultsWarningsListView})
-        onColumnClick(list, this, [this, list](int column) {
-            if (fileinfoclass* document = getCurrentFileInfo()) document->sortMessagesColumn(list, column, 1);
+    const std::pair<ReportListView*, ResultsPage> messageLists[] = {{ui->ResultsListView, ResultsPage::Messages},
+                                                                    {ui->ResultsErrorsListView, ResultsPage::Errors},
+                                                                    {ui->ResultsWarningsListView, ResultsPage::Warnings}};
+    for (const auto& [list, page] : messageLists)
+        onColumnClick(list, this, [this, page](int column) {
+            if (fileinfoclass* document = getCurrentFileInfo()) document->sortMessagesColumn(page, column, 1);
         });
-    onColumnClick(ui->LinksListView, this, [this, list = ui->LinksListView](int column) {
-        if (fileinfoclass* document = getCurrentFileInfo()) document->sortLinksColumn(list, column, 1);
+    onColumnClick(ui->LinksListView, this, [this](int column) {
+        if (fileinfoclass* document = getCurrentFileInfo()) document->sortLinksColumn(column, 1);
     });
-    onColumnClick(ui->TagCountListView, this, [this, list = ui->TagCountListView](int column) {
-        if (fileinfoclass* document = getCurrentFileInfo()) document->sortTagCountColumn(list, column, 1);
+    onColumnClick(ui->TagCountListView, this, [this](int column) {
+        if (fileinfoclass* document = getCurrentFileInfo()) document->sortTagCountColumn(column, 1);
     });
     onColumnClick(ui->OpenedListView, this, [](int column) { sortOpenedListColumn(column, 1); });
 }

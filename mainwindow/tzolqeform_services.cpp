@@ -3,10 +3,14 @@
 #include "mainwindow/tzolqeform.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 
+#include "document/filetypes.h"
+#include "platform/edit/editdocument.h"
 #include "platform/ui/dockpanels.h"
+#include "platform/ui/htmltreeview.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/reportlistview.h"
+#include "platform/ui/splitter.h"
 #include "platform/ui/statuslabel.h"
 #include "platform/ui/tabcontrol.h"
 #include "platform/ui/tabstrip.h"
@@ -14,6 +18,7 @@
 #include "program/prgclass.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QString>
 
 QWidget* TZOLQEForm::statusTextItem() { return ui->StatusTextStatusBarLabel; }
@@ -106,6 +111,43 @@ void TZOLQEForm::addResultRow(ResultsPage page, const std::u16string& caption,
         for (const std::u16string& column : columns) item.subItems.append(toQString(column));
     }
     list->addItem(std::move(item));
+}
+
+void TZOLQEForm::showResultsView(ResultsPage page, bool checked) {
+    ReportListView* list = page == ResultsPage::Structure ? nullptr : resultsList(page);
+    QWidget* view = page == ResultsPage::Structure ? static_cast<QWidget*>(ui->StructureSplitter)
+                    : list                         ? static_cast<QWidget*>(list)
+                                                   : static_cast<QWidget*>(resultsTree(page));
+    if (!view) return;
+    Panel* panel = ui->MessagesPanel;
+    if (checked) {
+        if (panel) panel->hide();
+        view->show();
+        return;
+    }
+    // A fill that found no result ends here: the list would otherwise wait for an end that never comes.
+    if (list && list->isUpdating()) list->endUpdate();
+    view->hide();
+    if (!panel) return;
+    QWidget* parent = view->parentWidget();
+    if (parent && panel->parentWidget() != parent) {
+        panel->setParent(parent);
+        if (parent->layout()) parent->layout()->addWidget(panel);
+    }
+    panel->setCaption(QString::fromUtf16(getResultsHintText(1)));
+    panel->raise();
+    panel->show();
+    if (EditDocument* pane = resultsMessageDocument()) pane->setText(u"");
+}
+
+bool TZOLQEForm::sortResultsList(ResultsPage page, std::int32_t key) {
+    ReportListView* list = resultsList(page);
+    if (!list) return false;
+    const ReportListView::Compare compare = page == ResultsPage::Links       ? &compareLinkRows
+                                            : page == ResultsPage::Structure ? &compareTagCountRows
+                                                                             : &compareMessageRows;
+    ::sortResultsList(list, compare, key);
+    return true;
 }
 
 HtmlTreeView* TZOLQEForm::resultsTree(ResultsPage page) const {

@@ -1,10 +1,12 @@
 // resultswindowservices.h - ResultsWindowServices, the results window as the document model sees it: which page
-// is active, the pages' tabs, and the views the model fills (lists, trees, structure views, message pane).
+// is active, the pages' tabs, and the views the model fills (lists, trees, structure views, message pane). Which
+// view shows and how a list is sorted are the window's: the model says what it wants, by page.
 //
 // Part of the main window's services (MainWindowServices::resultsWindow), implemented by TZOLQEForm. The views it
 // hands out belong to the window; callers fill them and never keep them. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,15 @@ public:
     virtual HtmlTreeView* resultsTree(ResultsPage page) const = 0;
     /// The panel shown in a view's place while the document is not checked; null when none.
     virtual Panel* notValidatedPanel() const = 0;
+    /// Shows the view of page (its list or tree; for Structure the splitter holding the element counts) when
+    /// checked, hiding the not-validated panel. Otherwise ends an update of the page's list in progress, hides
+    /// the view and shows the not-validated panel in its place with the results hint, and empties the message
+    /// pane. Nothing for None or a page whose view the window lacks.
+    virtual void showResultsView(ResultsPage page, bool checked) = 0;
+    /// Sorts the list of page (see resultsList) stably by key: in the message order for the message lists and
+    /// the Line list, the link order for Links, the element order for Structure. False when the window has no
+    /// such list.
+    virtual bool sortResultsList(ResultsPage page, std::int32_t key) = 0;
     /// The text of the results window's message pane; null when none.
     virtual EditDocument* resultsMessageDocument() const = 0;
     /// The structure views: 0 the Structure page's, 1 the dockable structure panel's; null when missing.

@@ -1,15 +1,13 @@
 // fileinfoclass_filetype_test.cpp - tests of a document's file type and scheme choice (by media type, file name
-// and content), the scheme error shown once per run, the type's name, and the column sorting of its lists.
+// and content), the scheme error shown once per run, the type's name.
 #include "document/fileinfoclass.h"
 
 #include "document/fileinfoextraclass.h"
-#include "document/msginfoclass.h"
 #include "document/filetypes.h"
 #include "editor/parserclass.h"
 #include "platform/edit/editdocument.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
-#include "platform/ui/reportlistview.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
 #include "program/prgconfigclass.h"
@@ -18,12 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <QString>
-#include <QStringList>
 
-#include <algorithm>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -85,21 +80,6 @@ std::u16string lines(int emptyLines, const char16_t* line) {
     std::u16string text;
     for (int i = 0; i < emptyLines; ++i) text += u"x\n";
     return text + line + u"\n";
-}
-
-void addRows(ReportListView& list, std::initializer_list<QStringList> rows) {
-    for (const QStringList& texts : rows) {
-        ReportListItem item;
-        item.caption = texts.value(0);
-        item.subItems = texts.mid(1);
-        list.addItem(item);
-    }
-}
-
-QStringList column(const ReportListView& list, int index) {
-    QStringList texts;
-    for (int row = 0; row < list.count(); ++row) texts.push_back(list.itemText(row, index));
-    return texts;
 }
 
 }  // namespace
@@ -273,95 +253,6 @@ TEST_F(DocumentFileType, InitialSortKeys) {
     prg->interfaceSettings->Flags2V45 |= 0x20;  // sort the Main tab by message type
     EXPECT_EQ(document()->messageSortKey, kMessageSortByTypeKey);
     EXPECT_EQ(prg->interfaceSettings->OpenedFilesSortBy, kInitialOpenedSortKey);
-}
-
-// A check's message rows make their texts from their messages: they sort by those texts as rows with texts do,
-// through the collation keys too (200 rows and more).
-TEST_F(DocumentFileType, MessageRowsWithTextsOnDemandSortByTheirMessages) {
-    for (const int rows : {3, 250}) {
-        SCOPED_TRACE(rows);
-        auto d = document();
-        std::vector<std::unique_ptr<msginfoclass>> messages;
-        ReportListView list;
-        list.setTextSource([](const ReportListItem& item, int column) {
-            return QString::fromStdU16String(
-                fileinfoclass::messageColumnText(*static_cast<const msginfoclass*>(item.data), column));
-        });
-        for (int i = 0; i < rows; ++i) {
-            auto message = std::make_unique<msginfoclass>();
-            message->line = i % 3 == 1 ? 0 : 10 + i;  // every third without a line
-            const std::string text = "t" + std::to_string(2000 - i);  // four digits: text order is number order
-            message->text.setString(std::u16string(text.begin(), text.end()).c_str());
-            ReportListItem item;
-            item.textsOnDemand = true;
-            item.data = message.get();
-            list.addItem(std::move(item));
-            messages.push_back(std::move(message));
-        }
-        d->sortMessagesColumn(&list, 2, 1);  // text, ascending: the reverse of the engine's order
-        QStringList texts = column(list, 2);
-        QStringList sorted = texts;
-        std::sort(sorted.begin(), sorted.end());
-        EXPECT_EQ(texts, sorted);
-        EXPECT_EQ(texts.first(), QStringLiteral("t%1").arg(2000 - rows + 1));
-        d->sortMessagesColumn(&list, 1, 1);  // line, ascending: rows without a line last
-        const QStringList lines = column(list, 1);
-        EXPECT_EQ(lines.first(), "10");
-        EXPECT_EQ(lines.last(), "");
-        EXPECT_TRUE(list.item(0).caption.isNull());  // sorting made no texts to keep
-    }
-}
-
-TEST_F(DocumentFileType, MessageListsSortByTheClickedColumn) {
-    auto d = document();
-    ReportListView list;
-    addRows(list, {{"Warning", "", "b"}, {"Error", "12", "a"}, {"Error", "3", "c"}});
-    EXPECT_EQ(d->sortMessagesColumn(&list, kNoSortColumn, 1), kNoSortColumn);
-    EXPECT_EQ(d->sortMessagesColumn(nullptr, 2, 1), 2);
-    EXPECT_EQ(d->sortMessagesColumn(&list, kNoSortColumn, 0), 0);  // key 0: the engine's order stays
-    EXPECT_EQ(column(list, 2), (QStringList{"b", "a", "c"}));
-
-    EXPECT_EQ(d->sortMessagesColumn(&list, 1, 1), 0);
-    EXPECT_EQ(d->messageSortKey, 0xD);
-    EXPECT_EQ(column(list, 1), (QStringList{"3", "12", ""}));  // without a line: last ascending
-    d->sortMessagesColumn(&list, 1, 1);
-    EXPECT_EQ(d->messageSortKey, 0xC);
-    EXPECT_EQ(column(list, 1), (QStringList{"", "12", "3"}));  // ... and first descending
-    d->sortMessagesColumn(&list, 0, 1);
-    EXPECT_EQ(d->messageSortKey, 0x7);
-    EXPECT_EQ(column(list, 0), (QStringList{"Error", "Error", "Warning"}));
-    list.addItem(ReportListItem{QStringLiteral("Comment"), {}, -1, false, nullptr});
-    d->sortMessagesColumn(&list, kNoSortColumn, 0);  // a refill re-sorts with the stored key
-    EXPECT_EQ(column(list, 0).last(), "Comment");
-}
-
-TEST_F(DocumentFileType, LinkAndElementListsSortByTheClickedColumn) {
-    auto d = document();
-    EXPECT_EQ(d->sortLinksColumn(nullptr, 5, 1), -1);  // no Links list
-    EXPECT_EQ(d->sortTagCountColumn(nullptr, 0, 1), -1);
-    ReportListView links;
-    addRows(links, {{"1", "a", "", "ok", "", "100"}, {"2", "b", "", "ok", "", "-"}, {"3", "c", "", "ok", "", "2000"}});
-    EXPECT_EQ(d->sortLinksColumn(&links, kNoSortColumn, 1), -1);
-    EXPECT_EQ(d->sortLinksColumn(&links, 5, 1), 0);
-    EXPECT_EQ(d->linkSortKey, 0x80);
-    EXPECT_EQ(column(links, 5), (QStringList{"2000", "100", "-"}));  // largest first
-    d->sortLinksColumn(&links, 5, 1);
-    EXPECT_EQ(column(links, 5), (QStringList{"-", "100", "2000"}));  // then smallest first
-    d->sortLinksColumn(&links, 8, 1);
-    EXPECT_EQ(d->linkSortKey, 0x81);  // no ninth column
-    d->sortLinksColumn(&links, 3, 1);  // Status: all equal, so the Order sequence
-    EXPECT_EQ(column(links, 0), (QStringList{"1", "2", "3"}));
-    d->sortLinksColumn(&links, 3, 1);
-    EXPECT_EQ(d->linkSortKey, 0x20);
-    EXPECT_EQ(column(links, 0), (QStringList{"1", "2", "3"}));  // even descending
-
-    ReportListView tags;
-    addRows(tags, {{"p", "5", "5", "0", "100.00"}, {"a", "1", "1", "0", "20.00"}, {"div", "9", "9", "0", "-"}});
-    EXPECT_EQ(d->sortTagCountColumn(&tags, kNoSortColumn, 0), 0);  // Element ascending to start with
-    EXPECT_EQ(column(tags, 0), (QStringList{"a", "div", "p"}));
-    d->sortTagCountColumn(&tags, 4, 1);
-    EXPECT_EQ(d->tagCountSortKey, 0x10);
-    EXPECT_EQ(column(tags, 0), (QStringList{"p", "a", "div"}));
 }
 
 TEST_F(DocumentFileType, ACheckAndLeavingBrowserSourceChooseTheTypeAgain) {

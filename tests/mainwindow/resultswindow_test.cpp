@@ -1,7 +1,8 @@
 // resultswindow_test.cpp - tests of the results window's document side: the not-validated panel, the Structure
 // tab and the Links list filled from a real check, the message lists, Line list, trees and tab captions over
-// scripted results, and the icon prefixes of the message trees.
+// scripted results, the icon prefixes of the message trees, and the lists' column sorting.
 #include "document/editorlinkstore.h"
+#include "document/filetypes.h"
 #include "document/msginfoclass.h"
 #include "engine/include/zolengine_abi.h"
 #include "mainwindow/tzolqeform_ui_p.h"
@@ -22,9 +23,13 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -102,6 +107,31 @@ protected:
 };
 
 using scriptedengine::message;
+
+void addRows(ReportListView& list, std::initializer_list<QStringList> rows) {
+    for (const QStringList& texts : rows) {
+        ReportListItem item;
+        item.caption = texts.value(0);
+        item.subItems = texts.mid(1);
+        list.addItem(item);
+    }
+}
+
+QStringList column(const ReportListView& list, int index) {
+    QStringList texts;
+    for (int row = 0; row < list.count(); ++row) texts.push_back(list.itemText(row, index));
+    return texts;
+}
+
+/// The results lists sorted through the document, which keeps each list's key, and the window, which sorts.
+class ResultsSortTest : public DocumentWindowTest {
+protected:
+    fileinfoclass* document() {
+        fileinfoclass* made = nullptr;
+        EXPECT_EQ(open({}, 0, &made), 0);
+        return made;
+    }
+};
 
 }  // namespace
 
@@ -437,4 +467,88 @@ TEST_F(ScriptedResultsWindowTest, AScreenshotShowsTheFilledResultsWindow) {
     waitForEvents(50);
     ASSERT_TRUE(form().ui->ResultsPanel->grab().toImage().save(
         QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER)).filePath("resultswindow-grouped.png")));
+}
+
+// A check's message rows make their texts from their messages: they sort by those texts as rows with texts do,
+// through the collation keys too (200 rows and more).
+TEST_F(ResultsSortTest, MessageRowsWithTextsOnDemandSortByTheirMessages) {
+    for (const int rows : {3, 250}) {
+        SCOPED_TRACE(rows);
+        fileinfoclass* d = document();
+        std::vector<std::unique_ptr<msginfoclass>> messages;
+        ReportListView& list = *form().ui->ResultsListView;  // its own text source makes the texts
+        list.clear();
+        for (int i = 0; i < rows; ++i) {
+            auto message = std::make_unique<msginfoclass>();
+            message->line = i % 3 == 1 ? 0 : 10 + i;  // every third without a line
+            const std::string text = "t" + std::to_string(2000 - i);  // four digits: text order is number order
+            message->text.setString(std::u16string(text.begin(), text.end()).c_str());
+            ReportListItem item;
+            item.textsOnDemand = true;
+            item.data = message.get();
+            list.addItem(std::move(item));
+            messages.push_back(std::move(message));
+        }
+        d->sortMessagesColumn(ResultsPage::Messages, 2, 1);  // text, ascending: the reverse of the engine's order
+        QStringList texts = column(list, 2);
+        QStringList sorted = texts;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(texts, sorted);
+        EXPECT_EQ(texts.first(), QStringLiteral("t%1").arg(2000 - rows + 1));
+        d->sortMessagesColumn(ResultsPage::Messages, 1, 1);  // line, ascending: rows without a line last
+        const QStringList lines = column(list, 1);
+        EXPECT_EQ(lines.first(), "10");
+        EXPECT_EQ(lines.last(), "");
+        EXPECT_TRUE(list.item(0).caption.isNull());  // sorting made no texts to keep
+    }
+}
+
+TEST_F(ResultsSortTest, MessageListsSortByTheClickedColumn) {
+    fileinfoclass* d = document();
+    ReportListView& list = *form().ui->ResultsErrorsListView;
+    addRows(list, {{"Warning", "", "b"}, {"Error", "12", "a"}, {"Error", "3", "c"}});
+    EXPECT_EQ(d->sortMessagesColumn(ResultsPage::Errors, kNoSortColumn, 1), kNoSortColumn);
+    EXPECT_EQ(d->sortMessagesColumn(ResultsPage::Grouped, 2, 1), 2);  // a page without a list
+    EXPECT_EQ(d->sortMessagesColumn(ResultsPage::Errors, kNoSortColumn, 0), 0);  // key 0: the engine's order stays
+    EXPECT_EQ(column(list, 2), (QStringList{"b", "a", "c"}));
+
+    EXPECT_EQ(d->sortMessagesColumn(ResultsPage::Errors, 1, 1), 0);
+    EXPECT_EQ(d->messageSortKey, 0xD);
+    EXPECT_EQ(column(list, 1), (QStringList{"3", "12", ""}));  // without a line: last ascending
+    d->sortMessagesColumn(ResultsPage::Errors, 1, 1);
+    EXPECT_EQ(d->messageSortKey, 0xC);
+    EXPECT_EQ(column(list, 1), (QStringList{"", "12", "3"}));  // ... and first descending
+    d->sortMessagesColumn(ResultsPage::Errors, 0, 1);
+    EXPECT_EQ(d->messageSortKey, 0x7);
+    EXPECT_EQ(column(list, 0), (QStringList{"Error", "Error", "Warning"}));
+    list.addItem(ReportListItem{QStringLiteral("Comment"), {}, -1, false, nullptr});
+    d->sortMessagesColumn(ResultsPage::Errors, kNoSortColumn, 0);  // a refill re-sorts with the stored key
+    EXPECT_EQ(column(list, 0).last(), "Comment");
+}
+
+TEST_F(ResultsSortTest, LinkAndElementListsSortByTheClickedColumn) {
+    fileinfoclass* d = document();
+    ReportListView& links = *form().ui->LinksListView;
+    addRows(links, {{"1", "a", "", "ok", "", "100"}, {"2", "b", "", "ok", "", "-"}, {"3", "c", "", "ok", "", "2000"}});
+    EXPECT_EQ(d->sortLinksColumn(kNoSortColumn, 1), -1);
+    EXPECT_EQ(d->sortLinksColumn(5, 1), 0);
+    EXPECT_EQ(d->linkSortKey, 0x80);
+    EXPECT_EQ(column(links, 5), (QStringList{"2000", "100", "-"}));  // largest first
+    d->sortLinksColumn(5, 1);
+    EXPECT_EQ(column(links, 5), (QStringList{"-", "100", "2000"}));  // then smallest first
+    d->sortLinksColumn(8, 1);
+    EXPECT_EQ(d->linkSortKey, 0x81);  // no ninth column
+    d->sortLinksColumn(3, 1);  // Status: all equal, so the Order sequence
+    EXPECT_EQ(column(links, 0), (QStringList{"1", "2", "3"}));
+    d->sortLinksColumn(3, 1);
+    EXPECT_EQ(d->linkSortKey, 0x20);
+    EXPECT_EQ(column(links, 0), (QStringList{"1", "2", "3"}));  // even descending
+
+    ReportListView& tags = *form().ui->TagCountListView;
+    addRows(tags, {{"p", "5", "5", "0", "100.00"}, {"a", "1", "1", "0", "20.00"}, {"div", "9", "9", "0", "-"}});
+    EXPECT_EQ(d->sortTagCountColumn(kNoSortColumn, 0), 0);  // Element ascending to start with
+    EXPECT_EQ(column(tags, 0), (QStringList{"a", "div", "p"}));
+    d->sortTagCountColumn(4, 1);
+    EXPECT_EQ(d->tagCountSortKey, 0x10);
+    EXPECT_EQ(column(tags, 0), (QStringList{"p", "a", "div"}));
 }
