@@ -4,11 +4,53 @@
 #include "platform/ui/qtstrings.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QToolButton>
+
+#include <map>
+#include <utility>
+
+namespace {
+
+/// The application's style, with the images of a panel's float and close buttons made once. Qt gives those
+/// buttons new images each time the panel docks, floats or changes its features, and each new image leaves a key
+/// in Qt's pixmap cache that is never taken out again: a panel that moves at every main-page switch grew the
+/// heap without end. The same images (and the same cache entries) are used again instead.
+class SteadyTitleButtonStyle : public QProxyStyle {
+public:
+    SteadyTitleButtonStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
+    QIcon standardIcon(StandardPixmap image, const QStyleOption* option, const QWidget* widget) const override {
+        if (image != SP_TitleBarNormalButton && image != SP_TitleBarCloseButton)
+            return QProxyStyle::standardIcon(image, option, widget);
+        QIcon& made = images_[{image, option ? option->palette.cacheKey() : 0}];
+        if (made.isNull()) made = QProxyStyle::standardIcon(image, option, widget);
+        return made;
+    }
+
+private:
+    mutable std::map<std::pair<int, qint64>, QIcon> images_;
+};
+
+/// One style for every panel, owned by the application (panels never outlive it).
+QStyle* steadyTitleButtonStyle() {
+    static QPointer<QStyle> style;
+    if (!style && qApp && QApplication::style()) {
+        style = new SteadyTitleButtonStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+}  // namespace
 
 DockSite::DockSite(const QString& name, QMainWindow* host, Qt::DockWidgetArea area)
     : QObject(host), name_(name), host_(host), area_(area) {}
@@ -21,6 +63,7 @@ QMainWindow* DockSite::createNestedHost(QWidget* parent) {
 }
 
 DockablePanel::DockablePanel(const QString& caption, QWidget* parent) : QDockWidget(caption, parent) {
+    if (QStyle* style = steadyTitleButtonStyle()) setStyle(style);
     toggleViewAction()->setText(literalCaption(windowTitle()));
     hide();
     // visibilityChanged also fires for a panel tabbed behind another one: not the user's choice. The toggle item

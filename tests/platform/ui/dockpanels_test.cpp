@@ -1,11 +1,12 @@
 // dockpanels_test.cpp - tests of dock sites and dockable panels: moving between hosts in code, floating, and the
-// site reported on each move.
+// site reported on each move, and the title buttons' images.
 #include "platform/ui/dockpanels.h"
 #include "platform/ui/splitter.h"
 #include "platform/ui/statuslabel.h"
 
 #include "tests/testsupport/guitest.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
 #include <QLayout>
@@ -168,6 +169,39 @@ TEST(DockablePanel, AShownPanelOutOfViewStaysShownWhenItMoves) {
     panel.hide();
     panel.moveToSite(&right);
     EXPECT_TRUE(panel.isHidden());
+}
+
+// Qt gives a panel's float and close buttons new images whenever it docks or floats, and every new image stays
+// behind in Qt's pixmap cache as a key that is never removed: a panel moved at each page switch grew the heap
+// without end. The buttons keep the same images through moves, floating and back, and panels share them.
+TEST(DockablePanel, TheTitleButtonsKeepTheirImagesThroughMoves) {
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    DockSite left("Left", &window, Qt::LeftDockWidgetArea);
+    DockSite right("Right", &window, Qt::RightDockWidgetArea);
+    DockablePanel panel("Browser");
+    DockablePanel other("Structure");
+    other.moveToSite(&right);
+    panel.moveToSite(&left);
+    const auto images = [](const DockablePanel& of) {
+        std::vector<qint64> keys;
+        for (const char* name : {"qt_dockwidget_floatbutton", "qt_dockwidget_closebutton"}) {
+            const auto* button = of.findChild<QAbstractButton*>(QString::fromLatin1(name));
+            keys.push_back(button ? button->icon().cacheKey() : 0);
+        }
+        return keys;
+    };
+    const std::vector<qint64> first = images(panel);
+    ASSERT_NE(first[0], 0);
+    ASSERT_NE(first[1], 0);
+    for (int round = 0; round < 3; ++round) {
+        panel.moveToSite(&right);
+        panel.setFloatingPanel();
+        panel.moveToSite(&left);
+        panel.setLocked(round % 2 == 0);
+        EXPECT_EQ(images(panel), first) << "round " << round;
+    }
+    EXPECT_EQ(images(other), first);
 }
 
 // The toggle item the window's context menu shows reads as the title: an "&" taken from outside text (a page
