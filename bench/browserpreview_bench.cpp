@@ -6,6 +6,7 @@
 #include "core/char16.h"
 #include "platform/edit/editdocument.h"
 #include "program/interfaceclass.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +32,7 @@ void editPage() {
 }
 
 void BM_AutoRefresh1MB(benchmark::State& state) {
-    TZOLQEForm& form = *theWindow->form;
+    TZOLQEFormTestAccess& form = *theWindow->form;
     for (auto _ : state) {
         const long before = theBrowser->navigations;
         editPage();
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
     prg->runtimeState->startupFinished = 1;
     interfaceclass& settings = *prg->interfaceSettings;
     settings.Flags2V45 |= interfaceclass::kFlags2V45BrowserPreviewMode | interfaceclass::kFlags2V45BrowserAutoRefresh;
-    TZOLQEForm& form = *window->form;
+    TZOLQEFormTestAccess& form = *window->form;
     form.applicationIsActive = [] { return true; };
     form.browserTickCount = [] { return theClock; };
     form.show();

@@ -31,6 +31,8 @@ constexpr std::u16string_view kDoctypeHtml = u"<!doctype html";
 
 char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; }
 
+}  // namespace
+
 /// Hands the mouse's back and forward buttons to the main window before any widget sees them.
 class MouseButtonFilter : public QObject {
 public:
@@ -48,6 +50,8 @@ protected:
 private:
     TZOLQEForm& form_;
 };
+
+namespace {
 
 /// The monitor's attempts at a locked clipboard and the wait after each failed one.
 constexpr int kClipboardAttempts = 3;

@@ -52,8 +52,9 @@ void check(QAction* item, bool on) {
     if (item) item->setChecked(on);
 }
 
-/// A checkable item of menu calling handler.
-QAction* toggleItem(TZOLQEForm& form, QMenu* menu, const char* caption, std::function<void()> handler) {
+}  // namespace
+
+QAction* TZOLQEForm::toggleItem(TZOLQEForm& form, QMenu* menu, const char* caption, std::function<void()> handler) {
     auto* item = new QAction(QString::fromLatin1(caption), &form);
     item->setCheckable(true);
     if (menu) menu->addAction(item);
@@ -64,6 +65,8 @@ QAction* toggleItem(TZOLQEForm& form, QMenu* menu, const char* caption, std::fun
     });
     return item;
 }
+
+namespace {
 
 /// Moves item from wherever menu holds it to the end of target.
 void moveItem(QMenu* menu, QMenu* target, QAction* item) {

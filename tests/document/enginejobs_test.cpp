@@ -258,7 +258,7 @@ protected:
     }
     std::u16string countsText(std::int32_t result) {
         const auto count = [result](std::int32_t id) { return calls().real.ZOLGetIntegerEZ(result, id); };
-        return TZOLQEForm::resultCountsText(count(6000), count(6001), count(6007), count(6008));
+        return TZOLQEFormTestAccess::resultCountsText(count(6000), count(6001), count(6007), count(6008));
     }
 };
 

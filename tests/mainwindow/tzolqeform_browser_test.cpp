@@ -11,6 +11,7 @@
 #include "platform/ui/zoltimer.h"
 #include "program/interfaceclass.h"
 #include "tests/testsupport/fakebrowser.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QComboBox>
 
@@ -110,7 +111,7 @@ TEST_F(BrowserPaneTest, AsRootTheEngineStartsWithoutItsSandboxAndThePaneSaysSoOn
     form().toggleWebBrowser(0x1 | 0x2);
     ASSERT_NE(form().WebBrowser, nullptr);
     EXPECT_EQ(statusText(), kBrowserNoSandboxNotice);
-    form().showStatusMessage(u"(cleared)", TZOLQEForm::kStatusNotice);
+    form().showStatusMessage(u"(cleared)", TZOLQEFormTestAccess::kStatusNotice);
     form().toggleWebBrowser(0x1);
     form().deleteWebBrowser();
     form().toggleWebBrowser(0x1 | 0x2);  // a second control in the same run
@@ -217,16 +218,16 @@ TEST_F(BrowserPaneTest, PagesWithoutSourceAndFailedSavesLeaveTheSourceDocumentAl
     ASSERT_NE(browser, nullptr);
     // A missing file, a refused address: the page completes without a document.
     browser->finish(u"file:///no/such/file.html");
-    EXPECT_EQ(form().KXWBDocumentComplete(TZOLQEForm::kCompleteFromEvent, u""), TZOLQEForm::kCompleteNoDocument);
+    EXPECT_EQ(form().KXWBDocumentComplete(TZOLQEFormTestAccess::kCompleteFromEvent, u""), TZOLQEFormTestAccess::kCompleteNoDocument);
     browser->pages[u"https://example.invalid/x"] = "<p>x</p>";
     browser->location = u"https://example.invalid/x";
     browser->saveResult = BrowserControl::SaveResult::CannotSave;
-    EXPECT_EQ(form().KXWBDocumentComplete(TZOLQEForm::kCompleteFromEvent, u""), TZOLQEForm::kCompleteCannotSave);
+    EXPECT_EQ(form().KXWBDocumentComplete(TZOLQEFormTestAccess::kCompleteFromEvent, u""), TZOLQEFormTestAccess::kCompleteCannotSave);
     browser->saveResult = BrowserControl::SaveResult::WriteFailed;
-    EXPECT_EQ(form().KXWBDocumentComplete(TZOLQEForm::kCompleteFromEvent, u""), TZOLQEForm::kCompleteDone);
+    EXPECT_EQ(form().KXWBDocumentComplete(TZOLQEFormTestAccess::kCompleteFromEvent, u""), TZOLQEFormTestAccess::kCompleteDone);
     EXPECT_EQ(sourceText(), "");
     browser->location.clear();
-    EXPECT_EQ(form().KXWBDocumentComplete(TZOLQEForm::kCompleteFromEvent, u""), TZOLQEForm::kCompleteNoAddress);
+    EXPECT_EQ(form().KXWBDocumentComplete(TZOLQEFormTestAccess::kCompleteFromEvent, u""), TZOLQEFormTestAccess::kCompleteNoAddress);
 }
 
 TEST_F(BrowserPaneTest, AddressesThePaneShows) {
@@ -244,14 +245,14 @@ TEST_F(BrowserPaneTest, AddressesThePaneShows) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(QString::fromStdU16String(c.address).toStdString());
-        EXPECT_EQ(form().canPreviewInBrowser(nullptr, c.address, TZOLQEForm::kPreviewAddress), c.shown);
+        EXPECT_EQ(form().canPreviewInBrowser(nullptr, c.address, TZOLQEFormTestAccess::kPreviewAddress), c.shown);
     }
     setPreviewMode(false);
     form().toggleWebBrowser(0x3);
     ASSERT_NE(browser, nullptr);
     const std::size_t before = browser->navigations.size();
-    EXPECT_EQ(form().NavigateBrowser(u"/srv/site/setup.exe", 0), TZOLQEForm::kNavDone);
-    EXPECT_EQ(form().NavigateBrowser(u"", 0), TZOLQEForm::kNavNoAddress);
+    EXPECT_EQ(form().NavigateBrowser(u"/srv/site/setup.exe", 0), TZOLQEFormTestAccess::kNavDone);
+    EXPECT_EQ(form().NavigateBrowser(u"", 0), TZOLQEFormTestAccess::kNavNoAddress);
     EXPECT_EQ(browser->navigations.size(), before);
 }
 

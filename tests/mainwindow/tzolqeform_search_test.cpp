@@ -11,6 +11,7 @@
 #include "program/interfaceclass.h"
 #include "support/kxregistryexw.h"
 #include "support/stringarraystorew.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -224,8 +225,8 @@ TEST_F(SearchTest, DocumentsClosedDuringReplaceInAllAreNotVisited) {
     ModalReply closing;
     closing.result = kIdYes;
     closing.fill = [this](QDialog&) {
-        form().closeTabAt(form().ui->LMDTabControl1, 2, TZOLQEForm::kCloseTabNoSave);
-        form().closeTabAt(form().ui->LMDTabControl1, 1, TZOLQEForm::kCloseTabNoSave);
+        form().closeTabAt(form().ui->LMDTabControl1, 2, TZOLQEFormTestAccess::kCloseTabNoSave);
+        form().closeTabAt(form().ui->LMDTabControl1, 1, TZOLQEFormTestAccess::kCloseTabNoSave);
     };
     script.reply(closing);
     script.reply(kIdOk);    // the summary
@@ -249,7 +250,7 @@ TEST_F(SearchTest, TheOptionBytesAsTheDialogLeftThemGoBackIntoTheStoredList) {
     form().searchOptions.ReplaceAllBounds = Opt::kBoundsSelection;
     form().searchOptions.Options = Opt::kWholeWords | Opt::kCaseSensitive;
     form().writeSearchDialogOptions();
-    const IntStoreW& now = form().SearchDlgOptions;
+    const IntStoreW& now = form().searchDialogOptions();
     ASSERT_EQ(now.count, 5u);
     EXPECT_EQ((std::vector<std::int32_t>{now[0], now[1], now[2], now[3], now[4]}),
               (std::vector<std::int32_t>{1, 1, 1, 9, 77}));
@@ -263,7 +264,7 @@ TEST_F(SearchTest, TheOptionBytesAsTheDialogLeftThemGoBackIntoTheStoredList) {
 TEST_F(SearchTest, HistoriesRoundTripThroughTheRegistryAndClear) {
     // Nothing is written before the histories were read.
     form().searchOptions.Searches = {u"lost"};
-    form().saveFindReplaceHistory(TZOLQEForm::kHistoryFind);
+    form().saveFindReplaceHistory(TZOLQEFormTestAccess::kHistoryFind);
     form().loadFindReplaceHistory();
     EXPECT_TRUE(form().searchOptions.Searches.empty());
 
@@ -271,7 +272,7 @@ TEST_F(SearchTest, HistoriesRoundTripThroughTheRegistryAndClear) {
     for (int i = 0; i < 150; ++i) many.push_back(u"s" + QString::number(i).toStdU16String());
     form().searchOptions.Searches = many;
     form().searchOptions.Replaces = {u"r1", u"", u"r\xD800"};
-    form().saveFindReplaceHistory(TZOLQEForm::kHistoryFind | TZOLQEForm::kHistoryReplace);
+    form().saveFindReplaceHistory(TZOLQEFormTestAccess::kHistoryFind | TZOLQEFormTestAccess::kHistoryReplace);
     form().searchOptions = {};
     form().loadFindReplaceHistory();
     ASSERT_EQ(form().searchOptions.Searches.size(), 100u);
@@ -283,11 +284,11 @@ TEST_F(SearchTest, HistoriesRoundTripThroughTheRegistryAndClear) {
         StringArrayStoreW big;
         for (int i = 0; i < 10'000; ++i) big.addStringEx2((u"h" + QString::number(i).toStdU16String()).c_str(),
                                                           nullptr, StringArrayStoreW::kAppend);
-        big.saveToRegistry(prg->globalConfig.registry.get(), RegistryRoot::CurrentUser, TZOLQEForm::kSearchStringsKey,
+        big.saveToRegistry(prg->globalConfig.registry.get(), RegistryRoot::CurrentUser, TZOLQEFormTestAccess::kSearchStringsKey,
                            -2, 0);
         form().loadFindReplaceHistory();
         EXPECT_EQ(form().searchOptions.Searches.size(), 10'000u);
-        form().saveFindReplaceHistory(TZOLQEForm::kHistoryFind);
+        form().saveFindReplaceHistory(TZOLQEFormTestAccess::kHistoryFind);
         form().loadFindReplaceHistory();
         ASSERT_EQ(form().searchOptions.Searches.size(), 100u);
         EXPECT_EQ(form().searchOptions.Searches.front(), u"h0");
@@ -298,7 +299,7 @@ TEST_F(SearchTest, HistoriesRoundTripThroughTheRegistryAndClear) {
     KXRegistryExW& registry = *prg->globalConfig.registry;
     registry.closeAndUseFallback(false);
     registry.setRootKey(RegistryRoot::CurrentUser);
-    ASSERT_TRUE(registry.openKey(TZOLQEForm::kReplaceStringsKey, /*canCreate=*/true));
+    ASSERT_TRUE(registry.openKey(TZOLQEFormTestAccess::kReplaceStringsKey, /*canCreate=*/true));
     const unsigned char bytes[] = {0xFF, 0x00, 0xD8};
     registry.registry().writeBinary(u"String0", bytes, sizeof bytes);
     registry.writeString(u"String1", StrStoreW(u""), 0);

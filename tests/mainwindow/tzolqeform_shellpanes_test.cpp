@@ -11,6 +11,7 @@
 #include "platform/ui/shellviews.h"
 #include "platform/ui/statuslabel.h"
 #include "program/interfaceclass.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -120,7 +121,7 @@ TEST_F(ShellPanesTest, TheStartUpTextGoesOnceThePaneIsMadeEvenWhileItsColourHold
     prg->runtimeState->startupFinished = 1;
     // A stopped clock: the coloured start-up text keeps the plain texts that follow out.
     form().statusTicks = [] { return std::uint64_t{10000}; };
-    TZOLQEForm::resetStatusGate();
+    TZOLQEFormTestAccess::resetStatusGate();
     form().ViewShell2Click();
     ASSERT_NE(form().shellList(2), nullptr);
     EXPECT_NE(status(), QStringLiteral("Creating and initializing shell..."));

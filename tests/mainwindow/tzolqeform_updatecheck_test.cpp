@@ -23,6 +23,7 @@
 #include "tests/testsupport/makerhost.h"
 #include "tests/testsupport/movedhttpclock.h"
 #include "tests/testsupport/processguards.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 #include "web/httpclientsetup.h"
 #include "web/updatecheck.h"
 
@@ -63,8 +64,8 @@ std::string keyFile() { return std::string(ZOL_NET_TEST_CERT_DIR) + "/loopback-k
 constexpr std::int32_t kToday = 736419;
 
 /// Reaches the window's quick check, which only the idle handler calls.
-struct QuickCheck : TZOLQEForm {
-    static void run(TZOLQEForm& form) { (form.*&QuickCheck::QuickUpdateCheck)(0); }
+struct QuickCheck : TZOLQEFormTestAccess {
+    static void run(TZOLQEFormTestAccess& form) { (form.*&QuickCheck::QuickUpdateCheck)(0); }
 };
 
 class UpdateCheckTest : public DocumentWindowTest {
@@ -384,7 +385,7 @@ TEST_F(UpdateCheckTest, AFailedCheckIsReportedByItsTimeOutAndASecondStartWaits) 
     script.reply(kIdOk);
     form().StartUpdateCheck(nullptr, 0);
     ASSERT_EQ(captions().size(), 2u);
-    EXPECT_EQ(script.shown()[1].text, TZOLQEForm::kNoUpdateHostText);
+    EXPECT_EQ(script.shown()[1].text, TZOLQEFormTestAccess::kNoUpdateHostText);
     EXPECT_EQ(status(), QString());
     form().StartUpdateCheck(nullptr, kUpdateCheckQuiet);
     EXPECT_EQ(captions().size(), 2u);
@@ -416,7 +417,7 @@ TEST_F(UpdateCheckTest, AnOfferedInstallerIsDownloadedVerifiedAndRunOnlyAfterYes
     // A plain text replaces the navy note only once that note has stood for 2 s.
     std::uint64_t ticks = 1000000;
     form().statusTicks = [&] { return ticks; };
-    form().showStatusMessage(u"Downloading software update now.", TZOLQEForm::kStatusNotice);
+    form().showStatusMessage(u"Downloading software update now.", TZOLQEFormTestAccess::kStatusNotice);
     ticks += 2500;
     onUpdateDownloadProgress(updates());
     SCOPED_TRACE(status().toStdString());
