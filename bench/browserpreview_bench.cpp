@@ -77,11 +77,11 @@ int main(int argc, char** argv) {
     interfaceclass& settings = *prg->interfaceSettings;
     settings.Flags2V45 |= interfaceclass::kFlags2V45BrowserPreviewMode | interfaceclass::kFlags2V45BrowserAutoRefresh;
     TZOLQEFormTestAccess& form = *window->form;
-    form.applicationIsActive = [] { return true; };
-    form.browserTickCount = [] { return theClock; };
+    form.BrowserPane.applicationIsActive = [] { return true; };
+    form.BrowserPane.browserTickCount = [] { return theClock; };
     form.show();
     form.toggleWebBrowser(0x1);
-    if (!theBrowser || !form.BrowserNavigated) return 1;
+    if (!theBrowser || !form.BrowserPane.BrowserNavigated) return 1;
     theWindow = window.get();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     ModalReplyScript noDialogs;
     auto window = std::make_unique<BenchWindow>("idle", ZOL_BENCH_ENGINE_LIBRARY);
     TZOLQEFormTestAccess& form = *window->form;
-    form.idleRandom = [](std::uint32_t) { return 1u; };
+    form.IdleStages.idleRandom = [](std::uint32_t) { return 1u; };
     form.ApplicationEvents1Idle();  // start-up finishes
     prg->runtimeState->commandQueue.clear();
     for (int i = 2; i < 100; ++i) {

@@ -121,8 +121,8 @@ int main(int argc, char** argv) {
     interfaceclass& settings = *prg->interfaceSettings;
     settings.Flags2V45 &= ~interfaceclass::kFlags2V45BrowserAutoValidate;
     TZOLQEFormTestAccess& form = *window->form;
-    form.applicationIsActive = [] { return true; };
-    form.browserTickCount = [] { return theClock; };
+    form.BrowserPane.applicationIsActive = [] { return true; };
+    form.BrowserPane.browserTickCount = [] { return theClock; };
     form.resize(1000, 700);
     form.show();
     theWindow = window.get();

@@ -4,8 +4,8 @@
 // mainwindow/, its tests and benchmarks); every control pointer there starts null, and a window whose
 // construction stopped early holds nulls. Controls are children of the window and die with it; the editor
 // documents are owned by the window and die before the views that show them have detached.
-// Other folders reach the window through the services it implements (program/mainwindowservices.h,
-// program/resultswindowservices.h); this header is for mainwindow/, app/ and the tests. Main thread only.
+// Other folders reach the window through the services it implements; the public part is what app/ calls and
+// those services. The rest is private, for tests through TZOLQEFormTestAccess only. Main thread only.
 #pragma once
 
 #include "core/intstorew.h"
@@ -144,7 +144,7 @@ public:
     /// (the list the exit sequence stores).
     void writeSearchDialogOptions();
     /// The integer list of the setting EditorSearchDlgOptions, as writeSearchDialogOptions left it.
-    const IntStoreW& searchDialogOptions() const noexcept { return SearchDlgOptions; }
+    const IntStoreW& searchDialogOptions() const noexcept { return FindReplace.SearchDlgOptions; }
     /// Writes the paths of the open documents that have a file to the last-open-files list in the registry
     /// and keeps them in LastOpenDocuments. Returns 0, or -1 when the list could not be written.
     std::int32_t saveLastOpenFiles(std::uint32_t flags);
@@ -285,10 +285,10 @@ public:
     ResultsWindowServices* resultsWindow() override { return this; }
     QWidget* statusTextItem() override;
     EditView* activeEditView() const override;
-    std::uint8_t tabSwitchingEnabled() const override { return TabSwitchingEnabled; }
-    void setTabSwitchingEnabled(std::uint8_t enabled) override { TabSwitchingEnabled = enabled; }
-    std::uint8_t focusEditorOnTabChange() const override { return FocusEditorOnTabChange; }
-    void setFocusEditorOnTabChange(std::uint8_t focus) override { FocusEditorOnTabChange = focus; }
+    std::uint8_t tabSwitchingEnabled() const override { return TabSelection.TabSwitchingEnabled; }
+    void setTabSwitchingEnabled(std::uint8_t enabled) override { TabSelection.TabSwitchingEnabled = enabled; }
+    std::uint8_t focusEditorOnTabChange() const override { return TabSelection.FocusEditorOnTabChange; }
+    void setFocusEditorOnTabChange(std::uint8_t focus) override { TabSelection.FocusEditorOnTabChange = focus; }
     bool editorPageShown() const override;
     void showEditorPage() override;
     EditDocument* masterEditDocument() override { return MasterEditDocument.get(); }
@@ -351,7 +351,7 @@ public:
     static constexpr std::uint8_t kInsertSpaceBefore = 0x80;     ///< a space first after a character that is no blank
 
 protected:
-    // Calls into the shell panes, the update check and the batch wizard; virtual so that tests can count them or
+    // The shell panes, the update check and the batch wizard; virtual so that tests can count these calls or
     // answer for them.
     /// True when the shell tree of pane 1 or 2 exists.
     virtual bool hasShellTree(int pane) const;
@@ -397,8 +397,16 @@ private:
     /// The tests' and benchmarks' way to the private members (tests/testsupport/tzolqeformtestaccess.h).
     friend struct TZOLQEFormTestAccess;
 
-    /// The integer list of the setting EditorSearchDlgOptions.
-    IntStoreW SearchDlgOptions;
+    /// Find and replace (tzolqeform_search.cpp).
+    struct FindReplaceState {
+        /// The integer list of the setting EditorSearchDlgOptions.
+        IntStoreW SearchDlgOptions;
+        /// The find dialog's record, shared by Find, Replace and Replace in All Open Documents; its option bytes are
+        /// restored from EditorSearchDlgOptions, its histories from the registry.
+        TLMDEditSearchDlgOptions searchOptions;
+        /// The summary of the last Replace in All Open Documents; empty before the first.
+        StrStoreW lastReplaceAllResults;
+    } FindReplace;
     /// The start-up tips window of the application layer (flags of showTipsWindow); empty: none.
     std::function<void(std::uint32_t flags)> showTipsWindowHook;
     /// Bits of applySettings.
@@ -417,25 +425,30 @@ private:
     std::int32_t ModalDepth = 0;
 
     // ---- the browser pane (tzolqeform_browser.cpp) ----
-    /// The browser control; null until first needed and again when making it failed. Its widget lives in the
-    /// pane's panel.
-    std::unique_ptr<BrowserControl> WebBrowser;
-    /// The browser was told to navigate at least once; gates Refresh and the automatic refresh.
-    bool BrowserNavigated = false;
-    /// The automatic preview refresh, every kBrowserRefreshIntervalMs; made with the control.
-    std::unique_ptr<ZolTimer> BrowserRefreshTimer;
+    /// The browser pane (tzolqeform_browser.cpp, _browserdocks.cpp, _mainpages.cpp).
+    struct BrowserPaneState {
+        /// The browser control; null until first needed and again when making it failed. Its widget lives in the
+        /// pane's panel.
+        std::unique_ptr<BrowserControl> WebBrowser;
+        /// The browser was told to navigate at least once; gates Refresh and the automatic refresh.
+        bool BrowserNavigated = false;
+        /// The automatic preview refresh, every kBrowserRefreshIntervalMs; made with the control.
+        std::unique_ptr<ZolTimer> BrowserRefreshTimer;
+        /// Tick (milliseconds) of the last automatic refresh, valid once AutoRefreshTickSet.
+        std::uint64_t LastAutoRefreshTick = 0;
+        bool AutoRefreshTickSet = false;
+        /// The document whose preview the browser shows (the pane's tag); borrowed, null for none.
+        fileinfoclass* BrowserPreviewDocument = nullptr;
+        /// The address last loaded into the browser-source document.
+        std::u16string LastBrowserSourceUrl;
+        /// The tick source of the automatic refresh (tests set their own clock).
+        std::function<std::uint64_t()> browserTickCount;
+        /// Whether the application is the active one, for the automatic refresh (tests decide it).
+        std::function<bool()> applicationIsActive;
+        bool BrowserTipQueued = false;  ///< the integrated-browser tip was queued in this run
+        bool MainPageChangeRunning = false;
+    } BrowserPane;
     static constexpr int kBrowserRefreshIntervalMs = 10000;
-    /// Tick (milliseconds) of the last automatic refresh, valid once AutoRefreshTickSet.
-    std::uint64_t LastAutoRefreshTick = 0;
-    bool AutoRefreshTickSet = false;
-    /// The document whose preview the browser shows (the pane's tag); borrowed, null for none.
-    fileinfoclass* BrowserPreviewDocument = nullptr;
-    /// The address last loaded into the browser-source document.
-    std::u16string LastBrowserSourceUrl;
-    /// The tick source of the automatic refresh (tests set their own clock).
-    std::function<std::uint64_t()> browserTickCount;
-    /// Whether the application is the active one, for the automatic refresh (tests decide it).
-    std::function<bool()> applicationIsActive;
     /// NavigateBrowser's flags and results.
     static constexpr std::uint32_t kNavNoSwitchOn = 0x1;
     static constexpr std::uint32_t kNavSetAddressBox = 0x2;
@@ -471,7 +484,7 @@ private:
     static constexpr std::uint32_t kSourceTabFindOnly = 0x2;
     static constexpr std::uint32_t kSourceTabKeepPage = 0x40;
     /// The browser control and its state; virtual so that tests can stand in for them.
-    virtual bool browserExists() const { return WebBrowser != nullptr; }
+    virtual bool browserExists() const { return BrowserPane.WebBrowser != nullptr; }
     virtual bool browserBusy() const;
     /// The show bit is set and the pane is visible.
     virtual bool isWebBrowserShown() const;
@@ -573,9 +586,7 @@ private:
     void WBOptionsPreviewClick();
     void WBOptionsBrowseClick();
     /// A main page change is running (its handlers may wait on the browser, so events run inside).
-    bool mainPageChangeRunning() const noexcept { return MainPageChangeRunning; }
-    bool BrowserTipQueued = false;  ///< the integrated-browser tip was queued in this run
-    bool MainPageChangeRunning = false;
+    bool mainPageChangeRunning() const noexcept { return BrowserPane.MainPageChangeRunning; }
     /// The options menu, its submenus and the Preview and Browser pages' docks.
     void buildBrowserOptions();
     /// Moves the editors' panel onto page.
@@ -629,11 +640,6 @@ private:
     bool Destroying = false;
     /// The clipboard monitor's membership (platform/ui/clipboard.h).
     ClipboardClass ClipboardChain;
-    /// The find dialog's record, shared by Find, Replace and Replace in All Open Documents; its option bytes are
-    /// restored from EditorSearchDlgOptions, its histories from the registry.
-    TLMDEditSearchDlgOptions searchOptions;
-    /// The summary of the last Replace in All Open Documents; empty before the first.
-    StrStoreW lastReplaceAllResults;
     /// The registry keys of the histories.
     static constexpr const char16_t* kSearchStringsKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\SearchStrings";
     static constexpr const char16_t* kReplaceStringsKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\ReplaceStrings";
@@ -776,14 +782,30 @@ private:
     void ViewWrapBookmarkClick();
 
     // Tab selection and the status bar's colours.
-    /// While 0, selectTab and selectTabWithIndex return at once (a strip deleting tabs switches it off).
-    std::uint8_t TabSwitchingEnabled = 1;
-    /// While 0, selecting a tab leaves the focus where it is.
-    std::uint8_t FocusEditorOnTabChange = 1;
+    /// Tab selection (tzolqeform_documents.cpp).
+    struct TabSelectionState {
+        /// While 0, selectTab and selectTabWithIndex return at once (a strip deleting tabs switches it off).
+        std::uint8_t TabSwitchingEnabled = 1;
+        /// While 0, selecting a tab leaves the focus where it is.
+        std::uint8_t FocusEditorOnTabChange = 1;
+        /// Bits set while a tab change runs; 0x1: a change the user asked for (from a tab or the Opened list).
+        std::uint32_t TabChangeFlags = 0;
+    } TabSelection;
     /// selectTab calls in progress (one counter for the process).
     static inline std::int32_t SelectTabDepth = 0;
-    /// When a coloured status text was last shown (statusTickCount, ms): plainer texts wait 2 seconds after it.
-    std::uint64_t LastColouredStatusTime = 0;
+    /// The status line (tzolqeform_status.cpp).
+    struct StatusLineState {
+        /// When a coloured status text was last shown (statusTickCount, ms): plainer texts wait 2 seconds after it.
+        std::uint64_t LastColouredStatusTime = 0;
+        /// The clock of the status gate (milliseconds) and the update notice's day number; empty: the system's.
+        std::function<std::uint64_t()> statusTicks;
+        std::function<std::int32_t()> statusToday;
+        /// Which state text the changed item shows: 0x1 "READ ONLY", 0x2 "CHANGED", 0x4 "UNCHANGED", 0 none.
+        std::uint32_t StatusBarStateTag = 0;
+        /// Above 0 while a command that switches tabs itself runs: its own notices ("... canceled.") outlive the
+        /// switches, which would otherwise show the counts of each document passed (or empty the line).
+        int CommandStatusHold = 0;
+    } StatusLine;
     /// Empties the status text when it still shows text (a "... in progress" text whose work has ended), whatever
     /// the status gate holds; any other text stays.
     void clearStatusText(const char16_t* text);
@@ -791,9 +813,6 @@ private:
     static std::u16string statusLineText(const char16_t* text, bool removeTags);
     /// Opens the process-wide status gate and forgets the last status text's flags (a fresh run's state).
     static void resetStatusGate();
-    /// The clock of the status gate (milliseconds) and the update notice's day number; empty: the system's.
-    std::function<std::uint64_t()> statusTicks;
-    std::function<std::int32_t()> statusToday;
     /// The title for strip (null: the current one) and its current document: "Zolvane v16.03", " - " and the
     /// document's path or address, "**" when modified, " - [READ-ONLY]" when read-only; "[shutting down]"
     /// while closing. Null when document is given and is not the strip's current one. Kept in WindowTitleText.
@@ -814,11 +833,6 @@ private:
     /// first; 0x40: from the current document, emptied without one) or is emptied (0x80). A state text is
     /// written only when it is not already shown. Nothing before start-up has finished or while closing.
     void updateStatusBar(std::uint32_t flags, bool notModified, bool readOnly);
-    /// Which state text the changed item shows: 0x1 "READ ONLY", 0x2 "CHANGED", 0x4 "UNCHANGED", 0 none.
-    std::uint32_t StatusBarStateTag = 0;
-    /// Above 0 while a command that switches tabs itself runs: its own notices ("... canceled.") outlive the
-    /// switches, which would otherwise show the counts of each document passed (or empty the line).
-    int CommandStatusHold = 0;
     /// "n error(s), n warning(s), n message(s), n comment(s)" for the counts.
     static std::u16string resultCountsText(std::int32_t errors, std::int32_t warnings, std::int32_t messages,
                                            std::int32_t comments);
@@ -836,20 +850,34 @@ private:
 
     // ---- idle stages, timers, clipboard monitor and window messages (tzolqeform_idle.cpp, _hints.cpp,
     // _timers.cpp, _clipboard.cpp) ----
-    /// Idle calls so far, counted up to kIdleCountLimit; the window lives for the run, so this counts the run's.
-    std::uint32_t IdleCount = 0;
+    /// The idle handler's stages and the start-up's welcome (tzolqeform_idle.cpp, _timers.cpp).
+    struct IdleState {
+        /// Idle calls so far, counted up to kIdleCountLimit; the window lives for the run, so this counts the run's.
+        std::uint32_t IdleCount = 0;
+        /// Five-minute ticks handled since start-up finished; never reset.
+        std::uint32_t FiveMinuteTickCount = 0;
+        /// The idle handler's pseudo-random draw: a number below limit (tests replace it).
+        std::function<std::uint32_t(std::uint32_t limit)> idleRandom;
+        /// The start-up tips wait for the welcome dialog (holdStartupTipsForWelcome).
+        bool StartupTipsHeld = false;
+        /// The welcome dialog is open.
+        bool WelcomeOpen = false;
+        /// Whether another program is in front (the application is not the active one); tests replace it.
+        std::function<bool()> foregroundIsOther;
+    } IdleStages;
     static constexpr std::uint32_t kIdleCountLimit = 50;
-    /// Five-minute ticks handled since start-up finished; never reset.
-    std::uint32_t FiveMinuteTickCount = 0;
 
     // ---- update checks (tzolqeform_updatecheck.cpp) ----
-    UpdateCheckSlot QuickUpdateSlot;     ///< the quick check's client and reply
-    UpdateCheckSlot UpdateCheckSlot1;    ///< the full check's client and reply
-    std::unique_ptr<ZolTimer> UpdateCheckTimer;  ///< the full check's time-out; null while none runs
-    bool UpdateCheckRunning = false;     ///< a full check runs
-    int UpdateCheckTimeoutMs = kUpdateCheckTimeoutMs;
-    /// Today's day number; tests set their own day.
-    std::function<std::int32_t()> updateCheckToday;
+    /// The quick and the full update check (tzolqeform_updatecheck.cpp).
+    struct UpdateCheckState {
+        UpdateCheckSlot QuickUpdateSlot;     ///< the quick check's client and reply
+        UpdateCheckSlot UpdateCheckSlot1;    ///< the full check's client and reply
+        std::unique_ptr<ZolTimer> UpdateCheckTimer;  ///< the full check's time-out; null while none runs
+        bool UpdateCheckRunning = false;     ///< a full check runs
+        int UpdateCheckTimeoutMs = kUpdateCheckTimeoutMs;
+        /// Today's day number; tests set their own day.
+        std::function<std::int32_t()> updateCheckToday;
+    } UpdateChecks;
     /// The quick check's request-done event.
     void onQuickUpdateReply(std::uint16_t errorCode);
     /// Acts on a quick reply: beep, notice, the free-update bit, the last date, and the quiet full check.
@@ -860,8 +888,6 @@ private:
     void onUpdateCheckTimeout();
     /// Frees the quick check's client once its request is over (idle handler).
     void freeFinishedQuickUpdateClient();
-    /// The idle handler's pseudo-random draw: a number below limit (tests replace it).
-    std::function<std::uint32_t(std::uint32_t limit)> idleRandom;
     /// Idle stage 3: the system image list and, on a first run, with the welcome option or Shift, the welcome
     /// timer (100 ms, then every 10 s until the focus is in a document editor).
     void startWelcomeTimer();
@@ -888,18 +914,12 @@ private:
     /// kWritableKeepFocus); true when the view and its document may be edited, else false with a status
     /// error. False for null.
     bool resolveWritableEditView(EditView*& view, std::uint32_t flags);
-    /// The start-up tips wait for the welcome dialog (holdStartupTipsForWelcome).
-    bool StartupTipsHeld = false;
-    /// The welcome dialog is open.
-    bool WelcomeOpen = false;
     /// Shows the start-up tips held for the welcome dialog, if any.
     void releaseStartupTips();
     /// The five-minute timer: the recent lists, the last-open list, the scratch pads, the batch wizard's
     /// recent lists and every second tick the search history are saved; at the 12th tick the due automatic
     /// update check is queued.
     void FiveMinuteTimerTimer();
-    /// Whether another program is in front (the application is not the active one); tests replace it.
-    std::function<bool()> foregroundIsOther;
     /// Whether a clipboard text is an HTML document the monitor opens: after leading white space a "<", and
     /// "<!DOCTYPE html" anywhere, ignoring case.
     static bool isClipboardHtmlDocument(std::u16string_view text);
@@ -1672,13 +1692,16 @@ private:
     /// recognizeHelpWordAt's flags: a ";" lies between the caret and the position; a ">" does.
     static constexpr std::uint32_t kHelpPastSemicolon = 0x1;
     static constexpr std::uint32_t kHelpPastTagEnd = 0x2;
-    /// The word last recognised at the caret (empty: none) and its kind.
-    StrStoreW HelpWord;
-    std::int32_t HelpWordKind = kHelpNone;
-    /// The caret at the last tick (-1: none yet) and a copy of its line.
-    std::int32_t HelpCaretColumn = -1;
-    std::int32_t HelpCaretLine = -1;
-    StrStoreW HelpLineText;
+    /// The dynamic help (tzolqeform_dynamichelp.cpp).
+    struct DynamicHelpState {
+        /// The word last recognised at the caret (empty: none) and its kind.
+        StrStoreW HelpWord;
+        std::int32_t HelpWordKind = kHelpNone;
+        /// The caret at the last tick (-1: none yet) and a copy of its line.
+        std::int32_t HelpCaretColumn = -1;
+        std::int32_t HelpCaretLine = -1;
+        StrStoreW HelpLineText;
+    } DynamicHelp;
     /// View > Menus with its Dynamic Help item.
     void buildDynamicHelpItem();
 
@@ -1885,8 +1908,6 @@ private:
     bool ValidateAllStopped = false;
 
     // Small state of the tab changes, the title, Reload All, the paste notice and the Main pages.
-    /// Bits set while a tab change runs; 0x1: a change the user asked for (from a tab or the Opened list).
-    std::uint32_t TabChangeFlags = 0;
     /// The title makeWindowTitle made last; it returns this string.
     StrStoreW WindowTitleText;
     /// 1 while Reload All runs.
@@ -2090,8 +2111,6 @@ private:
     /// The Web Browser item and button are checked while the browser shows (only while its page shows when it is
     /// docked on the Browser or Preview page).
     void updateWebBrowserButtons();
-    /// Called after the browser pane changes; nothing to do here.
-    void webBrowserStateChanged() {}
     /// The View menu's results, full-screen, split and highlighting toggles and the external viewer (after
     /// start-up has finished where they must wait for it); each flips its setting and applies the settings.
     void ViewFullScreenClick();
@@ -2164,7 +2183,7 @@ private:
     void spellCheckGetString(int id, bool cancelled, std::u16string& text);
     /// Ends the running check (if any) at its next word, as a cancel does.
     void stopSpellCheck();
-    bool spellCheckRunning() const noexcept { return RunningSpellCheck != nullptr; }
+    bool spellCheckRunning() const noexcept { return SpellCheck.RunningSpellCheck != nullptr; }
     /// The checker announced a new configuration: live spelling and the menus follow it.
     void spellingConfigurationChanged();
     /// The live-spelling timer: the squiggles of the visible lines of ActiveEditView.
@@ -2175,27 +2194,30 @@ private:
     void buildSpellItems();
     int spellCheckAllDocuments(QObject* sender, std::uint32_t mode);
     bool liveSpellingOn() const;
-    /// The running check, borrowed for stopSpellCheck; null when none runs.
-    SpellCheckSession* RunningSpellCheck = nullptr;
-    bool SpellCheckCancelled = false;
-    std::unique_ptr<LiveSpelling> LiveSpeller;
-    /// What the last live-spelling refresh saw: the view, its document, the text revision, the first line.
-    struct LiveSpellingView {
-        const EditView* view = nullptr;
-        const EditDocument* document = nullptr;
-        std::uint64_t revision = 0;
-        std::int32_t firstLine = -1;
-        std::int32_t lastLine = -1;
-        bool operator==(const LiveSpellingView&) const = default;
-    } LiveSpellingSeen;
-    /// Where the markup stood (a SpellTextScanner::State) at the start of a line the last refresh checked, for
-    /// that document and text revision: scrolling on from there reads only the lines in between again.
-    struct LiveSpellingStart {
-        const EditDocument* document = nullptr;
-        std::uint64_t revision = 0;
-        std::int32_t line = -1;
-        int state = 0;
-    } LiveSpellingStartSeen;
+    /// The running spell check and live spelling (tzolqeform_spell.cpp).
+    struct SpellCheckState {
+        /// The running check, borrowed for stopSpellCheck; null when none runs.
+        SpellCheckSession* RunningSpellCheck = nullptr;
+        bool SpellCheckCancelled = false;
+        std::unique_ptr<LiveSpelling> LiveSpeller;
+        /// What the last live-spelling refresh saw: the view, its document, the text revision, the first line.
+        struct LiveSpellingView {
+            const EditView* view = nullptr;
+            const EditDocument* document = nullptr;
+            std::uint64_t revision = 0;
+            std::int32_t firstLine = -1;
+            std::int32_t lastLine = -1;
+            bool operator==(const LiveSpellingView&) const = default;
+        } LiveSpellingSeen;
+        /// Where the markup stood (a SpellTextScanner::State) at the start of a line the last refresh checked, for
+        /// that document and text revision: scrolling on from there reads only the lines in between again.
+        struct LiveSpellingStart {
+            const EditDocument* document = nullptr;
+            std::uint64_t revision = 0;
+            std::int32_t line = -1;
+            int state = 0;
+        } LiveSpellingStartSeen;
+    } SpellCheck;
     bool lineColoursWanted() const;
     /// The editor options' bits of prgconfigclass::kFlags40LineColourOptions (0 without an editor configuration).
     static std::uint32_t lineColourOptions();
@@ -2239,11 +2261,14 @@ private:
     void quietenShellPanes();
     void createShellPane(QPointer<ShellTree>& treeSlot, QPointer<ShellList>& listSlot, int pane,
                          const char16_t* paneName, const StrStoreW& folder);
-    QPointer<ShellTree> ShellTree1;
-    QPointer<ShellTree> ShellTree2;
-    QPointer<ShellList> ShellList1;
-    QPointer<ShellList> ShellList2;
-    bool ShellFileFiltersLoaded = false;  ///< the filter boxes were filled in this run
+    /// The shell panes' trees and lists (tzolqeform_shellpanes.cpp).
+    struct ShellPaneState {
+        QPointer<ShellTree> ShellTree1;
+        QPointer<ShellTree> ShellTree2;
+        QPointer<ShellList> ShellList1;
+        QPointer<ShellList> ShellList2;
+        bool ShellFileFiltersLoaded = false;  ///< the filter boxes were filled in this run
+    } ShellPanes;
     void buildTimersAndImages();
     void buildDocumentStrips();
     /// Column clicks of the Main, Errors, Warnings, Links, element-count and open-documents lists sort them.

@@ -94,7 +94,7 @@ void TZOLQEForm::ClipboardMonitor() {
     if (!(options & prgconfigclass::kFlags40WatchClipboard)) return;
     // A copy made inside the program is ignored: only another program in front counts.
     const bool otherInFront =
-        foregroundIsOther ? foregroundIsOther() : QGuiApplication::applicationState() != Qt::ApplicationActive;
+        IdleStages.foregroundIsOther ? IdleStages.foregroundIsOther() : QGuiApplication::applicationState() != Qt::ApplicationActive;
     if (!otherInFront) return;
     showStatusMessage(u"Detected clipboard change.", 0);
     ClipboardRead read;

@@ -974,8 +974,8 @@ void TZOLQEForm::OpenedListViewClick(int row) {
     if (!list || row < 0 || row >= list->count() || programClosing()) return;
     auto* document = static_cast<fileinfoclass*>(list->item(row).data);
     if (!isOpenDocument(document)) return;
-    TabChangeFlags |= 0x1;
+    TabSelection.TabChangeFlags |= 0x1;
     selectTab(nullptr, document, nullptr, 0x2);
     focusControlWhenActive(ui->ActiveEditView);
-    TabChangeFlags &= ~0x1u;
+    TabSelection.TabChangeFlags &= ~0x1u;
 }

@@ -41,7 +41,7 @@ protected:
         DocumentWindowTest::SetUp();
         prg->runtimeState->startupFinished = 1;
         // Every status text shows: a coloured one never holds the next one back.
-        form().statusTicks = [this] { return ticks_ += 10000; };
+        form().StatusLine.statusTicks = [this] { return ticks_ += 10000; };
         // The engine's progress notices reach the command queue through the message window.
         new TZOLEditorMessageWindow(&form());
         ASSERT_NE(ZOLEditorMessageWindow, nullptr);

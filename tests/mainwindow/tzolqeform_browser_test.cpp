@@ -38,8 +38,8 @@ protected:
         });
         prg->runtimeState->startupFinished = 1;
         settings().Flags2V45 &= ~interfaceclass::kFlags2V45BrowserAutoValidate;
-        form().applicationIsActive = [] { return true; };
-        form().browserTickCount = [this] { return now; };
+        form().BrowserPane.applicationIsActive = [] { return true; };
+        form().BrowserPane.browserTickCount = [this] { return now; };
     }
     void TearDown() override {
         form().deleteWebBrowser();
@@ -85,7 +85,7 @@ TEST_F(BrowserPaneTest, ControlThatCannotBeMadeLeavesThePaneOffWithTheMessage) {
         });
         script.reply(1);
         EXPECT_EQ(form().toggleWebBrowser(0x1), 0);
-        EXPECT_EQ(form().WebBrowser, nullptr);
+        EXPECT_EQ(form().BrowserPane.WebBrowser, nullptr);
         EXPECT_FALSE(settings().Flags40 & interfaceclass::kFlags40WebBrowser);
         EXPECT_TRUE(form().ui->WebBrowserPanelSPX->isHidden());
         ASSERT_FALSE(script.shown().empty());
@@ -109,13 +109,13 @@ TEST_F(BrowserPaneTest, AsRootTheEngineStartsWithoutItsSandboxAndThePaneSaysSoOn
     EXPECT_STREQ(std::getenv("QTWEBENGINE_DISABLE_SANDBOX"), "1");
     const auto statusText = [this] { return fromQString(form().ui->StatusTextStatusBarLabel->text()); };
     form().toggleWebBrowser(0x1 | 0x2);
-    ASSERT_NE(form().WebBrowser, nullptr);
+    ASSERT_NE(form().BrowserPane.WebBrowser, nullptr);
     EXPECT_EQ(statusText(), kBrowserNoSandboxNotice);
     form().showStatusMessage(u"(cleared)", TZOLQEFormTestAccess::kStatusNotice);
     form().toggleWebBrowser(0x1);
     form().deleteWebBrowser();
     form().toggleWebBrowser(0x1 | 0x2);  // a second control in the same run
-    ASSERT_NE(form().WebBrowser, nullptr);
+    ASSERT_NE(form().BrowserPane.WebBrowser, nullptr);
     EXPECT_EQ(statusText(), u"(cleared)");
     if (before) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", kept.c_str(), 1);
     else ::unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
@@ -135,8 +135,8 @@ TEST_F(BrowserPaneTest, PreviewShowsTheCurrentDocumentsCopyAndFillsTheSourceDocu
     EXPECT_EQ(browser->navigations[0], u16(copyPath));
     // UTF-8 with a mark, in the private preview folder, its relative links resolving beside the document.
     EXPECT_EQ(contentOf(copyPath), "\xEF\xBB\xBF" + baseElementFor(u16(folder_)) + "<p>one</p>");
-    EXPECT_EQ(form().BrowserPreviewDocument, doc);
-    EXPECT_TRUE(form().BrowserNavigated);
+    EXPECT_EQ(form().BrowserPane.BrowserPreviewDocument, doc);
+    EXPECT_TRUE(form().BrowserPane.BrowserNavigated);
     EXPECT_EQ(sourceText(), "<p>one</p>");
     const fileinfoclass* source = form().getWBSourceDocument(nullptr, false);
     ASSERT_NE(source, nullptr);
@@ -153,7 +153,7 @@ TEST_F(BrowserPaneTest, PreviewShowsTheCurrentDocumentsCopyAndFillsTheSourceDocu
 
     // Closed, the document is no longer the one the preview shows (a new one may take its address).
     form().CloseFileTab(nullptr, doc, 0);
-    EXPECT_EQ(form().BrowserPreviewDocument, nullptr);
+    EXPECT_EQ(form().BrowserPane.BrowserPreviewDocument, nullptr);
 }
 
 TEST_F(BrowserPaneTest, SavingTheShownDocumentRefreshesThePreviewOnlyWithTheOption) {
@@ -175,8 +175,8 @@ TEST_F(BrowserPaneTest, SavingTheShownDocumentRefreshesThePreviewOnlyWithTheOpti
     EXPECT_EQ(form().saveFileTab(nullptr, doc, nullptr, 0), 0);
     EXPECT_EQ(browser->refreshes, 1);
     EXPECT_EQ(contentOf(copyPath), "\xEF\xBB\xBFx<p>a</p>");
-    ASSERT_NE(form().BrowserRefreshTimer, nullptr);
-    EXPECT_TRUE(form().BrowserRefreshTimer->isEnabled()) << "the save gives the timer back its state";
+    ASSERT_NE(form().BrowserPane.BrowserRefreshTimer, nullptr);
+    EXPECT_TRUE(form().BrowserPane.BrowserRefreshTimer->isEnabled()) << "the save gives the timer back its state";
 }
 
 TEST_F(BrowserPaneTest, BrowsingKeepsHistoryAndReloadsTheSourceOncePerAddress) {
@@ -267,7 +267,7 @@ TEST_F(BrowserPaneTest, AutomaticRefreshRunsOnlyWhenEverythingAllowsIt) {
     ASSERT_NE(browser, nullptr);
     settings().Flags2V45 |= interfaceclass::kFlags2V45BrowserAutoRefresh;
     bool active = true;
-    form().applicationIsActive = [&active] { return active; };
+    form().BrowserPane.applicationIsActive = [&active] { return active; };
 
     struct Refusal {
         const char* what;
@@ -297,7 +297,7 @@ TEST_F(BrowserPaneTest, AutomaticRefreshRunsOnlyWhenEverythingAllowsIt) {
     now += 999;
     EXPECT_FALSE(form().autoRefreshPreview(true)) << "within a second of the last";
     now += 1;
-    form().BrowserRefreshTimer->fire();
+    form().BrowserPane.BrowserRefreshTimer->fire();
     EXPECT_EQ(browser->refreshes, refreshes + 2);
 
     // The source document current: nothing to preview.
@@ -315,7 +315,7 @@ TEST_F(BrowserPaneTest, PageMayNotCloseTheBrowserWhileTheProgramRuns) {
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Trying To Close Browser");
     EXPECT_EQ(script.shown()[0].instruction, u"Browser is not allowed to close.");
-    EXPECT_NE(form().WebBrowser, nullptr);
+    EXPECT_NE(form().BrowserPane.WebBrowser, nullptr);
 }
 
 TEST_F(BrowserPaneTest, BackAndForwardStepDocumentsInPreviewAndHistoryWhenBrowsing) {

@@ -58,8 +58,8 @@ protected:
                                   interfaceclass::kFlags2V45BrowserPreviewMode);
         settings().Flags40 &= ~interfaceclass::kFlags40WebBrowser;
         settings().Flags5 &= ~(interfaceclass::kFlags5PathMapping | interfaceclass::kFlags5MapNavigatedUrlOnly);
-        form().applicationIsActive = [] { return true; };
-        form().browserTickCount = [this] { return now += 5000; };
+        form().BrowserPane.applicationIsActive = [] { return true; };
+        form().BrowserPane.browserTickCount = [this] { return now += 5000; };
         ASSERT_EQ(open(file("page.html", "<p>one</p>"), 0, &doc), 0);
         copyPath = browserCopyFolder() + u"/~zol_wb_page.html";
     }
@@ -343,7 +343,7 @@ TEST_F(BrowserDocksTest, BrowserStatusBarShowsWhenAskedAndAlwaysOnTheFloatingPan
 
 TEST_F(BrowserDocksTest, PathMappingSwitchesSetTheirBitsAndRefreshWhenMappingIsOn) {
     switchOn(true);
-    ASSERT_TRUE(form().BrowserNavigated);
+    ASSERT_TRUE(form().BrowserPane.BrowserNavigated);
     constexpr std::uint32_t on = interfaceclass::kFlags5PathMapping;
     constexpr std::uint32_t navOnly = interfaceclass::kFlags5MapNavigatedUrlOnly;
     struct Case {
@@ -629,7 +629,7 @@ TEST_F(BrowserDocksTest, PageTitlesAndStatusTextsShowAsPlainText) {
     const std::u16string text = u"<b>Fish & Chips</b> &amp; more";
     browser->events().titleChange(text);
     EXPECT_EQ(pane().windowTitle(), QString::fromStdU16String(text) + QStringLiteral(" - Zolvane"));
-    form().statusTicks = [this] { return now += 5000; };  // past the hold of the last coloured text
+    form().StatusLine.statusTicks = [this] { return now += 5000; };  // past the hold of the last coloured text
     browser->events().statusTextChange(text);  // docked: the window's status bar
     EXPECT_EQ(ui().StatusTextStatusBarLabel->text(), QString::fromStdU16String(text));
     EXPECT_EQ(ui().StatusTextStatusBarLabel->textFormat(), Qt::PlainText);

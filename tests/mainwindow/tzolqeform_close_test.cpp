@@ -83,7 +83,7 @@ TEST_F(CloseTest, TheTabInTheClosedOnesPlaceBecomesCurrent) {
 
 TEST_F(CloseTest, TheClosedNoticeOutlastsTheDocumentSelectedAfterIt) {
     // Every status text shows: a coloured one never holds the next one back.
-    form().statusTicks = [ticks = std::uint64_t{0}]() mutable { return ticks += 10000; };
+    form().StatusLine.statusTicks = [ticks = std::uint64_t{0}]() mutable { return ticks += 10000; };
     struct Case {
         const char* name;
         std::vector<const char*> files;

@@ -137,7 +137,7 @@ TEST_F(DocumentTabsTest, ATabDraggedOnTheRunningWindowStaysWhereItWasDropped) {
     // As on a desktop: start-up has finished, and between the mouse's small steps the window's idle handler,
     // timers and queued calls run (past the start-up's welcome and notices, which are tested elsewhere).
     prg->runtimeState->startupFinished = 1;
-    form().IdleCount = TZOLQEFormTestAccess::kIdleCountLimit;
+    form().IdleStages.IdleCount = TZOLQEFormTestAccess::kIdleCountLimit;
     std::vector<fileinfoclass*> opened;
     for (const char* name : {"a.htm", "b.htm", "c.htm"}) {
         fileinfoclass* d = nullptr;
@@ -195,12 +195,12 @@ TEST_F(DocumentTabsTest, DeletingATabSelectsTheNeighbourAsDesigned) {
     EXPECT_EQ(form().getCurrentFileInfo(), b);
     EXPECT_EQ(tabs(1).currentIndex(), 0);
     EXPECT_EQ(documents().indexOf(a), 0);  // still in the array without flag 1
-    EXPECT_EQ(form().TabSwitchingEnabled, 1);
-    EXPECT_EQ(form().FocusEditorOnTabChange, 1);
+    EXPECT_EQ(form().TabSelection.TabSwitchingEnabled, 1);
+    EXPECT_EQ(form().TabSelection.FocusEditorOnTabChange, 1);
 
-    form().TabSwitchingEnabled = 0;
+    form().TabSelection.TabSwitchingEnabled = 0;
     EXPECT_EQ(form().selectTab(form().ui->LMDTabControl1, b, nullptr, 0), 6);
-    form().TabSwitchingEnabled = 1;
+    form().TabSelection.TabSwitchingEnabled = 1;
     // a has no tab any more: the strip's selected document stays.
     EXPECT_EQ(form().selectTab(form().ui->LMDTabControl1, a, nullptr, 0), 0);
     EXPECT_EQ(form().getCurrentFileInfo(), b);
@@ -661,7 +661,7 @@ TEST_F(DocumentTabsTest, TheChangedItemFollowsTheDocumentThatJustOpened) {
     // The item catches up on the next idle call with what the editor says, whatever it showed before: an editor
     // given back editable after a check, a change the item missed.
     state().startupFinished = 1;
-    form().IdleCount = TZOLQEFormTestAccess::kIdleCountLimit;  // past the start-up stages
+    form().IdleStages.IdleCount = TZOLQEFormTestAccess::kIdleCountLimit;  // past the start-up stages
     EditDocument& edit = *form().getCurrentFileInfo()->editDocument;
     edit.setReadOnly(true);
     form().updateStatusBar(TZOLQEFormTestAccess::kStatusBarFromArguments, true, true);

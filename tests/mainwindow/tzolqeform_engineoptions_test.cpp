@@ -98,7 +98,7 @@ protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
         prg->runtimeState->startupFinished = 1;
-        form().statusTicks = [this] { return ticks_ += 10000; };
+        form().StatusLine.statusTicks = [this] { return ticks_ += 10000; };
         ASSERT_GE(prg->runtimeState->loadDLLConfig(), 0);  // the real configuration, before the record takes over
         real_ = engineEntryPoints();
         RecordingEngine::install();

@@ -171,8 +171,8 @@ TEST_F(HelpCommandsTest, DynamicHelpOpensAPageOnlyForARecognisedWord) {
     EXPECT_TRUE(calls().empty());
 
     TZOLQEFormTestAccess::resetStatusGate();
-    form().HelpWord.setString(u"table");
-    form().HelpWordKind = TZOLQEFormTestAccess::kHelpElement;
+    form().DynamicHelp.HelpWord.setString(u"table");
+    form().DynamicHelp.HelpWordKind = TZOLQEFormTestAccess::kHelpElement;
     form().openDynamicHelpPage();
     ASSERT_EQ(calls().size(), 1u);
     EXPECT_NE(calls()[0].text.find(u"?m=2&h=table&v=16.0304"), std::u16string::npos);

@@ -62,7 +62,7 @@ protected:
         prg->runtimeState->primaryLibraryName.setString(u"" ZOL_TEST_ENGINE_LIBRARY);
         prg->runtimeState->fallbackLibraryName.setString(u"zolvane-not-there.so");
         form_ = std::make_unique<IdleForm>();
-        idleForm().idleRandom = [](std::uint32_t) { return 1u; };  // no deferred deletions unless a test asks
+        idleForm().IdleStages.idleRandom = [](std::uint32_t) { return 1u; };  // no deferred deletions unless a test asks
     }
     void TearDown() override {
         forceShiftDown(std::nullopt);
@@ -229,7 +229,7 @@ TEST_F(IdleTest, StagesRunOnceAtTheirIdleCountAndTheQueueRunsInTheFirstCall) {
     ASSERT_EQ(queue().size(), 2u);     // the constructor's "-ShowStartupTips" first
     app->runIdle();
     EXPECT_EQ(state().startupFinished, 1);
-    EXPECT_EQ(form().IdleCount, 1u);
+    EXPECT_EQ(form().IdleStages.IdleCount, 1u);
     EXPECT_LT(queue().size(), 2u);
     EXPECT_TRUE(form().ui->FiveMinuteTimer->isEnabled());
     ASSERT_NE(state().dynamicHelpMenuItem, nullptr);
@@ -238,7 +238,7 @@ TEST_F(IdleTest, StagesRunOnceAtTheirIdleCountAndTheQueueRunsInTheFirstCall) {
     const auto items = form().ui->EditorMainMenuSPX->actions().size();
 
     for (int i = 0; i < 60; ++i) app->runIdle();
-    EXPECT_EQ(form().IdleCount, TZOLQEFormTestAccess::kIdleCountLimit);
+    EXPECT_EQ(form().IdleStages.IdleCount, TZOLQEFormTestAccess::kIdleCountLimit);
     EXPECT_EQ(idleForm().quickUpdateChecks, 1);  // stage 10, once
     EXPECT_EQ(form().ui->EditorMainMenuSPX->actions().size(), items);  // the help items are made once
     // The hint table reached the items that exist and copied the menu items' hints to their buttons.
@@ -250,7 +250,7 @@ TEST_F(IdleTest, StagesRunOnceAtTheirIdleCountAndTheQueueRunsInTheFirstCall) {
 TEST_F(IdleTest, TheRandomDrawFreesRetiredWindowsAboutOnceInAHundredCalls) {
     settle();
     std::vector<std::uint32_t> limits;
-    idleForm().idleRandom = [&](std::uint32_t limit) {
+    idleForm().IdleStages.idleRandom = [&](std::uint32_t limit) {
         limits.push_back(limit);
         return 0u;
     };
@@ -372,12 +372,12 @@ TEST_F(IdleTest, WithoutAWelcomeTheTipsShowAtOnce) {
     forceShiftDown(false);
     form().ApplicationEvents1Idle();
     ASSERT_NE(startupTipsForm(), nullptr);
-    EXPECT_FALSE(form().StartupTipsHeld);
+    EXPECT_FALSE(form().IdleStages.StartupTipsHeld);
 
     // Held for a welcome that stage 3 then finds not due (the option was switched off meanwhile): shown then.
     delete startupTipsForm();
     settings().Flags5 |= interfaceclass::kFlags5WelcomeAtStartup;
-    form().IdleCount = 1;
+    form().IdleStages.IdleCount = 1;
     showTipsWindow(0);
     EXPECT_EQ(startupTipsForm(), nullptr);
     settings().Flags5 &= ~interfaceclass::kFlags5WelcomeAtStartup;
@@ -490,7 +490,7 @@ TEST_F(IdleTest, TheFiveMinuteTimerSavesAndQueuesTheUpdateCheckAtTheTwelfthTick)
     state().runFlags.fetch_or(volatileclass::kRunSuggestUpdateCheck);
     options() |= 0x08000000u;
     for (int tick = 1; tick <= 13; ++tick) form().ui->FiveMinuteTimer->fire();
-    EXPECT_EQ(form().FiveMinuteTickCount, 13u);
+    EXPECT_EQ(form().IdleStages.FiveMinuteTickCount, 13u);
     EXPECT_EQ(queue(), (std::vector<std::u16string>{u"-CheckForUpdates"}));
     EXPECT_EQ(storedLastOpen()->count(), 1u);
 
@@ -510,7 +510,7 @@ TEST_F(IdleTest, AQuietRunNeverQueuesTheUpdateCheckFromTheTimer) {
     EXPECT_TRUE(queue().empty());
     state().runFlags.fetch_and(~volatileclass::kRunQuiet);
     idleForm().autoCheckAllowed = false;  // the open-from-web window is up, say
-    form().FiveMinuteTickCount = 11;
+    form().IdleStages.FiveMinuteTickCount = 11;
     form().FiveMinuteTimerTimer();
     EXPECT_TRUE(queue().empty());
 }
@@ -554,7 +554,7 @@ TEST_F(IdleTest, TheMonitorOpensAnotherProgramsHtmlDocumentAsText) {
     fake.wait = [&](int ms) { waits.push_back(ms); };
     const ClipboardBackend system = clipboard::setBackend(fake);
     bool otherInFront = true;
-    form().foregroundIsOther = [&] { return otherInFront; };
+    form().IdleStages.foregroundIsOther = [&] { return otherInFront; };
     const std::uint32_t before = documents().inarray;
     next.status = ClipboardRead::Text;
     next.text = u"\n<!DOCTYPE html><title>t</title><script src='x.js'></script>";

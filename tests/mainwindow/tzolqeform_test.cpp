@@ -359,7 +359,7 @@ TEST_F(MainWindowTest, StatusTextsHaveTheirColoursAndAPlainTextDoesNotHideAColou
     EXPECT_EQ(statusText(), "failed");
     EXPECT_EQ(form.showStatusMessage(u"worse", TZOLQEFormTestAccess::kStatusError), 1);  // red always shows
 
-    form.LastColouredStatusTime = 0;  // as if long ago
+    form.StatusLine.LastColouredStatusTime = 0;  // as if long ago
     EXPECT_EQ(form.showStatusMessage(u"<title>", 0x100), 1);
     EXPECT_EQ(form.windowTitle(), "<title>");
     EXPECT_EQ(form.showStatusMessage(nullptr, 0), 1);
@@ -371,7 +371,7 @@ TEST_F(MainWindowTest, StatusTextsHaveTheirColoursAndAPlainTextDoesNotHideAColou
 
 TEST_F(MainWindowTest, MessageDialogsCopyTheirTextToTheStatusBar) {
     TZOLQEFormTestAccess& form = build();
-    form.LastColouredStatusTime = 0;
+    form.StatusLine.LastColouredStatusTime = 0;
     EXPECT_EQ(form.showMessageDialog(&form, u"", u"", TZOLQEFormTestAccess::kMessageError | TZOLQEFormTestAccess::kMessageNoDialog,
                                      u"The instruction", nullptr),
               0);
@@ -398,7 +398,7 @@ TEST_F(MainWindowTest, MessageDialogsCopyTheirTextToTheStatusBar) {
 
 TEST_F(MainWindowTest, TheApplicationHintGoesToTheStatusBar) {
     TZOLQEFormTestAccess& form = build();
-    form.LastColouredStatusTime = 0;
+    form.StatusLine.LastColouredStatusTime = 0;
     ZolApplication::instance()->setHint(u"Opens a document.");
     EXPECT_EQ(form.LastHint.toU16String(), u"Opens a document.");
     EXPECT_EQ(statusText(), "Opens a document.");
@@ -414,7 +414,7 @@ TEST_F(MainWindowTest, TheApplicationHintGoesToTheStatusBar) {
 TEST_F(MainWindowTest, ProgressTextsAndHintsEndWithWhatTheyReport) {
     TZOLQEFormTestAccess& form = build();
     std::uint64_t ticks = 0;
-    form.statusTicks = [&ticks] { return ticks; };
+    form.StatusLine.statusTicks = [&ticks] { return ticks; };
     form.ApplicationEvents1Idle();
     if (state().configurationHandle >= 0) {
         engineEntryPoints().ZOLFreeHandle(state().configurationHandle, 0);
@@ -473,7 +473,7 @@ TEST_F(MainWindowTest, ResultCountsShowForACheckedDocumentOffTheLinksPage) {
     form.ui->LMDTabControl1->tabs()->insertTabItem(-1, "page.html", reinterpret_cast<std::intptr_t>(&document));
     ASSERT_EQ(form.getCurrentFileInfo(), &document);
 
-    form.LastColouredStatusTime = 0;
+    form.StatusLine.LastColouredStatusTime = 0;
     form.showResultCounts();
     EXPECT_EQ(statusText(), "3 errors, 1 warning, 0 messages, 2 comments");
     EXPECT_EQ(form.ui->StatusTextStatusBarLabel->captionColor(), colorFromRef(0x008000));
@@ -485,7 +485,7 @@ TEST_F(MainWindowTest, ResultCountsShowForACheckedDocumentOffTheLinksPage) {
 
     form.ui->ResultsPageControl->setActivePage(form.ui->MessagesSheet);
     document.resultHandle = -1;
-    form.LastColouredStatusTime = 0;
+    form.StatusLine.LastColouredStatusTime = 0;
     form.showResultCounts();
     EXPECT_EQ(statusText(), "");
     form.ui->LMDTabControl1->tabs()->removeTab(0);
@@ -532,7 +532,7 @@ TEST_F(MainWindowTest, AScreenshotShowsTabsEditorResultsAndStatusBar) {
         form.ui->ResultsListView->addItem(item);
     }
     form.ui->ResultsTreeViewNew->addItem(nullptr, "<img src=\"idx:0\"> <b>Errors</b> <font color=\"#800000\">1</font>");
-    form.LastColouredStatusTime = 0;
+    form.StatusLine.LastColouredStatusTime = 0;
     form.showStatusMessage(u"1 error, 1 warning, 1 message, 0 comments", TZOLQEFormTestAccess::kStatusResult);
     waitForEvents(50);
 
@@ -557,10 +557,10 @@ TEST_F(MainWindowTest, TheChangedItemShowsEachStateOnceAndEmptiesWithoutADocumen
     EXPECT_EQ(item(), "marker");
     form.updateStatusBar(TZOLQEFormTestAccess::kStatusBarChanged, false, false);
     EXPECT_EQ(item(), "CHANGED");
-    EXPECT_EQ(form.StatusBarStateTag, 0x2u);
+    EXPECT_EQ(form.StatusLine.StatusBarStateTag, 0x2u);
     form.updateStatusBar(TZOLQEFormTestAccess::kStatusBarFromCurrentDocument, false, false);  // no current document
     EXPECT_EQ(item(), "");
-    EXPECT_EQ(form.StatusBarStateTag, 0u);
+    EXPECT_EQ(form.StatusLine.StatusBarStateTag, 0u);
 
     state().closing = 1;  // nothing while closing
     form.updateStatusBar(TZOLQEFormTestAccess::kStatusBarChanged, false, false);
@@ -587,7 +587,7 @@ TEST_F(MainWindowTest, TheStatusGateKeepsAColouredTextForTwoSeconds) {
                           {kPlain, 0, kPlain, 1},    {kGreen, 1000, 0x1, 2}};
     TZOLQEFormTestAccess& form = build();
     std::uint64_t now = 100000;
-    form.statusTicks = [&now] { return now; };
+    form.StatusLine.statusTicks = [&now] { return now; };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << " then " << c.second << " after " << c.after);
         TZOLQEFormTestAccess::resetStatusGate();
@@ -612,7 +612,7 @@ TEST_F(MainWindowTest, StatusTextsAreOneLineOfPlainTextWithTheirAmpersands) {
 TEST_F(MainWindowTest, AnUpdateNotificationPopsUpOnceInTwentyDaysAsPlainText) {
     TZOLQEFormTestAccess& form = build();
     std::int32_t today = 700000;
-    form.statusToday = [&today] { return today; };
+    form.StatusLine.statusToday = [&today] { return today; };
     int beeps = 0;
     setBeepHook([&] { ++beeps; });
     const std::uint32_t notify = TZOLQEFormTestAccess::kStatusUpdateNotice | TZOLQEFormTestAccess::kStatusUpdatePopup;
@@ -771,14 +771,14 @@ TEST_F(MainWindowTest, TheSearchOptionsComeFromTheirStoredList) {
                           {u"1,9,1,2,", 0, 0, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.stored, c.stored + std::char_traits<char16_t>::length(c.stored)));
-        form.searchOptions = {};
+        form.FindReplace.searchOptions = {};
         StrStoreExW stored;
         stored.setString(c.stored);
         form.readSearchDialogOptions(stored);
-        EXPECT_EQ(form.searchOptions.Direction, c.direction);
-        EXPECT_EQ(form.searchOptions.Start, c.start);
-        EXPECT_EQ(form.searchOptions.ReplaceAllBounds, c.bounds);
-        EXPECT_EQ(form.searchOptions.Options, c.options);
+        EXPECT_EQ(form.FindReplace.searchOptions.Direction, c.direction);
+        EXPECT_EQ(form.FindReplace.searchOptions.Start, c.start);
+        EXPECT_EQ(form.FindReplace.searchOptions.ReplaceAllBounds, c.bounds);
+        EXPECT_EQ(form.FindReplace.searchOptions.Options, c.options);
     }
 }
 
