@@ -141,7 +141,7 @@ bool documentsAllowExit(bool interactive) {
 void storeWindowState(TZOLQEForm& form, interfaceclass* settings) {
     // The options as the dialogs left them, not as they were read at start-up.
     form.writeSearchDialogOptions();
-    if (settings) settings->EditorSearchDlgOptions.setIntList(form.SearchDlgOptions);
+    if (settings) settings->EditorSearchDlgOptions.setIntList(form.searchDialogOptions());
     form.saveFindReplaceHistory(TZOLQEForm::kHistoryFind | TZOLQEForm::kHistoryReplace);
     form.saveToolbarLayout(1);
 }

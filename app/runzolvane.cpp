@@ -139,7 +139,7 @@ void finishStartup() {
     // drag-and-drop windows' global pointers start null.
     // Files dropped on the window open from here on (TZOLQEForm::onDropFiles).
     form->setAcceptDrops(true);
-    form->showTipsWindowHook = [](std::uint32_t flags) { showTipsWindow(flags); };
+    form->setShowTipsWindowHook([](std::uint32_t flags) { showTipsWindow(flags); });
 }
 
 void showTipsWindow(std::uint32_t flags) {

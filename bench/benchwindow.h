@@ -12,6 +12,7 @@
 #include "program/enginebinding.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,7 @@
 struct BenchWindow {
     BenchFolder folder;
     std::unique_ptr<prgclass> program;
-    std::unique_ptr<TZOLQEForm> form;
+    std::unique_ptr<TZOLQEFormTestAccess> form;
     /// The dlopen handle of library, for the benchmark's own lookups.
     void* library = nullptr;
     fileinfoclass* document = nullptr;
@@ -41,7 +42,7 @@ struct BenchWindow {
         program = std::make_unique<prgclass>(prg);
         const std::string name(engineLibrary);
         prg->runtimeState->primaryLibraryName.setString(std::u16string(name.begin(), name.end()).c_str());
-        form = std::make_unique<TZOLQEForm>();
+        form = std::make_unique<TZOLQEFormTestAccess>();
         library = dlopen(engineLibrary, RTLD_NOW | RTLD_LOCAL);
         if (!library || initDLLPointers(library) != 0) {
             std::fprintf(stderr, "cannot bind %s\n", engineLibrary);

@@ -6,6 +6,7 @@
 #include "core/char16.h"
 #include "platform/edit/editdocument.h"
 #include "program/interfaceclass.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +32,7 @@ void editPage() {
 }
 
 void BM_AutoRefresh1MB(benchmark::State& state) {
-    TZOLQEForm& form = *theWindow->form;
+    TZOLQEFormTestAccess& form = *theWindow->form;
     for (auto _ : state) {
         const long before = theBrowser->navigations;
         editPage();
@@ -75,12 +76,12 @@ int main(int argc, char** argv) {
     prg->runtimeState->startupFinished = 1;
     interfaceclass& settings = *prg->interfaceSettings;
     settings.Flags2V45 |= interfaceclass::kFlags2V45BrowserPreviewMode | interfaceclass::kFlags2V45BrowserAutoRefresh;
-    TZOLQEForm& form = *window->form;
-    form.applicationIsActive = [] { return true; };
-    form.browserTickCount = [] { return theClock; };
+    TZOLQEFormTestAccess& form = *window->form;
+    form.BrowserPane.applicationIsActive = [] { return true; };
+    form.BrowserPane.browserTickCount = [] { return theClock; };
     form.show();
     form.toggleWebBrowser(0x1);
-    if (!theBrowser || !form.BrowserNavigated) return 1;
+    if (!theBrowser || !form.BrowserPane.BrowserNavigated) return 1;
     theWindow = window.get();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

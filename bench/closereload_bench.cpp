@@ -5,6 +5,7 @@
 #include "document/fileinfoclass.h"
 #include "platform/ui/modalreply.h"
 #include "program/interfaceclass.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +37,7 @@ BENCHMARK(BM_StatAlone1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 /// The check the window queues on activation, looking at every open document; none changed.
 void BM_ChangedOnDiskCheck1000(benchmark::State& state) {
-    TZOLQEForm& form = *theWindow->form;
+    TZOLQEFormTestAccess& form = *theWindow->form;
     ModalReplyScript replies;  // a question would be a failure: it is recorded, not waited for
     for (auto _ : state)
         if (form.checkFileTimeChange(0x64, nullptr) != 0 || !replies.shown().empty()) {
@@ -48,7 +49,7 @@ BENCHMARK(BM_ChangedOnDiskCheck1000)->Unit(benchmark::kMicrosecond)->UseRealTime
 
 /// Close All of n clean documents (opened untimed before each run): linear in n.
 void BM_CloseAllClean(benchmark::State& state) {
-    TZOLQEForm& form = *theWindow->form;
+    TZOLQEFormTestAccess& form = *theWindow->form;
     ModalReplyScript replies;
     form.CloseALLFiles(0);  // the check's 1,000 documents go first, untimed
     for (auto _ : state) {

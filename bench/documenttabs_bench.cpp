@@ -9,6 +9,7 @@
 #include "platform/edit/editdocument.h"
 #include "program/interfaceclass.h"
 #include "platform/ui/tabstrip.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,7 +38,7 @@ BENCHMARK(BM_EditLayerLoad30MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 /// The same file opened into a tab of the window; the tab is closed again outside the timing. Argument 1: with
 /// the editors wrapping long lines (the default), 0: without.
 void BM_AddNewFileTab30MB(benchmark::State& state) {
-    TZOLQEForm& form = *theWindow->form;
+    TZOLQEFormTestAccess& form = *theWindow->form;
     std::uint32_t& flags40 = prg->interfaceSettings->Flags40;
     const std::uint32_t saved = flags40;
     flags40 = state.range(0) ? (flags40 | kWordWrap) : (flags40 & ~kWordWrap);
@@ -72,7 +73,7 @@ BENCHMARK(BM_TabSwitch1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 /// Ctrl+Tab through the first n documents: linear in n.
 void BM_NextDocumentThrough(benchmark::State& state) {
-    TZOLQEForm& form = *theWindow->form;
+    TZOLQEFormTestAccess& form = *theWindow->form;
     const int steps = static_cast<int>(state.range(0));
     for (auto _ : state) {
         theWindow->form->ui->LMDTabControl1->tabs()->selectTab(0);
@@ -84,8 +85,8 @@ BENCHMARK(BM_NextDocumentThrough)->Arg(250)->Arg(500)->Arg(1000)->Complexity(ben
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// Closes every document and opens count new clean ones: the window as Close All finds it.
-void openDocuments(TZOLQEForm& form, int count) {
-    form.CloseALLFiles(TZOLQEForm::kCloseNoQuestions);
+void openDocuments(TZOLQEFormTestAccess& form, int count) {
+    form.CloseALLFiles(TZOLQEFormTestAccess::kCloseNoQuestions);
     for (int i = 0; i < count; ++i) {  // the first takes the place of the placeholder Close All left
         AddNewFileTabParmClass request;
         if (form.AddNewFileTab(request) != 0) return;
@@ -95,7 +96,7 @@ void openDocuments(TZOLQEForm& form, int count) {
 /// Close All (File > Close All) of n clean documents: linear in n. Argument 2: 1 with the window shown, 0 with it
 /// hidden, the baseline: the same work, where the tab strips lay out nothing until shown again.
 void BM_CloseAll(benchmark::State& state) {
-    TZOLQEForm& form = *theWindow->form;
+    TZOLQEFormTestAccess& form = *theWindow->form;
     const int count = static_cast<int>(state.range(0));
     std::uint32_t opened = 0;
     for (auto _ : state) {

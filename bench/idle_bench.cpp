@@ -10,6 +10,7 @@
 #include "platform/edit/editview.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/zolapplication.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,14 +35,14 @@ double processSeconds() {
 
 /// One pass of the enabling table, as each idle call makes it.
 void BM_EnablingPass100Documents30MB(benchmark::State& state) {
-    TZOLQEForm& form = *theWindow->form;
+    TZOLQEFormTestAccess& form = *theWindow->form;
     for (auto _ : state) form.updateCommandStates();
 }
 BENCHMARK(BM_EnablingPass100Documents30MB)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 /// Baseline: the same table over fixed facts and the same items set directly.
 void BM_EnablingItemsDirect(benchmark::State& state) {
-    TZOLQEForm& form = *theWindow->form;
+    TZOLQEFormTestAccess& form = *theWindow->form;
     CommandEnablingFacts facts;
     facts.editFocused = facts.writable = facts.notBlank = facts.current = facts.hasDocument = true;
     facts.documentNotBlank = facts.documentCanReload = facts.documentEditable = true;
@@ -98,8 +99,8 @@ int main(int argc, char** argv) {
     // The welcome notice comes from a timer once the window settles: answered at once, never waited for.
     ModalReplyScript noDialogs;
     auto window = std::make_unique<BenchWindow>("idle", ZOL_BENCH_ENGINE_LIBRARY);
-    TZOLQEForm& form = *window->form;
-    form.idleRandom = [](std::uint32_t) { return 1u; };
+    TZOLQEFormTestAccess& form = *window->form;
+    form.IdleStages.idleRandom = [](std::uint32_t) { return 1u; };
     form.ApplicationEvents1Idle();  // start-up finishes
     prg->runtimeState->commandQueue.clear();
     for (int i = 2; i < 100; ++i) {

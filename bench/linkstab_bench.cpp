@@ -21,6 +21,7 @@
 #include "program/interfaceclass.h"
 #include "program/tzoleditormessagewindow.h"
 #include "tests/testsupport/loopbackserver.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -172,7 +173,7 @@ void startRoundWithStatuses(Window& w, bool listShown) {
         w.document->updateLinksResults(fileinfoclass::kFillForce);
         w.form->ui->LinksListView->finishFill();
     }
-    w.form->checkLinks(nullptr, TZOLQEForm::kCheckLinksByUser);
+    w.form->checkLinks(nullptr, TZOLQEFormTestAccess::kCheckLinksByUser);
     waitForEvents(5);
 }
 

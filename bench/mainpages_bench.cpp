@@ -11,6 +11,7 @@
 #include "platform/edit/editdocument.h"
 #include "platform/ui/tabcontrol.h"
 #include "program/interfaceclass.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -119,9 +120,9 @@ int main(int argc, char** argv) {
     prg->runtimeState->startupFinished = 1;
     interfaceclass& settings = *prg->interfaceSettings;
     settings.Flags2V45 &= ~interfaceclass::kFlags2V45BrowserAutoValidate;
-    TZOLQEForm& form = *window->form;
-    form.applicationIsActive = [] { return true; };
-    form.browserTickCount = [] { return theClock; };
+    TZOLQEFormTestAccess& form = *window->form;
+    form.BrowserPane.applicationIsActive = [] { return true; };
+    form.BrowserPane.browserTickCount = [] { return theClock; };
     form.resize(1000, 700);
     form.show();
     theWindow = window.get();

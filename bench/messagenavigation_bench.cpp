@@ -11,6 +11,7 @@
 #include "platform/edit/editview.h"
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/zoltimer.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -99,7 +100,7 @@ void report(benchmark::State& state, double first, double last, int selected) {
 }
 
 void BM_AltDownThroughTheMainList(benchmark::State& state) {
-    TZOLQEForm& form = *theWindow->form;
+    TZOLQEFormTestAccess& form = *theWindow->form;
     ReportListView& list = *form.ui->ResultsListView;
     std::pair<double, double> parts;
     for (auto _ : state) parts = walk(list, [&form] { form.ViewNextMessageClick(nullptr); });

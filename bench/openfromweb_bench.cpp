@@ -13,6 +13,7 @@
 #include "platform/net/httpclient.h"
 #include "platform/ui/modalreply.h"
 #include "tests/testsupport/loopbackserver.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,7 +68,7 @@ BENCHMARK(BM_LoadAlone30MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 /// The whole open of the address into a tab: AddNewFileTab starts the fetch and returns; the document opens in
 /// the fetch's completion. The tab is closed between iterations.
 void BM_OpenFromWeb30MB(benchmark::State& state) {
-    TZOLQEForm& form = *theWindow->form;
+    TZOLQEFormTestAccess& form = *theWindow->form;
     const std::u16string url = utf8ToUtf16(theServer->url("/big.htm"));
     ModalReplyScript replies;  // a dialog would be a failure: it is recorded, not waited for
     auto& documents = *prg->runtimeState->documents;

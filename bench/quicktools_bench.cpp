@@ -7,6 +7,7 @@
 #include "document/enginejobs.h"
 #include "engine/include/zolengine_ids.h"
 #include "platform/edit/editdocument.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +33,7 @@ const std::u16string& upperCasePage() {
 
 template <class Run>
 void runOnFreshPage(benchmark::State& state, Run run) {
-    TZOLQEForm& form = *theWindow->form;
+    TZOLQEFormTestAccess& form = *theWindow->form;
     for (auto _ : state) {
         state.PauseTiming();
         fileinfoclass* current = form.getCurrentFileInfo();
@@ -45,14 +46,14 @@ void runOnFreshPage(benchmark::State& state, Run run) {
 }
 
 void BM_RunToolOnDocumentAlone(benchmark::State& state) {
-    runOnFreshPage(state, [](TZOLQEForm& form) {
+    runOnFreshPage(state, [](TZOLQEFormTestAccess& form) {
         runToolOnDocument(&form, ZOLENGINE_JOBKIND_LOWER_CASE, kToolReplaceText);
     });
 }
 BENCHMARK(BM_RunToolOnDocumentAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3);
 
 void BM_QuickLowercaseCommand(benchmark::State& state) {
-    runOnFreshPage(state, [](TZOLQEForm& form) { form.ToolsLowercaseClick(); });
+    runOnFreshPage(state, [](TZOLQEFormTestAccess& form) { form.ToolsLowercaseClick(); });
 }
 BENCHMARK(BM_QuickLowercaseCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3);
 

@@ -12,6 +12,7 @@
 #include "platform/ui/modalreply.h"
 #include "platform/ui/tabcontrol.h"
 #include "program/interfaceclass.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,7 +80,7 @@ BENCHMARK(BM_ExportOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_ExportToTab(benchmark::State& state) {
     Window& window = *theWindow;
-    TZOLQEForm& form = *window.form;
+    TZOLQEFormTestAccess& form = *window.form;
     ModalReplyScript answers;
     int lines = 0;
     for (auto _ : state) {
@@ -87,7 +88,7 @@ void BM_ExportToTab(benchmark::State& state) {
         form.selectTab(nullptr, window.document, nullptr, 0);
         answers.reply(QDialog::Rejected);
         state.ResumeTiming();
-        form.ExportResults(nullptr, TZOLQEForm::kExportMessagesToTab | TZOLQEForm::kExportCsv);
+        form.ExportResults(nullptr, TZOLQEFormTestAccess::kExportMessagesToTab | TZOLQEFormTestAccess::kExportCsv);
         state.PauseTiming();
         fileinfoclass* exported = form.getCurrentFileInfo();
         if (!exported || exported == window.document) {
@@ -95,7 +96,7 @@ void BM_ExportToTab(benchmark::State& state) {
             break;
         }
         lines = exported->editDocument->lineCount();
-        form.closeTabAt(nullptr, -1, TZOLQEForm::kCloseTabNoSave | TZOLQEForm::kCloseTabQuiet);
+        form.closeTabAt(nullptr, -1, TZOLQEFormTestAccess::kCloseTabNoSave | TZOLQEFormTestAccess::kCloseTabQuiet);
         state.ResumeTiming();
     }
     if (lines < kMessages + 1) state.SkipWithError("the export wrote fewer lines than messages");

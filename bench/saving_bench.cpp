@@ -7,6 +7,7 @@
 #include "platform/base/savefile.h"
 #include "platform/edit/editdocument.h"
 #include "platform/ui/modalreply.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,9 +26,9 @@ std::vector<fileinfoclass*> theSmallDocuments;
 
 /// Save of the page's tab: encoding, line breaks, the atomic save and the tab's refresh.
 void BM_SaveFileTab30MB(benchmark::State& state) {
-    TZOLQEForm& form = *theWindow->form;
+    TZOLQEFormTestAccess& form = *theWindow->form;
     for (auto _ : state)
-        if (form.saveFileTab(nullptr, theBigDocument, nullptr, TZOLQEForm::kSaveNoDiskQuestion) != 0)
+        if (form.saveFileTab(nullptr, theBigDocument, nullptr, TZOLQEFormTestAccess::kSaveNoDiskQuestion) != 0)
             state.SkipWithError("save failed");
 }
 BENCHMARK(BM_SaveFileTab30MB)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -49,7 +50,7 @@ BENCHMARK(BM_AtomicSave30MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// Save All with the first n small documents modified: linear in n.
 void BM_SaveAllModified(benchmark::State& state) {
-    TZOLQEForm& form = *theWindow->form;
+    TZOLQEFormTestAccess& form = *theWindow->form;
     const auto count = static_cast<std::size_t>(state.range(0));
     ModalReplyScript replies;  // a question would be a failure: it is recorded, not waited for
     form.setFileSaved(theWindow->document);

@@ -11,6 +11,7 @@
 #include "platform/ui/modalreply.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -77,7 +78,7 @@ void BM_StartupToFirstIdle(benchmark::State& state) {
         auto program = std::make_unique<prgclass>(prg);
         const std::string name(ZOL_BENCH_ENGINE_LIBRARY);
         prg->runtimeState->primaryLibraryName.setString(std::u16string(name.begin(), name.end()).c_str());
-        auto form = std::make_unique<TZOLQEForm>();
+        auto form = std::make_unique<TZOLQEFormTestAccess>();
         form->ApplicationEvents1Idle();  // the first stage: start-up has finished
         QApplication::processEvents();
         if (!prg->runtimeState->startupFinished) state.SkipWithError("start-up did not finish");
@@ -129,7 +130,7 @@ int childRun(int argc, char** argv, bool full) {
     auto program = std::make_unique<prgclass>(prg);
     const std::string name(ZOL_BENCH_ENGINE_LIBRARY);
     prg->runtimeState->primaryLibraryName.setString(std::u16string(name.begin(), name.end()).c_str());
-    auto form = std::make_unique<TZOLQEForm>();
+    auto form = std::make_unique<TZOLQEFormTestAccess>();
     form->ApplicationEvents1Idle();
     QApplication::processEvents();
     const bool started = prg->runtimeState->startupFinished;

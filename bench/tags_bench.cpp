@@ -8,6 +8,7 @@
 #include "platform/edit/editview.h"
 #include "platform/ui/zolapplication.h"
 #include "program/interfaceclass.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,12 +30,12 @@ std::u16string numberedLines() {
     return text;
 }
 
-const TZOLQEForm::LineTexts kItemTexts{u"<li>", u"</li>"};
+const TZOLQEFormTestAccess::LineTexts kItemTexts{u"<li>", u"</li>"};
 
 /// The routine: every selected line between the line texts, the list tags around them, as one undo step.
 /// Argument: auto-indent off (0: each new line is the line break itself; 1, on, runs the editor's command per line).
 void BM_WrapLinesInsertSelectionText(benchmark::State& state) {
-    TZOLQEForm& form = *theWindow->form;
+    TZOLQEFormTestAccess& form = *theWindow->form;
     EditDocument& document = *theWindow->document->editDocument;
     EditView& view = *form.ui->LMDEdit1;
     view.setAutoIndent(state.range(0) != 0);
@@ -45,7 +46,7 @@ void BM_WrapLinesInsertSelectionText(benchmark::State& state) {
         document.clearUndo();
         view.setSelectionOffsets(0, document.charCount());
         state.ResumeTiming();
-        form.insertTextAtCaret(u"<ul>\r", u"</ul>", TZOLQEForm::kInsertKeepCase, &kItemTexts);
+        form.insertTextAtCaret(u"<ul>\r", u"</ul>", TZOLQEFormTestAccess::kInsertKeepCase, &kItemTexts);
     }
     // One undo step gives the lines back.
     document.undo();
@@ -75,7 +76,7 @@ BENCHMARK(BM_WrapLinesPlainLoopSetOnce)->Unit(benchmark::kMillisecond)->UseRealT
 /// 10,000 items into one document: the time of the first and of the last thousand. Argument: the item (0 p, with
 /// the caret left between its tags; 1 br+Newline, each on a line of its own).
 void BM_TenThousandInsertTagItems(benchmark::State& state) {
-    TZOLQEForm& form = *theWindow->form;
+    TZOLQEFormTestAccess& form = *theWindow->form;
     EditDocument& document = *theWindow->document->editDocument;
     QAction* item = state.range(0) == 0 ? form.ui->TagsParagraph : form.ui->TagsBreakAndNewline;
     using Clock = std::chrono::steady_clock;

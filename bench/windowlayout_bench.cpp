@@ -5,6 +5,7 @@
 // Warm: the window, its documents and its views exist before timing; the ratio counter is updateMenus' time over
 // the plain pass's.
 #include "bench/benchwindow.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,7 +41,7 @@ double plainPassSeconds(const std::vector<QAction*>& actions, int rounds) {
 }
 
 void BM_UpdateMenusAllBits(benchmark::State& state) {
-    TZOLQEForm& form = *theWindow->form;
+    TZOLQEFormTestAccess& form = *theWindow->form;
     double menusSeconds = 0;
     long runs = 0;
     for (auto _ : state) {
@@ -72,7 +73,7 @@ void BM_PlainActionPass(benchmark::State& state) {
 BENCHMARK(BM_PlainActionPass)->Unit(benchmark::kMicrosecond);
 
 void BM_ApplySettings0(benchmark::State& state) {
-    TZOLQEForm& form = *theWindow->form;
+    TZOLQEFormTestAccess& form = *theWindow->form;
     for (auto _ : state) form.applySettings(0);
 }
 BENCHMARK(BM_ApplySettings0)->Unit(benchmark::kMillisecond);

@@ -414,9 +414,9 @@ void TZOLQEForm::installEditViewHooks() {
         // Typing aids and dynamic help start afresh on another document: the word of the last one is forgotten
         // and the item's caption no longer names it.
         typedChars.removeLastChars(static_cast<int>(typedChars.length));
-        HelpCaretColumn = HelpCaretLine = -1;
-        HelpWord.setString(u"");
-        HelpWordKind = kHelpNone;
+        DynamicHelp.HelpCaretColumn = DynamicHelp.HelpCaretLine = -1;
+        DynamicHelp.HelpWord.setString(u"");
+        DynamicHelp.HelpWordKind = kHelpNone;
         showDynamicHelp();
     };
     hooks.genericPopup = ui->GenericEditViewPopup;
@@ -1097,21 +1097,21 @@ void TZOLQEForm::configureSpellChecker() {
 }
 
 void TZOLQEForm::readSearchDialogOptions(const StrStoreExW& stored) {
-    SearchDlgOptions = IntStoreW();
-    stored.getIntList(SearchDlgOptions);
-    if (SearchDlgOptions.count <= 3) return;
-    searchOptions.Direction = static_cast<std::uint8_t>(SearchDlgOptions[0]);
-    searchOptions.Start = static_cast<std::uint8_t>(SearchDlgOptions[1]);
-    searchOptions.ReplaceAllBounds = static_cast<std::uint8_t>(SearchDlgOptions[2]);
-    searchOptions.Options = static_cast<std::uint8_t>(SearchDlgOptions[3]);
+    FindReplace.SearchDlgOptions = IntStoreW();
+    stored.getIntList(FindReplace.SearchDlgOptions);
+    if (FindReplace.SearchDlgOptions.count <= 3) return;
+    FindReplace.searchOptions.Direction = static_cast<std::uint8_t>(FindReplace.SearchDlgOptions[0]);
+    FindReplace.searchOptions.Start = static_cast<std::uint8_t>(FindReplace.SearchDlgOptions[1]);
+    FindReplace.searchOptions.ReplaceAllBounds = static_cast<std::uint8_t>(FindReplace.SearchDlgOptions[2]);
+    FindReplace.searchOptions.Options = static_cast<std::uint8_t>(FindReplace.SearchDlgOptions[3]);
 }
 
 void TZOLQEForm::writeSearchDialogOptions() {
-    SearchDlgOptions.fillTo(4, 0);
-    SearchDlgOptions[0] = searchOptions.Direction;
-    SearchDlgOptions[1] = searchOptions.Start;
-    SearchDlgOptions[2] = searchOptions.ReplaceAllBounds;
-    SearchDlgOptions[3] = searchOptions.Options;
+    FindReplace.SearchDlgOptions.fillTo(4, 0);
+    FindReplace.SearchDlgOptions[0] = FindReplace.searchOptions.Direction;
+    FindReplace.SearchDlgOptions[1] = FindReplace.searchOptions.Start;
+    FindReplace.SearchDlgOptions[2] = FindReplace.searchOptions.ReplaceAllBounds;
+    FindReplace.SearchDlgOptions[3] = FindReplace.searchOptions.Options;
 }
 
 bool TZOLQEForm::lineColoursWanted() const {

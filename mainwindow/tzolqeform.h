@@ -4,8 +4,8 @@
 // mainwindow/, its tests and benchmarks); every control pointer there starts null, and a window whose
 // construction stopped early holds nulls. Controls are children of the window and die with it; the editor
 // documents are owned by the window and die before the views that show them have detached.
-// Other folders reach the window through the services it implements (program/mainwindowservices.h,
-// program/resultswindowservices.h); this header is for mainwindow/, app/ and the tests. Main thread only.
+// Other folders reach the window through the services it implements; the public part is what app/ calls and
+// those services. The rest is private, for tests through TZOLQEFormTestAccess only. Main thread only.
 #pragma once
 
 #include "core/intstorew.h"
@@ -33,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class DockablePanel;
@@ -96,52 +97,360 @@ class TZOLQEForm : public QMainWindow, public MainWindowServices, public Results
     Q_OBJECT
 
 public:
+    /// Builds the window and makes it the one main window (ZOLQEForm). With a program object it applies the
+    /// settings, queues the start-up commands and loads the engine library; when the load fails the window
+    /// stays hidden (the loader told the user and queued the quit). Throws Exception kEngineMissingText when
+    /// the library is still missing after a load that did not fail. Without a program object only the
+    /// controls are built.
+    explicit TZOLQEForm(QWidget* owner = nullptr);
+    /// Frees the program object's members (batch settings, run-time state, interface settings, editor
+    /// configuration, tool settings), each pointer cleared, then the window's own state.
+    ~TZOLQEForm() override;
+    /// The window's controls (mainwindow/tzolqeform_ui_p.h); made first by the constructor, never null while the
+    /// window lives, and the last member to go, after the destructor's body.
+    std::unique_ptr<TZOLQEFormUi> ui;
+
+    // The start-up (app/runzolvane.cpp).
+    /// FileEncodingDialog, made now when it does not exist yet, else centred on the window again.
+    TFileEncodingDlg* fileEncodingDialog();
+    /// Asked before the start-up tips show on their own: true while the welcome dialog is still to come (a first
+    /// run or the welcome option before idle stage 3, its timer waiting for the editor) or open. The tips are
+    /// then held and shown through showTipsWindowHook once the dialog closed, or once stage 3 found it not due.
+    bool holdStartupTipsForWelcome();
+    /// Sets the start-up tips window of the application layer (flags of showTipsWindow); empty: none.
+    void setShowTipsWindowHook(std::function<void(std::uint32_t flags)> hook) { showTipsWindowHook = std::move(hook); }
+    /// Unless kRefreshNothing: updateTitle for the current document, then applySettings(0). Returns 1.
+    int refreshTitleAndSettings(std::uint32_t flags);
+    /// Opens dropped names one after the other: a folder is counted but skipped; the caption and the status
+    /// text show "[i<>n] " and the name's last part while each opens; the title is restored at the end.
+    /// Nothing while the program closes.
+    void onDropFiles(const std::vector<std::u16string>& names);
+
+    // The exit sequence (app/exitsequence.cpp).
+    /// Bits of CloseALLFiles.
+    static constexpr std::uint32_t kCloseNoQuestions = 0x2;
+    static constexpr std::uint32_t kCloseNoPlaceholder = 0x8;
+    static constexpr std::uint32_t kCloseAskOnly = 0x10;
+    /// Closes every document through the first strip (kClose... flags; kCloseNoPlaceholder leaves the strips
+    /// empty): 0 done; 1 cancelled or a save failed (the remaining documents stay open); 2 closing.
+    std::int32_t CloseALLFiles(std::uint32_t flags);
     /// Bits of saveFindReplaceHistory.
     static constexpr std::uint32_t kHistoryFind = 0x1;
     static constexpr std::uint32_t kHistoryReplace = 0x2;
+    /// Writes the find (kHistoryFind) and replace (kHistoryReplace) histories to the registry, at most
+    /// kHistorySaved entries each; nothing before loadFindReplaceHistory has read them.
+    void saveFindReplaceHistory(std::uint32_t which);
+    /// The four option bytes of searchOptions, as they are now, become the first four values of SearchDlgOptions
+    /// (the list the exit sequence stores).
+    void writeSearchDialogOptions();
+    /// The integer list of the setting EditorSearchDlgOptions, as writeSearchDialogOptions left it.
+    const IntStoreW& searchDialogOptions() const noexcept { return FindReplace.SearchDlgOptions; }
+    /// Writes the paths of the open documents that have a file to the last-open-files list in the registry
+    /// and keeps them in LastOpenDocuments. Returns 0, or -1 when the list could not be written.
+    std::int32_t saveLastOpenFiles(std::uint32_t flags);
+    /// When start-up has finished, the application is not terminating, the window is visible, the run-time
+    /// state's full-screen state is not 1 and the window is neither minimised nor maximised: its left, top, width
+    /// and height become the run-time state's normal placement, marked valid. Otherwise nothing.
+    void saveWindowPlacement();
+    /// Stores which optional Links list columns are visible as their setting bits: a column the user dragged to
+    /// no width or that is hidden counts as off. Status has no bit.
+    void saveLinksColumns();
+    /// Stores the results panel's height while it is shown and the structure and scratch pad splitters' positions.
+    void saveSplitPositions(interfaceclass& settings) const;
+    /// Stores the lists' sort and column widths in the interface settings (exit sequence).
+    void saveShellListColumns(interfaceclass& settings) const;
+    /// Stores the trees' selected folders in the interface settings (exit sequence).
+    void saveShellFolders(interfaceclass& settings) const;
+    /// The edit views' font; none before the first edit view exists.
+    std::optional<QFont> editorFont() const;
+    /// Stops the dynamic help for good: its timer is deleted, so no help request starts while the window closes.
+    void stopDynamicHelp();
+    /// Pauses the dynamic help's timer; answers whether it was running.
+    bool pauseDynamicHelp();
+    /// Sets the dynamic help's timer running again if `wasRunning`, unless it was stopped for good meanwhile.
+    void resumeDynamicHelp(bool wasRunning);
+    /// Takes the main menu out of use while the program exits.
+    void disableMainMenu();
+    /// Deletes the retired editor documents, first detaching them from the document and structure views.
+    void freePendingEditDocuments();
+    /// Frees both checks' clients and the time-out timer (exit sequence).
+    void freeUpdateCheckClients();
 
+    // MainWindowServices (program/mainwindowservices.h).
+    /// The exit sequence's step: the control goes before the window.
+    void deleteWebBrowser() override;
+    /// Shows a message through showTaskDialog with the caption "Zolvane" when the caption is empty. Kind bits:
+    /// 4 a Yes/No question (question icon, warning icon with 8) whose answer is returned; otherwise OK with the
+    /// information (2) or error (1) icon, 0x30 added for 8, and the answer returned only with 0x400 (else 0);
+    /// 0x200 shows no dialog. Unless 0x100, the text (the instruction when the text is empty) also goes to the
+    /// status bar, as an error for kind 1.
+    int showMessageDialog(QWidget* owner, const char16_t* text, const char16_t* caption, std::uint32_t kind,
+                          const char16_t* instruction, KXTDInfo* info) override;
+    /// One information dialog per bit: no messages (kNoticeNoMessages), a feature not yet available
+    /// (kNoticeNotImplemented), HTML Tidy missing from the engine (kNoticeTidyMissing).
+    void showNoticeByCode(std::uint32_t bits) override;
+    /// Shows a status text (null: none) in the status bar, on one line (empty lines dropped, line breaks as
+    /// spaces), in plain text; kStatusReset empties it. A plain text does not replace a coloured one, nor a
+    /// green or navy one a red one, within 2 seconds (1 shown, 2 kept out); red always shows. With
+    /// kStatusUpdateNotice the text is kept as the last update notification (kStatusUpdatePopup: shown in a
+    /// dialog too, unless the same text was kept within the last 20 days).
+    int showStatusMessage(const char16_t* text, std::uint32_t options) override;
+    /// Writes the current document's counts of errors, warnings, messages and comments to the status bar (its
+    /// link summary while the Links page shows); resets the status text without a checked document. Nothing
+    /// while a command holds the status line (CommandStatusHold).
+    void showResultCounts() override;
+    /// Hands an editor document over for deletion at the next idle call (null: nothing).
+    void retireEditDocument(EditDocument* document) override;
+    /// The document of the current tab of the current tab strip; null when none.
+    fileinfoclass* getCurrentFileInfo() const override;
+    /// The tab strip that holds the active edit view; the main strip when none is active.
+    TabControl* getCurrentTabControl() const override;
+    /// selectTabWork inside the SelectTabDepth guard: 6 while TabSwitchingEnabled is 0, 5 while another
+    /// selection runs (unless kSelectNested), else selectTabWork's result.
+    std::int32_t selectTab(TabControl* control, fileinfoclass* document, std::uint32_t* inOut,
+                           std::uint32_t flags) override;
+    /// Selects the document of the tab at index of control (null: the current strip): 6 switched off, 4 no
+    /// tabs, a missing-parameter code without a strip; an index past the end is the last tab, a negative one
+    /// the strip's current tab (or 0). Else selectTab's result.
+    std::int32_t selectTabWithIndex(TabControl* control, int index, std::uint32_t* inOut,
+                                    std::uint32_t flags) override;
+    /// Opens the document a request describes into a new tab of every strip and selects it in its strip (null:
+    /// the current one), or selects it when a document with that path is open already. Asks before opening a
+    /// temporary file of the program, a batch target list or a file of unknown type, refuses binary types,
+    /// fetches web addresses (kFetchHttpPaths, kOpenWebRequest), loads with a "&Try Again" dialog, adds the
+    /// file to the recent list and validates it when asked. Results: 0 opened, selected or fetched; 1 refused
+    /// or declined; 3 closing, or handed to the batch window; 4 a temporary file declined; 5 "Cancel Opening
+    /// &All"; -1 no document array; -2 not stored; -3 selecting failed; -6 not loaded; -7 no strip record; -8
+    /// no strip; -9 the download failed; -11 no tab. A web request handed over is freed on every path.
+    std::int32_t AddNewFileTab(AddNewFileTabParmClass& request) override;
+    /// The fetch completes through openFromWebDone.
+    std::int32_t startOpenFromWeb(fileinfoextraclass* request, const char16_t* fileName,
+                                  std::uint32_t flags) override;
+    QFileDialog* sharedOpenDialog() override;
+    /// The change handler of every document's editor document: for the active view's document and a change
+    /// of its modified state, refreshes the status item, tab, row and title, and drops the placeholder flag
+    /// once the document is modified.
+    void documentModifiedChange(EditDocument* document, std::uint32_t changes) override;
+    /// Selects the next message of the active results tab (a list or a tree), after moving to the tab the first
+    /// tab bit names; with kNextErrorsAndWarnings only errors and warnings; wraps to the first; the selection
+    /// then jumps to the message. Without messages the "no messages" notice. Unless kNextKeepFocus the current
+    /// edit view takes the focus.
+    /// An unchecked current document is checked instead (ValidateIt).
+    void NextResultMessage(QObject* sender, std::uint32_t flags) override;
+    /// Shows message (its document's place and text); kJumpNoCaretMove makes it current without moving the
+    /// caret. Nothing for null.
+    void jumpToSelectedMessage(msginfoclass* message, std::uint32_t flags) override;
+    /// The last message jumped to is forgotten: a document's messages were freed, and a new message may get a
+    /// freed one's address.
+    void messagesReplaced() override;
+    /// The open-documents rows of document, with the bits of fileinfoclass::updateOpenedListItem: one added,
+    /// every one removed, refreshed (a row added when it has none), the list sorted; in that order, in one update.
+    void updateOpenedListRows(fileinfoclass* document, std::uint32_t flags) override;
+    /// Rows of oldDocument get newDocument; bit 1 also refreshes them.
+    void replaceOpenedListDocument(fileinfoclass* oldDocument, fileinfoclass* newDocument,
+                                   std::uint32_t flags) override;
+    /// Enables Check Links (both items) when no link check runs and the current document has links, and Stop
+    /// Checking Links (both) while one runs.
+    void updateLinkCheckItems() override;
+    /// The engine's about box; its answer 1 runs the update check.
+    void HelpAboutZOLClick(QObject* sender) override;
+    /// Checks the Options menu's items from their settings and Offline Mode, in this window and in the batch
+    /// wizard window, from the engine.
+    void OptionsPopup() override;
+    /// Flips the engine's offline flag; going online with the background link check on checks the links again.
+    void OptionsOfflineModeClick() override;
+    /// After start-up has finished: the engine's configuration editor over the main window.
+    void OptionsHTMLConfigurationEditorClick(QObject* sender) override;
+    /// The editor options dialog (showEditorOptions at page 0).
+    void OptionsEditorOptionsClick(QObject* sender) override;
+    /// After start-up: the editor options dialog (made on first use, then kept; only brought forward while it
+    /// shows) on a page: 1 the File Types page, 2 the Results Window page. OK writes the settings and applies them
+    /// to the documents and the window (tzolqeform_editoroptions.cpp).
+    void showEditorOptions(QObject* sender, int page) override;
+    /// Looks at the current document (with kFileTimeEveryDocument and the focus option, at every open one up
+    /// to the first changed or gone) and, when its file changed on disk, asks to reload it or follows the
+    /// editor's DocChangeAction; a gone file is warned about once. Results: 0 nothing to do (also after "No", a
+    /// gone file or a failed reload), 1 changed (kFileTimeDetectOnly), 2 reloaded, 3 closing.
+    std::int32_t checkFileTimeChange(std::uint32_t flags, std::uint32_t* inOut) override;
+    /// Starts the full update check (flags 0, 0x40, 0x43, 0x60, 0x8000 quiet; see tzolqeform_updatecheck.cpp).
+    void StartUpdateCheck(QObject* sender, std::uint32_t flags) override;
+    /// Makes the docked browser pane the whole of its dock across, as far as the dock's other panels allow
+    /// (tzolqeform_browserdocks.cpp); nothing while it floats, is hidden or sits in a page of its own.
+    void maximizeWebBrowserPanel() override;
+    QFont resultsFont() const override;
+    void attachShellListEvents(ShellList* list) override;
+    void attachShellTreeEvents(ShellTree* tree) override;
+    void RzTabControl1MouseDown(TabControl* sender, Qt::MouseButton button, int index) override;
+    QWidget* widget() override { return this; }
+    ResultsWindowServices* resultsWindow() override { return this; }
+    QWidget* statusTextItem() override;
+    EditView* activeEditView() const override;
+    std::uint8_t tabSwitchingEnabled() const override { return TabSelection.TabSwitchingEnabled; }
+    void setTabSwitchingEnabled(std::uint8_t enabled) override { TabSelection.TabSwitchingEnabled = enabled; }
+    std::uint8_t focusEditorOnTabChange() const override { return TabSelection.FocusEditorOnTabChange; }
+    void setFocusEditorOnTabChange(std::uint8_t focus) override { TabSelection.FocusEditorOnTabChange = focus; }
+    bool editorPageShown() const override;
+    void showEditorPage() override;
+    EditDocument* masterEditDocument() override { return MasterEditDocument.get(); }
+    ReportListView* openedList() override;
+    void addOpenModalWindows(int change) override { ModalDepth += change; }
+
+    // ResultsWindowServices (program/resultswindowservices.h).
+    /// The Enter, click, double-click and key events of a results list or tree, connected once per view.
+    void attachResultsViewEvents(QAbstractItemView* view) override;
+    ResultsPage activeResultsPage() const override;
+    bool isResultsPageVisible(ResultsPage page) const override;
+    void setResultsTab(ResultsPage page, int image, const QString* caption) override;
+    ReportListView* resultsList(ResultsPage page) const override;
+    void addResultRow(ResultsPage page, const std::u16string& caption, const std::vector<std::u16string>& columns,
+                      int image, void* data) override;
+    HtmlTreeView* resultsTree(ResultsPage page) const override;
+    Panel* notValidatedPanel() const override;
+    void showResultsView(ResultsPage page, bool checked) override;
+    bool sortResultsList(ResultsPage page, std::int32_t key) override;
+    EditDocument* resultsMessageDocument() const override { return LMDResultsMessageEditDoc.get(); }
+    EditView* structureView(int which) const override;
+    EditDocument* structurePrompt() const override { return StructureDocument.get(); }
+    Splitter* structureSplitter() const override;
+    bool structurePanelVisible() const override;
+    void resetLinkLabels() override;
+
+    // InserterHost (editor/inserterhost.h).
+    /// The view toggle buttons take their checked and enabled states from the settings.
+    void updateToolbarButtons() override;
+    /// Stores the toolbar and panel places under the Interface key (tzolqeform_inserters.cpp).
+    void saveToolbarLayout(std::uint32_t flags) override;
+    QMainWindow* inserterWindow() override { return this; }
+    /// Edits, reloads or hides (InserterHost::k... bits) the inserter of kind id; 0.
+    std::int32_t inserterCommand(std::int32_t id, std::uint32_t what) override;
+    /// An inserter item: inserts its snippet, runs its program, or acts on its inserter. Items of hidden toolbars
+    /// do nothing.
+    void InserterItemClick(QAction* item) override;
+    /// The label of the item's toolbar shows the item's hint while it is highlighted, else the caption.
+    void showInserterItemHint(QAction* item, bool entering) override;
+    /// The close button of an inserter toolbar: the inserter hides.
+    void InserterToolbarClose(QObject* sender) override;
+    /// Restores the toolbar and panel places from the Interface key; names no longer there are passed over.
+    void loadToolbarLayout(std::uint32_t flags) override;
+    QIcon inserterImage(std::int32_t code) override;
+
+    // Shared with the file-local tables and helpers of the window's own sources (mainwindow/).
+    /// Engine flags a toggle of the engine options submenu switches.
+    struct EngineToggle {
+        std::int32_t id;
+        std::uint32_t mask;
+    };
+    /// The date and time items of the Tags menu.
+    enum class DateTimeItem { Date, Time, DateTime, TimeDate, Date2, Date3, DateTime2, DateTime3 };
+    /// Reasons of openFailedText besides errno values: a pipe, a device or a socket; a file that opens but could
+    /// not be read or decoded.
+    static constexpr int kOpenErrorNotRegularFile = -1;
+    static constexpr int kOpenErrorUnreadable = 0;
+    /// Bits of insertTextAtCaret and InsertTagItem.
+    static constexpr std::uint8_t kInsertNewLineAfter = 0x01;    ///< the new-line command after the insertion
+    static constexpr std::uint8_t kInsertKeepCase = 0x02;        ///< never upper-cased by the option
+    static constexpr std::uint8_t kInsertBackspaceAfter = 0x04;  ///< the backspace-or-unindent command after it
+    static constexpr std::uint8_t kInsertSpaceBefore = 0x80;     ///< a space first after a character that is no blank
+
+protected:
+    // The shell panes, the update check and the batch wizard; virtual so that tests can count these calls or
+    // answer for them.
+    /// True when the shell tree of pane 1 or 2 exists.
+    virtual bool hasShellTree(int pane) const;
+    /// The shell tree of pane 1 or 2 selects the parent of its folder; nothing without the tree.
+    virtual void shellTreeUp(int pane);
+    /// The quick update check of start-up: asks the maker's server once in QuickUpdateCheckDays days (unless
+    /// started quietly or switched off), then sets the update reminder from the engine's day number.
+    virtual void QuickUpdateCheck(std::uint32_t flags);
+    /// False while the open-from-web window is visible.
+    virtual bool CanAutoCheckForUpdates() const;
+    /// After start-up: shows the batch wizard window, making it first when it does not exist yet.
+    virtual void ToolsBatchWizardClick();
+
+    // Steps of applySettings and updateMenus; each is virtual so that tests can see that it runs.
+    /// Rebuilds the validation-type items at the head of the Validate menu from the engine's list: a radio group
+    /// with "Full", the engine's named types (their names escaped as captions, the type in the item's data) and
+    /// the link check when the engine offers it; the current document's type is checked.
+    virtual void updateValidationTypeItems();
+    /// Builds the New from Template submenu once (until Refresh): "Blank Document", the current user's templates,
+    /// the all-users templates, the all-users "More" templates in a submenu, "Refresh" and "Quick Help".
+    virtual void buildNewDocumentMenu();
+    /// Live spelling on or off by Flags3 0x80: the checker's option follows the flag, and the squiggles are
+    /// drawn again (on) or taken away (off).
+    virtual void updateLiveSpelling();
+    /// The browser pane follows the settings (kApplyViews: without navigating).
+    virtual void updateWebBrowser(std::uint32_t flags);
+    /// The shell panes' trees and lists that exist refresh themselves on changes in the file system or not.
+    virtual void setShellPanesDynamicRefresh(bool on);
+    /// Makes the drag-and-drop tool window (owned by the main window, reaching it through a DragDropHost); null
+    /// when it cannot be made.
+    virtual QWidget* createDragDropWindow();
+    /// Switches the browser off (beginner mode).
+    virtual void switchWebBrowserOff();
+    void closeEvent(QCloseEvent* event) override;
+    /// Drops of local files onto the window open them (onDropFiles); other drops are refused.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    /// The tests' and benchmarks' way to the private members (tests/testsupport/tzolqeformtestaccess.h).
+    friend struct TZOLQEFormTestAccess;
+
+    /// Find and replace (tzolqeform_search.cpp).
+    struct FindReplaceState {
+        /// The integer list of the setting EditorSearchDlgOptions.
+        IntStoreW SearchDlgOptions;
+        /// The find dialog's record, shared by Find, Replace and Replace in All Open Documents; its option bytes are
+        /// restored from EditorSearchDlgOptions, its histories from the registry.
+        TLMDEditSearchDlgOptions searchOptions;
+        /// The summary of the last Replace in All Open Documents; empty before the first.
+        StrStoreW lastReplaceAllResults;
+    } FindReplace;
+    /// The start-up tips window of the application layer (flags of showTipsWindow); empty: none.
+    std::function<void(std::uint32_t flags)> showTipsWindowHook;
     /// Bits of applySettings.
     static constexpr std::uint32_t kApplyKeepPlacement = 0x1;  ///< the window placement is not recorded first
     static constexpr std::uint32_t kApplyLayout = 0x2;         ///< every menu refreshed at the end (updateMenus 1)
     static constexpr std::uint32_t kApplyEditViewsOnly = 0x4;  ///< the edit views and the toggle buttons only
     static constexpr std::uint32_t kApplyViews = 0x8;          ///< passed to the browser pane: it does not navigate
     static constexpr std::uint32_t kApplyKeepScheme = 0x10;    ///< the current document's scheme is not applied again
-
-    /// The window's controls (mainwindow/tzolqeform_ui_p.h); made first by the constructor, never null while the
-    /// window lives, and the last member to go, after the destructor's body.
-    std::unique_ptr<TZOLQEFormUi> ui;
-
     /// The shared editor document both document views start on; the document model copies its schemes.
     std::unique_ptr<EditDocument> MasterEditDocument;
     std::unique_ptr<EditDocument> LMDScratchPad1EditDoc;
     std::unique_ptr<EditDocument> LMDScratchPad2EditDoc;
     std::unique_ptr<EditDocument> LMDResultsMessageEditDoc;
-
     /// The count of open modal windows (printing, print preview, the engine's options window); the browser
     /// preview does not refresh itself while it is not zero.
     std::int32_t ModalDepth = 0;
 
     // ---- the browser pane (tzolqeform_browser.cpp) ----
-    /// The browser control; null until first needed and again when making it failed. Its widget lives in the
-    /// pane's panel.
-    std::unique_ptr<BrowserControl> WebBrowser;
-    /// The browser was told to navigate at least once; gates Refresh and the automatic refresh.
-    bool BrowserNavigated = false;
-    /// The automatic preview refresh, every kBrowserRefreshIntervalMs; made with the control.
-    std::unique_ptr<ZolTimer> BrowserRefreshTimer;
+    /// The browser pane (tzolqeform_browser.cpp, _browserdocks.cpp, _mainpages.cpp).
+    struct BrowserPaneState {
+        /// The browser control; null until first needed and again when making it failed. Its widget lives in the
+        /// pane's panel.
+        std::unique_ptr<BrowserControl> WebBrowser;
+        /// The browser was told to navigate at least once; gates Refresh and the automatic refresh.
+        bool BrowserNavigated = false;
+        /// The automatic preview refresh, every kBrowserRefreshIntervalMs; made with the control.
+        std::unique_ptr<ZolTimer> BrowserRefreshTimer;
+        /// Tick (milliseconds) of the last automatic refresh, valid once AutoRefreshTickSet.
+        std::uint64_t LastAutoRefreshTick = 0;
+        bool AutoRefreshTickSet = false;
+        /// The document whose preview the browser shows (the pane's tag); borrowed, null for none.
+        fileinfoclass* BrowserPreviewDocument = nullptr;
+        /// The address last loaded into the browser-source document.
+        std::u16string LastBrowserSourceUrl;
+        /// The tick source of the automatic refresh (tests set their own clock).
+        std::function<std::uint64_t()> browserTickCount;
+        /// Whether the application is the active one, for the automatic refresh (tests decide it).
+        std::function<bool()> applicationIsActive;
+        bool BrowserTipQueued = false;  ///< the integrated-browser tip was queued in this run
+        bool MainPageChangeRunning = false;
+    } BrowserPane;
     static constexpr int kBrowserRefreshIntervalMs = 10000;
-    /// Tick (milliseconds) of the last automatic refresh, valid once AutoRefreshTickSet.
-    std::uint64_t LastAutoRefreshTick = 0;
-    bool AutoRefreshTickSet = false;
-    /// The document whose preview the browser shows (the pane's tag); borrowed, null for none.
-    fileinfoclass* BrowserPreviewDocument = nullptr;
-    /// The address last loaded into the browser-source document.
-    std::u16string LastBrowserSourceUrl;
-    /// The tick source of the automatic refresh (tests set their own clock).
-    std::function<std::uint64_t()> browserTickCount;
-    /// Whether the application is the active one, for the automatic refresh (tests decide it).
-    std::function<bool()> applicationIsActive;
-
     /// NavigateBrowser's flags and results.
     static constexpr std::uint32_t kNavNoSwitchOn = 0x1;
     static constexpr std::uint32_t kNavSetAddressBox = 0x2;
@@ -176,9 +485,8 @@ public:
     static constexpr std::uint32_t kSourceTabUnlessCurrent = 0x1;
     static constexpr std::uint32_t kSourceTabFindOnly = 0x2;
     static constexpr std::uint32_t kSourceTabKeepPage = 0x40;
-
     /// The browser control and its state; virtual so that tests can stand in for them.
-    virtual bool browserExists() const { return WebBrowser != nullptr; }
+    virtual bool browserExists() const { return BrowserPane.WebBrowser != nullptr; }
     virtual bool browserBusy() const;
     /// The show bit is set and the pane is visible.
     virtual bool isWebBrowserShown() const;
@@ -220,8 +528,6 @@ public:
     void WBDocumentComplete(const std::u16string& address);
     /// The page asks to close the control: refused with a message unless the program is closing.
     bool WBWindowClosing();
-    /// The exit sequence's step: the control goes before the window.
-    void deleteWebBrowser() override;
 
     // ---- the browser's options menu, path mapping and docking (tzolqeform_browserdocks.cpp) ----
     /// The places the quick-dock commands put the browser pane.
@@ -282,11 +588,7 @@ public:
     void WBOptionsPreviewClick();
     void WBOptionsBrowseClick();
     /// A main page change is running (its handlers may wait on the browser, so events run inside).
-    bool mainPageChangeRunning() const noexcept { return MainPageChangeRunning; }
-
-private:
-    bool BrowserTipQueued = false;  ///< the integrated-browser tip was queued in this run
-    bool MainPageChangeRunning = false;
+    bool mainPageChangeRunning() const noexcept { return BrowserPane.MainPageChangeRunning; }
     /// The options menu, its submenus and the Preview and Browser pages' docks.
     void buildBrowserOptions();
     /// Moves the editors' panel onto page.
@@ -300,15 +602,8 @@ private:
     int reportUnfinishedPage();
     /// After a save of the document the preview shows: the preview copy again, and a reload when unchanged.
     void refreshPreviewAfterSave(fileinfoclass* document, std::int32_t result, std::uint32_t flags);
-
-public:
-
     /// The document the structure views show while nothing was checked.
     std::unique_ptr<EditDocument> StructureDocument;
-    /// FileEncodingDialog, made now when it does not exist yet, else centred on the window again.
-    TFileEncodingDlg* fileEncodingDialog();
-    /// The integer list of the setting EditorSearchDlgOptions.
-    IntStoreW SearchDlgOptions;
     /// Whether document editors colour the lines that hold errors, warnings or messages.
     bool ShowLineColours = false;
     /// The line colour options (prgconfigclass::kFlags40LineColourOptions) the documents' message lines were last
@@ -343,18 +638,10 @@ public:
     /// The spell checker of the editor and of the engine's spelling callbacks, with its configuration from the
     /// registry. Shared with the callbacks, which a batch thread may be running while the window goes.
     std::shared_ptr<SpellChecker> AddictSpell;
-
     /// Set first thing by the destructor; every handler, callback and slot of the window tests it.
     bool Destroying = false;
-
     /// The clipboard monitor's membership (platform/ui/clipboard.h).
     ClipboardClass ClipboardChain;
-
-    /// The find dialog's record, shared by Find, Replace and Replace in All Open Documents; its option bytes are
-    /// restored from EditorSearchDlgOptions, its histories from the registry.
-    TLMDEditSearchDlgOptions searchOptions;
-    /// The summary of the last Replace in All Open Documents; empty before the first.
-    StrStoreW lastReplaceAllResults;
     /// The registry keys of the histories.
     static constexpr const char16_t* kSearchStringsKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\SearchStrings";
     static constexpr const char16_t* kReplaceStringsKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\ReplaceStrings";
@@ -382,7 +669,6 @@ public:
     void showNotFound(EditView* view, int flag);
     /// Gives the other pane's view this view's search arguments and state when they differ.
     void copySearchToOtherView(EditView* view);
-
     /// The spell checker's place: its dictionary folders (the user's own first, the program's when it is another
     /// folder, then the system's), the main dictionaries and the user's word file.
     struct SpellSetup {
@@ -399,9 +685,6 @@ public:
     /// SearchDlgOptions from the stored integer list; with more than three values the first four become the
     /// bytes of searchOptions. Text that is no list leaves them alone.
     void readSearchDialogOptions(const StrStoreExW& stored);
-    /// The four option bytes of searchOptions, as they are now, become the first four values of SearchDlgOptions
-    /// (the list the exit sequence stores).
-    void writeSearchDialogOptions();
     /// Brings menus, toolbars, views and panels into line with the settings that the request bits name
     /// (kMenus...), each step in the order of the constants; kMenusAll is expanded first. Returns 2 and does
     /// nothing while the program is closing, else 0. A font that cannot be applied ends only its own step.
@@ -501,41 +784,30 @@ public:
     void ViewWrapBookmarkClick();
 
     // Tab selection and the status bar's colours.
-    /// While 0, selectTab and selectTabWithIndex return at once (a strip deleting tabs switches it off).
-    std::uint8_t TabSwitchingEnabled = 1;
-    /// While 0, selecting a tab leaves the focus where it is.
-    std::uint8_t FocusEditorOnTabChange = 1;
+    /// Tab selection (tzolqeform_documents.cpp).
+    struct TabSelectionState {
+        /// While 0, selectTab and selectTabWithIndex return at once (a strip deleting tabs switches it off).
+        std::uint8_t TabSwitchingEnabled = 1;
+        /// While 0, selecting a tab leaves the focus where it is.
+        std::uint8_t FocusEditorOnTabChange = 1;
+        /// Bits set while a tab change runs; 0x1: a change the user asked for (from a tab or the Opened list).
+        std::uint32_t TabChangeFlags = 0;
+    } TabSelection;
     /// selectTab calls in progress (one counter for the process).
     static inline std::int32_t SelectTabDepth = 0;
-    /// When a coloured status text was last shown (statusTickCount, ms): plainer texts wait 2 seconds after it.
-    std::uint64_t LastColouredStatusTime = 0;
-
-    /// Builds the window and makes it the one main window (ZOLQEForm). With a program object it applies the
-    /// settings, queues the start-up commands and loads the engine library; when the load fails the window
-    /// stays hidden (the loader told the user and queued the quit). Throws Exception kEngineMissingText when
-    /// the library is still missing after a load that did not fail. Without a program object only the
-    /// controls are built.
-    explicit TZOLQEForm(QWidget* owner = nullptr);
-    /// Frees the program object's members (batch settings, run-time state, interface settings, editor
-    /// configuration, tool settings), each pointer cleared, then the window's own state.
-    ~TZOLQEForm() override;
-
-    /// Shows a message through showTaskDialog with the caption "Zolvane" when the caption is empty. Kind bits:
-    /// 4 a Yes/No question (question icon, warning icon with 8) whose answer is returned; otherwise OK with the
-    /// information (2) or error (1) icon, 0x30 added for 8, and the answer returned only with 0x400 (else 0);
-    /// 0x200 shows no dialog. Unless 0x100, the text (the instruction when the text is empty) also goes to the
-    /// status bar, as an error for kind 1.
-    int showMessageDialog(QWidget* owner, const char16_t* text, const char16_t* caption, std::uint32_t kind,
-                          const char16_t* instruction, KXTDInfo* info) override;
-    /// One information dialog per bit: no messages (kNoticeNoMessages), a feature not yet available
-    /// (kNoticeNotImplemented), HTML Tidy missing from the engine (kNoticeTidyMissing).
-    void showNoticeByCode(std::uint32_t bits) override;
-    /// Shows a status text (null: none) in the status bar, on one line (empty lines dropped, line breaks as
-    /// spaces), in plain text; kStatusReset empties it. A plain text does not replace a coloured one, nor a
-    /// green or navy one a red one, within 2 seconds (1 shown, 2 kept out); red always shows. With
-    /// kStatusUpdateNotice the text is kept as the last update notification (kStatusUpdatePopup: shown in a
-    /// dialog too, unless the same text was kept within the last 20 days).
-    int showStatusMessage(const char16_t* text, std::uint32_t options) override;
+    /// The status line (tzolqeform_status.cpp).
+    struct StatusLineState {
+        /// When a coloured status text was last shown (statusTickCount, ms): plainer texts wait 2 seconds after it.
+        std::uint64_t LastColouredStatusTime = 0;
+        /// The clock of the status gate (milliseconds) and the update notice's day number; empty: the system's.
+        std::function<std::uint64_t()> statusTicks;
+        std::function<std::int32_t()> statusToday;
+        /// Which state text the changed item shows: 0x1 "READ ONLY", 0x2 "CHANGED", 0x4 "UNCHANGED", 0 none.
+        std::uint32_t StatusBarStateTag = 0;
+        /// Above 0 while a command that switches tabs itself runs: its own notices ("... canceled.") outlive the
+        /// switches, which would otherwise show the counts of each document passed (or empty the line).
+        int CommandStatusHold = 0;
+    } StatusLine;
     /// Empties the status text when it still shows text (a "... in progress" text whose work has ended), whatever
     /// the status gate holds; any other text stays.
     void clearStatusText(const char16_t* text);
@@ -543,9 +815,6 @@ public:
     static std::u16string statusLineText(const char16_t* text, bool removeTags);
     /// Opens the process-wide status gate and forgets the last status text's flags (a fresh run's state).
     static void resetStatusGate();
-    /// The clock of the status gate (milliseconds) and the update notice's day number; empty: the system's.
-    std::function<std::uint64_t()> statusTicks;
-    std::function<std::int32_t()> statusToday;
     /// The title for strip (null: the current one) and its current document: "Zolvane v16.03", " - " and the
     /// document's path or address, "**" when modified, " - [READ-ONLY]" when read-only; "[shutting down]"
     /// while closing. Null when document is given and is not the strip's current one. Kept in WindowTitleText.
@@ -566,25 +835,9 @@ public:
     /// first; 0x40: from the current document, emptied without one) or is emptied (0x80). A state text is
     /// written only when it is not already shown. Nothing before start-up has finished or while closing.
     void updateStatusBar(std::uint32_t flags, bool notModified, bool readOnly);
-    /// Which state text the changed item shows: 0x1 "READ ONLY", 0x2 "CHANGED", 0x4 "UNCHANGED", 0 none.
-    std::uint32_t StatusBarStateTag = 0;
-
-    /// Writes the current document's counts of errors, warnings, messages and comments to the status bar (its
-    /// link summary while the Links page shows); resets the status text without a checked document. Nothing
-    /// while a command holds the status line (CommandStatusHold).
-    void showResultCounts() override;
-    /// Above 0 while a command that switches tabs itself runs: its own notices ("... canceled.") outlive the
-    /// switches, which would otherwise show the counts of each document passed (or empty the line).
-    int CommandStatusHold = 0;
     /// "n error(s), n warning(s), n message(s), n comment(s)" for the counts.
     static std::u16string resultCountsText(std::int32_t errors, std::int32_t warnings, std::int32_t messages,
                                            std::int32_t comments);
-
-    /// Deletes the retired editor documents, first detaching them from the document and structure views.
-    void freePendingEditDocuments();
-    /// Hands an editor document over for deletion at the next idle call (null: nothing).
-    void retireEditDocument(EditDocument* document) override;
-
     /// The 2,000 ms timer: closes the window once the quit flag is set.
     void Timer1Timer();
     /// Whether the window may close: the exit sequence's answer.
@@ -599,20 +852,34 @@ public:
 
     // ---- idle stages, timers, clipboard monitor and window messages (tzolqeform_idle.cpp, _hints.cpp,
     // _timers.cpp, _clipboard.cpp) ----
-    /// Idle calls so far, counted up to kIdleCountLimit; the window lives for the run, so this counts the run's.
-    std::uint32_t IdleCount = 0;
+    /// The idle handler's stages and the start-up's welcome (tzolqeform_idle.cpp, _timers.cpp).
+    struct IdleState {
+        /// Idle calls so far, counted up to kIdleCountLimit; the window lives for the run, so this counts the run's.
+        std::uint32_t IdleCount = 0;
+        /// Five-minute ticks handled since start-up finished; never reset.
+        std::uint32_t FiveMinuteTickCount = 0;
+        /// The idle handler's pseudo-random draw: a number below limit (tests replace it).
+        std::function<std::uint32_t(std::uint32_t limit)> idleRandom;
+        /// The start-up tips wait for the welcome dialog (holdStartupTipsForWelcome).
+        bool StartupTipsHeld = false;
+        /// The welcome dialog is open.
+        bool WelcomeOpen = false;
+        /// Whether another program is in front (the application is not the active one); tests replace it.
+        std::function<bool()> foregroundIsOther;
+    } IdleStages;
     static constexpr std::uint32_t kIdleCountLimit = 50;
-    /// Five-minute ticks handled since start-up finished; never reset.
-    std::uint32_t FiveMinuteTickCount = 0;
 
     // ---- update checks (tzolqeform_updatecheck.cpp) ----
-    UpdateCheckSlot QuickUpdateSlot;     ///< the quick check's client and reply
-    UpdateCheckSlot UpdateCheckSlot1;    ///< the full check's client and reply
-    std::unique_ptr<ZolTimer> UpdateCheckTimer;  ///< the full check's time-out; null while none runs
-    bool UpdateCheckRunning = false;     ///< a full check runs
-    int UpdateCheckTimeoutMs = kUpdateCheckTimeoutMs;
-    /// Today's day number; tests set their own day.
-    std::function<std::int32_t()> updateCheckToday;
+    /// The quick and the full update check (tzolqeform_updatecheck.cpp).
+    struct UpdateCheckState {
+        UpdateCheckSlot QuickUpdateSlot;     ///< the quick check's client and reply
+        UpdateCheckSlot UpdateCheckSlot1;    ///< the full check's client and reply
+        std::unique_ptr<ZolTimer> UpdateCheckTimer;  ///< the full check's time-out; null while none runs
+        bool UpdateCheckRunning = false;     ///< a full check runs
+        int UpdateCheckTimeoutMs = kUpdateCheckTimeoutMs;
+        /// Today's day number; tests set their own day.
+        std::function<std::int32_t()> updateCheckToday;
+    } UpdateChecks;
     /// The quick check's request-done event.
     void onQuickUpdateReply(std::uint16_t errorCode);
     /// Acts on a quick reply: beep, notice, the free-update bit, the last date, and the quiet full check.
@@ -623,10 +890,6 @@ public:
     void onUpdateCheckTimeout();
     /// Frees the quick check's client once its request is over (idle handler).
     void freeFinishedQuickUpdateClient();
-    /// Frees both checks' clients and the time-out timer (exit sequence).
-    void freeUpdateCheckClients();
-    /// The idle handler's pseudo-random draw: a number below limit (tests replace it).
-    std::function<std::uint32_t(std::uint32_t limit)> idleRandom;
     /// Idle stage 3: the system image list and, on a first run, with the welcome option or Shift, the welcome
     /// timer (100 ms, then every 10 s until the focus is in a document editor).
     void startWelcomeTimer();
@@ -634,10 +897,6 @@ public:
     /// The welcome task dialog and what its command links lead to; its check box sets the welcome option. A
     /// start-up tips window that is open hides while it shows, so the modal dialog is the one window on top.
     void showWelcomeDialog();
-    /// Asked before the start-up tips show on their own: true while the welcome dialog is still to come (a first
-    /// run or the welcome option before idle stage 3, its timer waiting for the editor) or open. The tips are
-    /// then held and shown through showTipsWindowHook once the dialog closed, or once stage 3 found it not due.
-    bool holdStartupTipsForWelcome();
     /// Idle stage 10: the notices for old operating systems (never on this platform: the version numbers are
     /// 0), then the automatic quick update check.
     void showSystemNotices();
@@ -657,20 +916,12 @@ public:
     /// kWritableKeepFocus); true when the view and its document may be edited, else false with a status
     /// error. False for null.
     bool resolveWritableEditView(EditView*& view, std::uint32_t flags);
-    /// The start-up tips window of the application layer (flags of showTipsWindow); empty: none.
-    std::function<void(std::uint32_t flags)> showTipsWindowHook;
-    /// The start-up tips wait for the welcome dialog (holdStartupTipsForWelcome).
-    bool StartupTipsHeld = false;
-    /// The welcome dialog is open.
-    bool WelcomeOpen = false;
     /// Shows the start-up tips held for the welcome dialog, if any.
     void releaseStartupTips();
     /// The five-minute timer: the recent lists, the last-open list, the scratch pads, the batch wizard's
     /// recent lists and every second tick the search history are saved; at the 12th tick the due automatic
     /// update check is queued.
     void FiveMinuteTimerTimer();
-    /// Whether another program is in front (the application is not the active one); tests replace it.
-    std::function<bool()> foregroundIsOther;
     /// Whether a clipboard text is an HTML document the monitor opens: after leading white space a "<", and
     /// "<!DOCTYPE html" anywhere, ignoring case.
     static bool isClipboardHtmlDocument(std::u16string_view text);
@@ -691,17 +942,8 @@ public:
     /// Steps the browser back (0) or forward (1) after the current event (a queued call); others do nothing.
     void postBrowserNavigate(int direction);
     void browserNavigateMessage(int direction);
-
     /// Applies the settings to the window (flags kApply...); nothing while the window is not ready for them.
     void applySettings(std::uint32_t flags);
-    /// Unless kRefreshNothing: updateTitle for the current document, then applySettings(0). Returns 1.
-    int refreshTitleAndSettings(std::uint32_t flags);
-
-    /// The document of the current tab of the current tab strip; null when none.
-    fileinfoclass* getCurrentFileInfo() const override;
-    /// The tab strip that holds the active edit view; the main strip when none is active.
-    TabControl* getCurrentTabControl() const override;
-
     /// Bits of selectTab, selectTabWithIndex and selectTabWork (the tab-selection flags).
     static constexpr std::uint32_t kSelectIfNotSelected = 0x2;  ///< an already selected tab: editor page only, 2
     static constexpr std::uint32_t kSelectNoPreview = 0x4;
@@ -712,26 +954,12 @@ public:
     static constexpr std::uint32_t kSelectNested = 0x8000;
     static constexpr std::uint32_t kSelectCountAsChange = 0x10000;
     static constexpr std::uint32_t kSelectViaFirstTab = 0x20000;
-    /// Bits of CloseALLFiles.
-    static constexpr std::uint32_t kCloseNoQuestions = 0x2;
-    static constexpr std::uint32_t kCloseNoPlaceholder = 0x8;
-    static constexpr std::uint32_t kCloseAskOnly = 0x10;
     /// Answers of the save question.
     static constexpr int kSaveAnswer = 100;
     static constexpr int kDontSaveAnswer = 101;
     static constexpr int kSaveAllAnswer = 102;
     /// The registry key of the last open documents.
     static constexpr const char16_t* kLastOpenFilesKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\LastOpenFiles";
-
-    /// selectTabWork inside the SelectTabDepth guard: 6 while TabSwitchingEnabled is 0, 5 while another
-    /// selection runs (unless kSelectNested), else selectTabWork's result.
-    std::int32_t selectTab(TabControl* control, fileinfoclass* document, std::uint32_t* inOut,
-                           std::uint32_t flags) override;
-    /// Selects the document of the tab at index of control (null: the current strip): 6 switched off, 4 no
-    /// tabs, a missing-parameter code without a strip; an index past the end is the last tab, a negative one
-    /// the strip's current tab (or 0). Else selectTab's result.
-    std::int32_t selectTabWithIndex(TabControl* control, int index, std::uint32_t* inOut,
-                                    std::uint32_t flags) override;
     /// Next and previous document: the following (first after the last) or preceding (last before the first)
     /// tab, hidden ones included; the browser's Forward and Back buttons as sender select without page or focus.
     void ViewNextDocumentClick(QObject* sender);
@@ -749,15 +977,6 @@ public:
     /// The first document of the shared array whose path equals path (exactly: file names are case-sensitive
     /// here); null while closing or for an empty path. strip (optional) receives the active view's strip.
     fileinfoclass* findOpenDocument(const char16_t* path, TabControl** strip) const;
-    /// Opens the document a request describes into a new tab of every strip and selects it in its strip (null:
-    /// the current one), or selects it when a document with that path is open already. Asks before opening a
-    /// temporary file of the program, a batch target list or a file of unknown type, refuses binary types,
-    /// fetches web addresses (kFetchHttpPaths, kOpenWebRequest), loads with a "&Try Again" dialog, adds the
-    /// file to the recent list and validates it when asked. Results: 0 opened, selected or fetched; 1 refused
-    /// or declined; 3 closing, or handed to the batch window; 4 a temporary file declined; 5 "Cancel Opening
-    /// &All"; -1 no document array; -2 not stored; -3 selecting failed; -6 not loaded; -7 no strip record; -8
-    /// no strip; -9 the download failed; -11 no tab. A web request handed over is freed on every path.
-    std::int32_t AddNewFileTab(AddNewFileTabParmClass& request) override;
     /// A finished fetch. With a local file that is not empty: a request to open in a new tab (state
     /// kStateOpenInNewTab) becomes the pending one and a writable, unmodified copy of the file opens quietly
     /// (unless a stop bit 0x10, 0x20 or 0x40 is set); a request of AddNewFileTab (record given) becomes the
@@ -836,49 +1055,17 @@ public:
     /// Open File of the editor popup: the selected text up to its first line break, resolved against the
     /// current document's file when it has one, opens through AddNewFileTab.
     void EditorPopupOpenFileClick();
-    /// Opens dropped names one after the other: a folder is counted but skipped; the caption and the status
-    /// text show "[i<>n] " and the name's last part while each opens; the title is restored at the end.
-    /// Nothing while the program closes.
-    void onDropFiles(const std::vector<std::u16string>& names);
     /// The local files of a drop, in order, each with its whole name; other addresses are left out.
     static std::vector<std::u16string> droppedFileNames(const QMimeData* data);
     /// Open from the Web: after start-up has finished, the dialog in its open mode; on OK its request is
     /// fetched through startOpenFromWeb.
     void FileOpenFromTheWebClick();
-    /// The fetch completes through openFromWebDone.
-    std::int32_t startOpenFromWeb(fileinfoextraclass* request, const char16_t* fileName,
-                                  std::uint32_t flags) override;
-    QFileDialog* sharedOpenDialog() override;
-    /// Reasons of openFailedText besides errno values: a pipe, a device or a socket; a file that opens but could
-    /// not be read or decoded.
-    static constexpr int kOpenErrorNotRegularFile = -1;
-    static constexpr int kOpenErrorUnreadable = 0;
     /// The one sentence a failed open shows: "Cannot open \"<path>\": " and the reason, then ".". The reason is
     /// "it does not exist" (ENOENT, ENOTDIR), "it is a folder" (EISDIR), "permission denied" (EACCES, EPERM),
     /// "it is not a regular file", "it cannot be read", or the system's text for another errno value.
     static std::u16string openFailedText(std::u16string_view path, int error);
     /// The reason part of openFailedText, in lower case.
     static std::u16string openFailureReason(int error);
-    /// Writes the paths of the open documents that have a file to the last-open-files list in the registry
-    /// and keeps them in LastOpenDocuments. Returns 0, or -1 when the list could not be written.
-    std::int32_t saveLastOpenFiles(std::uint32_t flags);
-    /// The change handler of every document's editor document: for the active view's document and a change
-    /// of its modified state, refreshes the status item, tab, row and title, and drops the placeholder flag
-    /// once the document is modified.
-    void documentModifiedChange(EditDocument* document, std::uint32_t changes) override;
-
-    /// Selects the next message of the active results tab (a list or a tree), after moving to the tab the first
-    /// tab bit names; with kNextErrorsAndWarnings only errors and warnings; wraps to the first; the selection
-    /// then jumps to the message. Without messages the "no messages" notice. Unless kNextKeepFocus the current
-    /// edit view takes the focus.
-    /// An unchecked current document is checked instead (ValidateIt).
-    void NextResultMessage(QObject* sender, std::uint32_t flags) override;
-    /// Shows message (its document's place and text); kJumpNoCaretMove makes it current without moving the
-    /// caret. Nothing for null.
-    void jumpToSelectedMessage(msginfoclass* message, std::uint32_t flags) override;
-    /// The last message jumped to is forgotten: a document's messages were freed, and a new message may get a
-    /// freed one's address.
-    void messagesReplaced() override;
 
     // ---- message navigation (tzolqeform_messages.cpp) ----
     /// Next Message (Alt+Down): once start-up has finished, NextResultMessage with kNextFromCommand.
@@ -1011,22 +1198,10 @@ public:
     /// its selected message node (lists jump through their selection); then the focus goes to the editor on a
     /// double-click, and on a click with Single Click Focus.
     void jumpFromResultsView(QAbstractItemView* view, int mode);
-    /// The Enter, click, double-click and key events of a results list or tree, connected once per view.
-    void attachResultsViewEvents(QAbstractItemView* view) override;
-
-    /// The open-documents rows of document, with the bits of fileinfoclass::updateOpenedListItem: one added,
-    /// every one removed, refreshed (a row added when it has none), the list sorted; in that order, in one update.
-    void updateOpenedListRows(fileinfoclass* document, std::uint32_t flags) override;
     /// With bit 1 or while the Open Documents panel shows: rebuilds the list from the document array.
     void refillOpenedList(std::uint32_t flags);
-    /// Rows of oldDocument get newDocument; bit 1 also refreshes them.
-    void replaceOpenedListDocument(fileinfoclass* oldDocument, fileinfoclass* newDocument,
-                                   std::uint32_t flags) override;
 
     // ---- link check and the Links list (tzolqeform_links.cpp) ----
-    /// Enables Check Links (both items) when no link check runs and the current document has links, and Stop
-    /// Checking Links (both) while one runs.
-    void updateLinkCheckItems() override;
     /// Open Link in Editor and Open Link in Browser of the results popup: the sender is the popup's QAction,
     /// whose data() holds the selected link's row in LinksListView (a row outside, or no such action: the
     /// list's selected row). Nothing without a link there.
@@ -1081,8 +1256,6 @@ public:
     void HelpPellucineItemClick();
     /// Help > Check for Updates: the full update check.
     void HelpCheckVersionClick(QObject* sender);
-    /// The engine's about box; its answer 1 runs the update check.
-    void HelpAboutZOLClick(QObject* sender) override;
     /// The Dynamic Help item: the help page of the recognised word, or a status note without one.
     virtual void openDynamicHelpPage();
     /// The Ask Question item: the maker's question form with the program's version.
@@ -1134,24 +1307,14 @@ public:
     std::function<void(ProgramInfoRecord&)> SystemInformationReader;
 
     // ---- engine options, beginner mode and Pretty Print (tzolqeform_engineoptions.cpp) ----
-    /// Engine flags a toggle of the engine options submenu switches.
-    struct EngineToggle {
-        std::int32_t id;
-        std::uint32_t mask;
-    };
     /// The Options menu's engine options submenu (shared with the Validate menu), Offline Mode, Beginner Mode,
     /// Syntax Highlighting and Word Wrap; the Tools menu's and the toolbar's Pretty Print items.
     void buildEngineOptionItems();
     void buildTidyItems();
-    /// Checks the Options menu's items from their settings and Offline Mode, in this window and in the batch
-    /// wizard window, from the engine.
-    void OptionsPopup() override;
     /// Checks each toggle of the engine options submenu by the engine's flag.
     void OptionsValidatorEngineOptionsPopup();
     /// Writes a toggle's new check state to the engine.
     void engineToggleClick(QAction* item, EngineToggle toggle);
-    /// Flips the engine's offline flag; going online with the background link check on checks the links again.
-    void OptionsOfflineModeClick() override;
     /// Flips beginner mode; turning it on shows a hidden Message Window.
     void OptionsBeginnerModeClick();
     /// Opens the engine's configuration file named by the engine string id in a new tab; nothing when the engine
@@ -1192,26 +1355,11 @@ public:
     /// The beginner-mode note of the "Full" type was shown in this run.
     static inline bool BeginnerFullNoteShown = false;
 
-    // Commands the command queue runs (tzolqeform_commands.cpp).
-    /// After start-up has finished: the engine's configuration editor over the main window.
-    void OptionsHTMLConfigurationEditorClick(QObject* sender) override;
-    /// The editor options dialog (showEditorOptions at page 0).
-    void OptionsEditorOptionsClick(QObject* sender) override;
-    /// After start-up: the editor options dialog (made on first use, then kept; only brought forward while it
-    /// shows) on a page: 1 the File Types page, 2 the Results Window page. OK writes the settings and applies them
-    /// to the documents and the window (tzolqeform_editoroptions.cpp).
-    void showEditorOptions(QObject* sender, int page) override;
-
     // ---- reload and the changed-on-disk check (tzolqeform_reload.cpp) ----
     /// Bits of checkFileTimeChange besides MainWindowServices' kFileTime... bits.
     static constexpr std::uint32_t kFileTimeDetectOnly = 0x1;        ///< report a change with 1; ask nothing
     static constexpr std::uint32_t kFileTimeOfferReloadAllToo = 0x2;  ///< as kFileTimeOfferReloadAll
     static constexpr std::uint32_t kFileTimeOfferCancel = 0x10;
-    /// Looks at the current document (with kFileTimeEveryDocument and the focus option, at every open one up
-    /// to the first changed or gone) and, when its file changed on disk, asks to reload it or follows the
-    /// editor's DocChangeAction; a gone file is warned about once. Results: 0 nothing to do (also after "No", a
-    /// gone file or a failed reload), 1 changed (kFileTimeDetectOnly), 2 reloaded, 3 closing.
-    std::int32_t checkFileTimeChange(std::uint32_t flags, std::uint32_t* inOut) override;
     /// Results of reloadDocument.
     static constexpr std::int32_t kReloadDone = 0;  ///< reloaded, or the reload failed and said so
     static constexpr std::int32_t kReloadNoDocument = 1;
@@ -1234,11 +1382,6 @@ public:
     void FormShow();
     /// The window's activation: the inserter toolbars follow their bits and the check is queued once.
     void FormActivate();
-    /// Starts the full update check (flags 0, 0x40, 0x43, 0x60, 0x8000 quiet; see tzolqeform_updatecheck.cpp).
-    void StartUpdateCheck(QObject* sender, std::uint32_t flags) override;
-    /// Makes the docked browser pane the whole of its dock across, as far as the dock's other panels allow
-    /// (tzolqeform_browserdocks.cpp); nothing while it floats, is hidden or sits in a page of its own.
-    void maximizeWebBrowserPanel() override;
 
     // ---- window layout and view toggles (tzolqeform_settings.cpp) ----
     /// The results window's height from the stored one: at least kResultsPanelMinHeight, at most
@@ -1251,8 +1394,6 @@ public:
     /// The drag-and-drop tool window follows Flags40 0x1000: made on first need (createDragDropWindow), shown at
     /// its stored place (negative coordinates as 0) without taking the focus, or hidden with its place stored.
     void showDragDropWindow();
-    /// The view toggle buttons take their checked and enabled states from the settings.
-    void updateToolbarButtons() override;
     /// Browser preview mode gives Back and Forward the hints of the document steps and enables them.
     void updateWBNavigationHints();
     /// Opens the current document with the desktop's program for it, saving it first (asked, or automatic by
@@ -1268,7 +1409,6 @@ public:
     /// The results trees' item height at 96 dpi: 18, 1 more for "Segoe UI", 2 less at 192 dpi or more, 2 more
     /// with the larger results font.
     static int resultsItemHeight(bool segoeUi, int dpi, bool larger);
-    QFont resultsFont() const override;
 
     // Steps of applySettings and updateMenus; each is virtual so that tests can see that it runs.
     /// Shows or hides the results tabs by their settings; when the active tab is hidden, Main becomes active.
@@ -1299,9 +1439,6 @@ public:
     std::int32_t CloseFileTab(TabControl* strip, fileinfoclass* document, std::uint32_t flags);
     /// File > Close All: after start-up has finished, CloseALLFiles(0).
     void FileCloseAllClick();
-    /// Closes every document through the first strip (kClose... flags; kCloseNoPlaceholder leaves the strips
-    /// empty): 0 done; 1 cancelled or a save failed (the remaining documents stay open); 2 closing.
-    std::int32_t CloseALLFiles(std::uint32_t flags);
     /// File > Close Complete: closes every checked document without errors and warnings and reports the counts.
     void FileCloseCompleteClick();
 
@@ -1322,22 +1459,8 @@ public:
     void templateHelpClick();
 
     // ---- what the exit sequence stores (tzolqeform_layout.cpp) ----
-    /// When start-up has finished, the application is not terminating, the window is visible, the run-time
-    /// state's full-screen state is not 1 and the window is neither minimised nor maximised: its left, top, width
-    /// and height become the run-time state's normal placement, marked valid. Otherwise nothing.
-    void saveWindowPlacement();
-    /// Stores which optional Links list columns are visible as their setting bits: a column the user dragged to
-    /// no width or that is hidden counts as off. Status has no bit.
-    void saveLinksColumns();
-    /// Writes the find (kHistoryFind) and replace (kHistoryReplace) histories to the registry, at most
-    /// kHistorySaved entries each; nothing before loadFindReplaceHistory has read them.
-    void saveFindReplaceHistory(std::uint32_t which);
     /// Reads the find and replace histories from the registry (no count limit) and marks them read.
     void loadFindReplaceHistory();
-    /// Stores the toolbar and panel places under the Interface key (tzolqeform_inserters.cpp).
-    void saveToolbarLayout(std::uint32_t flags) override;
-    /// Stores the results panel's height while it is shown and the structure and scratch pad splitters' positions.
-    void saveSplitPositions(interfaceclass& settings) const;
 
     // Shell panes (tzolqeform_shellpanes.cpp).
     /// Alt+F9 and the Shell 1 button; the Shell 2 item: after start-up, flip the pane's bit of Flags4 and apply.
@@ -1365,22 +1488,6 @@ public:
     /// Fills both filter boxes from the file filter list once per run; without flag 1 the list is read again
     /// from the registry first.
     void loadShellFileFilters(std::uint32_t flags);
-    /// Stores the lists' sort and column widths in the interface settings (exit sequence).
-    void saveShellListColumns(interfaceclass& settings) const;
-    /// Stores the trees' selected folders in the interface settings (exit sequence).
-    void saveShellFolders(interfaceclass& settings) const;
-    void attachShellListEvents(ShellList* list) override;
-    void attachShellTreeEvents(ShellTree* tree) override;
-    /// The edit views' font; none before the first edit view exists.
-    std::optional<QFont> editorFont() const;
-    /// Stops the dynamic help for good: its timer is deleted, so no help request starts while the window closes.
-    void stopDynamicHelp();
-    /// Pauses the dynamic help's timer; answers whether it was running.
-    bool pauseDynamicHelp();
-    /// Sets the dynamic help's timer running again if `wasRunning`, unless it was stopped for good meanwhile.
-    void resumeDynamicHelp(bool wasRunning);
-    /// Takes the main menu out of use while the program exits.
-    void disableMainMenu();
 
     // ---- docks, toolbars, panels, view menus and small handlers (tzolqeform_docks.cpp) ----
     /// The View menu's submenus and toggles, the toolbars' images and extra buttons, the Open Documents popup,
@@ -1455,7 +1562,6 @@ public:
     void StructureEdit2MouseUp(EditView* sender, Qt::KeyboardModifiers modifiers);
     /// A click on the status bar's caret position (Go to Line) or INS/OVR (switches the mode).
     void EditorStatusBarLabelClick(QObject* sender);
-    void RzTabControl1MouseDown(TabControl* sender, Qt::MouseButton button, int index) override;
     /// An edit view's caret, selection or mode changed: the status bar's position and INS/OVR follow.
     void LMDEditStatusChanged(EditView& view);
     /// The Open Documents popup: its items enabled by the selected row.
@@ -1473,19 +1579,6 @@ public:
     static constexpr std::uint32_t kLayoutKeepUnlocked = 0x01;
     /// The registry key of the layout record (values: platform/ui/docklayout.h).
     static constexpr const char16_t* kToolbarLayoutKey = u"\\Software\\Brackenfold\\Zolvane v4\\Editor\\Interface";
-    QMainWindow* inserterWindow() override { return this; }
-    /// Edits, reloads or hides (InserterHost::k... bits) the inserter of kind id; 0.
-    std::int32_t inserterCommand(std::int32_t id, std::uint32_t what) override;
-    /// An inserter item: inserts its snippet, runs its program, or acts on its inserter. Items of hidden toolbars
-    /// do nothing.
-    void InserterItemClick(QAction* item) override;
-    /// The label of the item's toolbar shows the item's hint while it is highlighted, else the caption.
-    void showInserterItemHint(QAction* item, bool entering) override;
-    /// The close button of an inserter toolbar: the inserter hides.
-    void InserterToolbarClose(QObject* sender) override;
-    /// Restores the toolbar and panel places from the Interface key; names no longer there are passed over.
-    void loadToolbarLayout(std::uint32_t flags) override;
-    QIcon inserterImage(std::int32_t code) override;
     /// Runs an inserter item's program: its parameter template expanded (expandToolParameters) with the current
     /// document's location and the active editor's selection, then the program opened through the desktop with
     /// that argument vector. A template error or a failed start is told in the status bar only.
@@ -1505,11 +1598,6 @@ public:
     std::vector<QPointer<QToolBar>> PlacedToolbars;
 
     // ---- tag insertion and Repeat Last (tzolqeform_tags.cpp) ----
-    /// Bits of insertTextAtCaret and InsertTagItem.
-    static constexpr std::uint8_t kInsertNewLineAfter = 0x01;    ///< the new-line command after the insertion
-    static constexpr std::uint8_t kInsertKeepCase = 0x02;        ///< never upper-cased by the option
-    static constexpr std::uint8_t kInsertBackspaceAfter = 0x04;  ///< the backspace-or-unindent command after it
-    static constexpr std::uint8_t kInsertSpaceBefore = 0x80;     ///< a space first after a character that is no blank
     /// The texts each selected line gets in line mode (inserter items only); line mode is on when either is set.
     struct LineTexts {
         std::u16string prepend;
@@ -1606,13 +1694,16 @@ public:
     /// recognizeHelpWordAt's flags: a ";" lies between the caret and the position; a ">" does.
     static constexpr std::uint32_t kHelpPastSemicolon = 0x1;
     static constexpr std::uint32_t kHelpPastTagEnd = 0x2;
-    /// The word last recognised at the caret (empty: none) and its kind.
-    StrStoreW HelpWord;
-    std::int32_t HelpWordKind = kHelpNone;
-    /// The caret at the last tick (-1: none yet) and a copy of its line.
-    std::int32_t HelpCaretColumn = -1;
-    std::int32_t HelpCaretLine = -1;
-    StrStoreW HelpLineText;
+    /// The dynamic help (tzolqeform_dynamichelp.cpp).
+    struct DynamicHelpState {
+        /// The word last recognised at the caret (empty: none) and its kind.
+        StrStoreW HelpWord;
+        std::int32_t HelpWordKind = kHelpNone;
+        /// The caret at the last tick (-1: none yet) and a copy of its line.
+        std::int32_t HelpCaretColumn = -1;
+        std::int32_t HelpCaretLine = -1;
+        StrStoreW HelpLineText;
+    } DynamicHelp;
     /// View > Menus with its Dynamic Help item.
     void buildDynamicHelpItem();
 
@@ -1712,7 +1803,6 @@ public:
     // ---- date and time insertion (tzolqeform_datetime.cpp) ----
     /// The texts the date and time items insert now, by item; the pictures of the engine's options for the
     /// first four.
-    enum class DateTimeItem { Date, Time, DateTime, TimeDate, Date2, Date3, DateTime2, DateTime3 };
     std::u16string dateTimeText(DateTimeItem item, const SystemTime& now);
     /// The clock of the date and time items; empty: the system's local time.
     std::function<SystemTime()> dateTimeClock;
@@ -1754,83 +1844,9 @@ public:
     QDialog* printPreviewDialog() const noexcept { return PrintPreviewDialog; }
 
     // ---- the services the folders below reach the window through (tzolqeform_services.cpp) ----
-    QWidget* widget() override { return this; }
-    ResultsWindowServices* resultsWindow() override { return this; }
-    QWidget* statusTextItem() override;
-    EditView* activeEditView() const override;
-    std::uint8_t tabSwitchingEnabled() const override { return TabSwitchingEnabled; }
-    void setTabSwitchingEnabled(std::uint8_t enabled) override { TabSwitchingEnabled = enabled; }
-    std::uint8_t focusEditorOnTabChange() const override { return FocusEditorOnTabChange; }
-    void setFocusEditorOnTabChange(std::uint8_t focus) override { FocusEditorOnTabChange = focus; }
-    bool editorPageShown() const override;
-    void showEditorPage() override;
-    EditDocument* masterEditDocument() override { return MasterEditDocument.get(); }
-    ReportListView* openedList() override;
-    void addOpenModalWindows(int change) override { ModalDepth += change; }
-    ResultsPage activeResultsPage() const override;
-    bool isResultsPageVisible(ResultsPage page) const override;
-    void setResultsTab(ResultsPage page, int image, const QString* caption) override;
-    ReportListView* resultsList(ResultsPage page) const override;
-    void addResultRow(ResultsPage page, const std::u16string& caption, const std::vector<std::u16string>& columns,
-                      int image, void* data) override;
-    HtmlTreeView* resultsTree(ResultsPage page) const override;
-    Panel* notValidatedPanel() const override;
-    void showResultsView(ResultsPage page, bool checked) override;
-    bool sortResultsList(ResultsPage page, std::int32_t key) override;
-    EditDocument* resultsMessageDocument() const override { return LMDResultsMessageEditDoc.get(); }
-    EditView* structureView(int which) const override;
-    EditDocument* structurePrompt() const override { return StructureDocument.get(); }
-    Splitter* structureSplitter() const override;
-    bool structurePanelVisible() const override;
-    void resetLinkLabels() override;
     /// The link information panel shows while its option is on and a link of the Links list is selected.
     void showLinkInfoPanel();
 
-protected:
-    // Calls into the shell panes, the update check and the batch wizard; virtual so that tests can count them or
-    // answer for them.
-    /// True when the shell tree of pane 1 or 2 exists.
-    virtual bool hasShellTree(int pane) const;
-    /// The shell tree of pane 1 or 2 selects the parent of its folder; nothing without the tree.
-    virtual void shellTreeUp(int pane);
-    /// The quick update check of start-up: asks the maker's server once in QuickUpdateCheckDays days (unless
-    /// started quietly or switched off), then sets the update reminder from the engine's day number.
-    virtual void QuickUpdateCheck(std::uint32_t flags);
-    /// False while the open-from-web window is visible.
-    virtual bool CanAutoCheckForUpdates() const;
-    /// After start-up: shows the batch wizard window, making it first when it does not exist yet.
-    virtual void ToolsBatchWizardClick();
-
-    // Steps of applySettings and updateMenus; each is virtual so that tests can see that it runs.
-    /// Rebuilds the validation-type items at the head of the Validate menu from the engine's list: a radio group
-    /// with "Full", the engine's named types (their names escaped as captions, the type in the item's data) and
-    /// the link check when the engine offers it; the current document's type is checked.
-    virtual void updateValidationTypeItems();
-    /// Builds the New from Template submenu once (until Refresh): "Blank Document", the current user's templates,
-    /// the all-users templates, the all-users "More" templates in a submenu, "Refresh" and "Quick Help".
-    virtual void buildNewDocumentMenu();
-    /// Live spelling on or off by Flags3 0x80: the checker's option follows the flag, and the squiggles are
-    /// drawn again (on) or taken away (off).
-    virtual void updateLiveSpelling();
-    /// The browser pane follows the settings (kApplyViews: without navigating).
-    virtual void updateWebBrowser(std::uint32_t flags);
-    /// The shell panes' trees and lists that exist refresh themselves on changes in the file system or not.
-    virtual void setShellPanesDynamicRefresh(bool on);
-    /// Makes the drag-and-drop tool window (owned by the main window, reaching it through a DragDropHost); null
-    /// when it cannot be made.
-    virtual QWidget* createDragDropWindow();
-    /// Switches the browser off (beginner mode).
-    virtual void switchWebBrowserOff();
-
-    void closeEvent(QCloseEvent* event) override;
-    /// Drops of local files onto the window open them (onDropFiles); other drops are refused.
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
-private:
     // Editing, undo and navigation helpers.
     void cutOrCopy(bool cut);
     bool runClipboardCommand(const std::function<bool()>& attempt);
@@ -1862,7 +1878,18 @@ private:
     int runSearchDialog(EditView* view, bool replace, std::u16string* error);
     /// The results views' event filter (tzolqeform_results.cpp) calls the key handler.
     friend class ResultsViewEvents;
-
+    /// The mouse's back and forward buttons (tzolqeform_clipboard.cpp), the drop window's side of the window
+    /// (tzolqeform_dragdrop.cpp) and the Message Window's close guard (tzolqeform_engineoptions.cpp).
+    friend class MouseButtonFilter;
+    friend class MainWindowDropHost;
+    friend class MessageWindowCloseGuard;
+    /// The program is closing once the window is being destroyed (mainwindowstate_p.h).
+    friend bool programClosing();
+    /// A checkable item of menu calling handler; the View menu's checks follow each click (tzolqeform_docks.cpp).
+    static QAction* toggleItem(TZOLQEForm& form, QMenu* menu, const char* caption, std::function<void()> handler);
+    /// Switches program flag n off (on with enable) after asking; an already switched flag is only reported. Then
+    /// offers a check of the document, and the focus goes to the editor (tzolqeform_resultspopup.cpp).
+    static void switchProgramFlag(TZOLQEForm& form, int n, bool enable);
     /// Bits of OnceFlags.
     static constexpr std::uint32_t kOnceHistoryLoaded = 0x1;
     static constexpr std::uint32_t kOnceLookedForUltraEdit = 0x4;
@@ -1883,8 +1910,6 @@ private:
     bool ValidateAllStopped = false;
 
     // Small state of the tab changes, the title, Reload All, the paste notice and the Main pages.
-    /// Bits set while a tab change runs; 0x1: a change the user asked for (from a tab or the Opened list).
-    std::uint32_t TabChangeFlags = 0;
     /// The title makeWindowTitle made last; it returns this string.
     StrStoreW WindowTitleText;
     /// 1 while Reload All runs.
@@ -1893,7 +1918,6 @@ private:
     std::int32_t PasteNoticeCount = 0;
     /// The Main page control's index as last reported (the page being left while a change runs); -1 before any.
     std::int32_t LastMainPageIndex = -1;
-
     /// Item 0: the active view's caret as "line: column" (1-based), empty without a view showing a document;
     /// then the Line results page follows the caret line while it shows.
     void updateCaretPosition();
@@ -2089,8 +2113,6 @@ private:
     /// The Web Browser item and button are checked while the browser shows (only while its page shows when it is
     /// docked on the Browser or Preview page).
     void updateWebBrowserButtons();
-    /// Called after the browser pane changes; nothing to do here.
-    void webBrowserStateChanged() {}
     /// The View menu's results, full-screen, split and highlighting toggles and the external viewer (after
     /// start-up has finished where they must wait for it); each flips its setting and applies the settings.
     void ViewFullScreenClick();
@@ -2115,13 +2137,11 @@ private:
     /// One item per name of kind (kTemplate...), a name ending in "-" as a separator; a separator follows a
     /// list that was not empty.
     void addTemplateMenuItems(QMenu* submenu, const std::vector<std::u16string>& names, int kind);
-
     /// The destructor's first steps: timers stopped, views detached from their documents and callbacks, and
     /// the strips, page controls, lists and trees silenced.
     void quietenForTeardown();
     void configureSpellChecker();
 
-public:
     // ---- spell check ----
     /// Makes checker the window's and the engine's spell checker and listens to its configuration changes.
     void useSpellChecker(std::shared_ptr<SpellChecker> checker);
@@ -2143,7 +2163,6 @@ public:
     static constexpr std::uint32_t kSpellStateReadOnly = 0x2;
     /// Milliseconds live spelling waits after the last edit or scroll.
     static constexpr int kLiveSpellingDelay = 250;
-
     /// Spell checks by mode (kSpell... bits): every document of the current strip, one editor, or its
     /// selection; modally, with the spelling dialog. The two-leading-capitals option is off for the call.
     int KXSpellCheckInForm(QObject* sender, std::uint32_t mode);
@@ -2166,7 +2185,7 @@ public:
     void spellCheckGetString(int id, bool cancelled, std::u16string& text);
     /// Ends the running check (if any) at its next word, as a cancel does.
     void stopSpellCheck();
-    bool spellCheckRunning() const noexcept { return RunningSpellCheck != nullptr; }
+    bool spellCheckRunning() const noexcept { return SpellCheck.RunningSpellCheck != nullptr; }
     /// The checker announced a new configuration: live spelling and the menus follow it.
     void spellingConfigurationChanged();
     /// The live-spelling timer: the squiggles of the visible lines of ActiveEditView.
@@ -2174,32 +2193,33 @@ public:
     /// Restarts the live-spelling timer when the active view's text or scroll position changed since the last
     /// refresh (called when idle).
     void scheduleLiveSpelling();
-
-private:
     void buildSpellItems();
     int spellCheckAllDocuments(QObject* sender, std::uint32_t mode);
     bool liveSpellingOn() const;
-    /// The running check, borrowed for stopSpellCheck; null when none runs.
-    SpellCheckSession* RunningSpellCheck = nullptr;
-    bool SpellCheckCancelled = false;
-    std::unique_ptr<LiveSpelling> LiveSpeller;
-    /// What the last live-spelling refresh saw: the view, its document, the text revision, the first line.
-    struct LiveSpellingView {
-        const EditView* view = nullptr;
-        const EditDocument* document = nullptr;
-        std::uint64_t revision = 0;
-        std::int32_t firstLine = -1;
-        std::int32_t lastLine = -1;
-        bool operator==(const LiveSpellingView&) const = default;
-    } LiveSpellingSeen;
-    /// Where the markup stood (a SpellTextScanner::State) at the start of a line the last refresh checked, for
-    /// that document and text revision: scrolling on from there reads only the lines in between again.
-    struct LiveSpellingStart {
-        const EditDocument* document = nullptr;
-        std::uint64_t revision = 0;
-        std::int32_t line = -1;
-        int state = 0;
-    } LiveSpellingStartSeen;
+    /// The running spell check and live spelling (tzolqeform_spell.cpp).
+    struct SpellCheckState {
+        /// The running check, borrowed for stopSpellCheck; null when none runs.
+        SpellCheckSession* RunningSpellCheck = nullptr;
+        bool SpellCheckCancelled = false;
+        std::unique_ptr<LiveSpelling> LiveSpeller;
+        /// What the last live-spelling refresh saw: the view, its document, the text revision, the first line.
+        struct LiveSpellingView {
+            const EditView* view = nullptr;
+            const EditDocument* document = nullptr;
+            std::uint64_t revision = 0;
+            std::int32_t firstLine = -1;
+            std::int32_t lastLine = -1;
+            bool operator==(const LiveSpellingView&) const = default;
+        } LiveSpellingSeen;
+        /// Where the markup stood (a SpellTextScanner::State) at the start of a line the last refresh checked, for
+        /// that document and text revision: scrolling on from there reads only the lines in between again.
+        struct LiveSpellingStart {
+            const EditDocument* document = nullptr;
+            std::uint64_t revision = 0;
+            std::int32_t line = -1;
+            int state = 0;
+        } LiveSpellingStartSeen;
+    } SpellCheck;
     bool lineColoursWanted() const;
     /// The editor options' bits of prgconfigclass::kFlags40LineColourOptions (0 without an editor configuration).
     static std::uint32_t lineColourOptions();
@@ -2209,12 +2229,10 @@ private:
     /// Keeps text as the last update notification (kStatusUpdatePopup: after the dialog, when it is new or
     /// older than 20 days); returns options without kStatusBeep when the dialog sounded it.
     std::uint32_t noteUpdateNotification(const char16_t* text, std::uint32_t options);
-
     /// The results page that sheet is; None for another widget or null.
     ResultsPage resultsPageOf(const QWidget* sheet) const;
     /// The sheet of page; null for None or a missing sheet.
     QWidget* resultsSheet(ResultsPage page) const;
-
     void buildMenusAndToolbars();
     /// The open items of the File menu, the toolbar's Open button and the editor popup's Open File.
     void buildOpenItems(QMenu& fileMenu);
@@ -2245,11 +2263,14 @@ private:
     void quietenShellPanes();
     void createShellPane(QPointer<ShellTree>& treeSlot, QPointer<ShellList>& listSlot, int pane,
                          const char16_t* paneName, const StrStoreW& folder);
-    QPointer<ShellTree> ShellTree1;
-    QPointer<ShellTree> ShellTree2;
-    QPointer<ShellList> ShellList1;
-    QPointer<ShellList> ShellList2;
-    bool ShellFileFiltersLoaded = false;  ///< the filter boxes were filled in this run
+    /// The shell panes' trees and lists (tzolqeform_shellpanes.cpp).
+    struct ShellPaneState {
+        QPointer<ShellTree> ShellTree1;
+        QPointer<ShellTree> ShellTree2;
+        QPointer<ShellList> ShellList1;
+        QPointer<ShellList> ShellList2;
+        bool ShellFileFiltersLoaded = false;  ///< the filter boxes were filled in this run
+    } ShellPanes;
     void buildTimersAndImages();
     void buildDocumentStrips();
     /// Column clicks of the Main, Errors, Warnings, Links, element-count and open-documents lists sort them.
@@ -2259,7 +2280,6 @@ private:
     void installEditViewHooks();
     void constructFromSettings();
     bool loadEngine();
-
     /// Closes the placeholder document of a strip that now holds two tabs, unless it was edited (its flag is
     /// then dropped). openFlags: the opening request's flags.
     void closeUntouchedPlaceholder(TabControl* control, std::uint32_t openFlags);

@@ -85,7 +85,7 @@ private:
 
 // ---- the control ---------------------------------------------------------------------------------------------
 
-bool TZOLQEForm::browserBusy() const { return WebBrowser && WebBrowser->isBusy(); }
+bool TZOLQEForm::browserBusy() const { return BrowserPane.WebBrowser && BrowserPane.WebBrowser->isBusy(); }
 
 bool TZOLQEForm::isWebBrowserShown() const {
     return showBitSet() && ui->WebBrowserPanelSPX && !ui->WebBrowserPanelSPX->isHidden();
@@ -93,19 +93,19 @@ bool TZOLQEForm::isWebBrowserShown() const {
 
 bool TZOLQEForm::createWebBrowser() {
     // The original platform's browser-emulation registry value has no counterpart: the engine is always current.
-    if (!WebBrowser) {
+    if (!BrowserPane.WebBrowser) {
         bool made = false;
         try {
-            WebBrowser = createBrowserControl();
-            made = WebBrowser != nullptr;
+            BrowserPane.WebBrowser = createBrowserControl();
+            made = BrowserPane.WebBrowser != nullptr;
         } catch (const std::exception&) {
             made = false;
         }
         if (made) {
-            BrowserNavigated = false;
+            BrowserPane.BrowserNavigated = false;
             if (ui->WBMainPanel) {
-                ui->WBMainPanel->addChild(WebBrowser->widget(), 1);
-                WebBrowser->widget()->setVisible(true);
+                ui->WBMainPanel->addChild(BrowserPane.WebBrowser->widget(), 1);
+                BrowserPane.WebBrowser->widget()->setVisible(true);
             }
             BrowserControl::Events events;
             events.commandStateChange = [this](int command, bool enabled) { WBCommandStateChange(command, enabled); };
@@ -117,21 +117,21 @@ bool TZOLQEForm::createWebBrowser() {
                 if (key == Qt::Key_Tab) focusNextChild();
                 else if (key == Qt::Key_Backtab) focusPreviousChild();
             };
-            WebBrowser->setEvents(std::move(events));
+            BrowserPane.WebBrowser->setEvents(std::move(events));
             if (ui->WBBackBtn) ui->WBBackBtn->setEnabled(false);
             if (ui->WBForwardBtn) ui->WBForwardBtn->setEnabled(false);
             if (ui->WBStopBtn) ui->WBStopBtn->setEnabled(false);
             loadBrowserHistory();
             const bool silent = settingOn(&interfaceclass::Flags5, interfaceclass::kFlags5BrowserSilent);
-            WebBrowser->setSilent(silent);
-            BrowserRefreshTimer = std::make_unique<ZolTimer>(this, kBrowserRefreshIntervalMs);
-            BrowserRefreshTimer->onTimer = [this] { WBAutoRefreshTimer(); };
-            BrowserRefreshTimer->setEnabled(true);
+            BrowserPane.WebBrowser->setSilent(silent);
+            BrowserPane.BrowserRefreshTimer = std::make_unique<ZolTimer>(this, kBrowserRefreshIntervalMs);
+            BrowserPane.BrowserRefreshTimer->onTimer = [this] { WBAutoRefreshTimer(); };
+            BrowserPane.BrowserRefreshTimer->setEnabled(true);
             // How the engine had to start (without its sandbox, as root) is said once per run.
             if (const std::u16string notice = takeBrowserStartNotice(); !notice.empty())
                 showStatusMessage(notice.c_str(), kStatusNotice);
         } else {
-            WebBrowser.reset();
+            BrowserPane.WebBrowser.reset();
             showMessageDialog(this,
                               u"Could not create browser object. This feature requires Microsoft Internet Explorer "
                               u"v4.0 or greater.",
@@ -140,7 +140,7 @@ bool TZOLQEForm::createWebBrowser() {
         }
     }
     updateWBNavigationHints();
-    return WebBrowser != nullptr;
+    return BrowserPane.WebBrowser != nullptr;
 }
 
 void TZOLQEForm::loadBrowserHistory() {
@@ -166,9 +166,9 @@ void TZOLQEForm::fillBrowserAddressBox() {
 }
 
 void TZOLQEForm::deleteWebBrowser() {
-    BrowserRefreshTimer.reset();
-    WebBrowser.reset();
-    BrowserPreviewDocument = nullptr;
+    BrowserPane.BrowserRefreshTimer.reset();
+    BrowserPane.WebBrowser.reset();
+    BrowserPane.BrowserPreviewDocument = nullptr;
 }
 
 // ---- showing and hiding --------------------------------------------------------------------------------------
@@ -191,27 +191,26 @@ void TZOLQEForm::showWebBrowserPanel(std::uint32_t flags) {
             settings->Flags40 &= ~interfaceclass::kFlags40WebBrowser;
             updateToolbarButtons();
         } else {
-            if (!BrowserTipQueued) {
-                BrowserTipQueued = true;
+            if (!BrowserPane.BrowserTipQueued) {
+                BrowserPane.BrowserTipQueued = true;
                 queueBrowserTip();
             }
             if (ui->WebBrowserPanelSPX->isHidden()) {
                 ui->WebBrowserPanelSPX->show();
                 updateMenus(kMenusBrowserPane);
-                if ((previewMode() || !BrowserNavigated) && !(flags & kNoNavigateOnShow)) {
-                    BrowserNavigated = true;
+                if ((previewMode() || !BrowserPane.BrowserNavigated) && !(flags & kNoNavigateOnShow)) {
+                    BrowserPane.BrowserNavigated = true;
                     NavigateBrowser(u"", kNavByMode);
                 }
             }
         }
     } else if (!ui->WebBrowserPanelSPX->isHidden()) {
-        waitForBrowser(WebBrowser.get(), kBrowserWaitStop);
+        waitForBrowser(BrowserPane.WebBrowser.get(), kBrowserWaitStop);
         ui->WebBrowserPanelSPX->hide();
         if (ui->ActiveEditView && ui->ActiveEditView->isVisible()) ui->ActiveEditView->setFocus();
     }
     if (settingOn(&interfaceclass::Flags4, interfaceclass::kFlags4HideBrowserSourceTab))
         showWBSourceTab(kSourceTabUnlessCurrent | kSourceTabFindOnly | kSourceTabKeepPage);
-    webBrowserStateChanged();
 }
 
 void TZOLQEForm::queueBrowserTip() {
@@ -287,14 +286,14 @@ int TZOLQEForm::NavigateBrowser(const std::u16string& given, std::uint32_t flags
     bool skip = false;
     if (flags & kNavPreviewCopy) {
         fileinfoclass* document = getCurrentFileInfo();
-        if (!document) BrowserPreviewDocument = nullptr;
+        if (!document) BrowserPane.BrowserPreviewDocument = nullptr;
         else {
             if (!document->hasText()) return kNavNoText;
             const int saved = saveDocument(document, nullptr, document->codePage, document->hasBom != 0,
                                            kSaveBrowserCopy);
             if (saved < 0) {
                 address.clear();
-                BrowserPreviewDocument = nullptr;
+                BrowserPane.BrowserPreviewDocument = nullptr;
             } else {
                 address = std::u16string(document->browserCopyName.view());
                 if (settingOn(&interfaceclass::Flags5, interfaceclass::kFlags5PathMapping) &&
@@ -304,45 +303,45 @@ int TZOLQEForm::NavigateBrowser(const std::u16string& given, std::uint32_t flags
                     if (saved == 1) {
                         skip = true;
                         result = kNavSkipped;
-                    } else if (WebBrowser && !address.empty()) {
+                    } else if (BrowserPane.WebBrowser && !address.empty()) {
                         // The location is a file URL; its path is compared through the file-URL conversion (a
                         // POSIX path keeps its leading "/").
                         std::u16string shown;
-                        if (pathFromFileUrl(shown, WebBrowser->locationUrl()) && shown == address) {
+                        if (pathFromFileUrl(shown, BrowserPane.WebBrowser->locationUrl()) && shown == address) {
                             skip = true;
                             result = kNavSkipped;
                         }
                     }
                 }
-                BrowserPreviewDocument = document;
+                BrowserPane.BrowserPreviewDocument = document;
             }
         }
     }
     if ((flags & kNavFromAddressBox) && ui->WBOpenCombo) address = fromQString(ui->WBOpenCombo->currentText());
     if (address.empty()) return kNavNoAddress;
     const bool showable = canPreviewInBrowser(nullptr, address, kPreviewAddress);
-    if (WebBrowser && showable) {
+    if (BrowserPane.WebBrowser && showable) {
         if (!(flags & kNavNoStop)) {
-            waitForBrowser(WebBrowser.get(), kBrowserWaitStop);
-            if (!WebBrowser) return result;
+            waitForBrowser(BrowserPane.WebBrowser.get(), kBrowserWaitStop);
+            if (!BrowserPane.WebBrowser) return result;
         }
-        if (!WebBrowser->isBusy()) {
-            bool ready = WebBrowser->readyState() == BrowserState::kReadyComplete &&
+        if (!BrowserPane.WebBrowser->isBusy()) {
+            bool ready = BrowserPane.WebBrowser->readyState() == BrowserState::kReadyComplete &&
                          !(ui->WBMainPanel && ui->WBMainPanel->isHidden());
             if (!ready) {
                 pauseForEvents(200);
-                waitForBrowserReady(WebBrowser.get(), ready);
-                if (!WebBrowser) return kNavBrowserGone;
+                waitForBrowserReady(BrowserPane.WebBrowser.get(), ready);
+                if (!BrowserPane.WebBrowser) return kNavBrowserGone;
             }
-            if (ready && !skip) WebBrowser->navigate(address);
+            if (ready && !skip) BrowserPane.WebBrowser->navigate(address);
         }
-        BrowserNavigated = true;
+        BrowserPane.BrowserNavigated = true;
     }
     if (showable) {
         if ((flags & kNavSetAddressBox) && ui->WBOpenCombo) ui->WBOpenCombo->setEditText(toQString(address));
-        if ((flags & kNavRestartTimer) && BrowserRefreshTimer) {
-            BrowserRefreshTimer->setEnabled(false);
-            BrowserRefreshTimer->setEnabled(true);
+        if ((flags & kNavRestartTimer) && BrowserPane.BrowserRefreshTimer) {
+            BrowserPane.BrowserRefreshTimer->setEnabled(false);
+            BrowserPane.BrowserRefreshTimer->setEnabled(true);
         }
     }
     return result;
@@ -357,14 +356,14 @@ std::u16string TZOLQEForm::mappedPreviewAddress(const std::u16string& path) {
 
 void TZOLQEForm::refreshWebBrowser(bool keepFocus) {
     const FocusKeeper focus(keepFocus);
-    waitForBrowser(WebBrowser.get(), kBrowserWaitStop);
-    if (!WebBrowser) return;
-    if (!WebBrowser->isBusy()) WebBrowser->refresh();
+    waitForBrowser(BrowserPane.WebBrowser.get(), kBrowserWaitStop);
+    if (!BrowserPane.WebBrowser) return;
+    if (!BrowserPane.WebBrowser->isBusy()) BrowserPane.WebBrowser->refresh();
     KXWBDocumentComplete(kCompleteFromRefresh, u"");
 }
 
 void TZOLQEForm::WBRefreshBtnClick() {
-    if (!BrowserNavigated) return;
+    if (!BrowserPane.BrowserNavigated) return;
     const FocusKeeper focus(true);
     {
         const WaitCursor cursor;
@@ -387,24 +386,24 @@ void TZOLQEForm::WBRefreshBtnClick() {
         if (refresh) refreshWebBrowser(false);
     }
     if (previewMode() && settingOn(&interfaceclass::Flags2V45, interfaceclass::kFlags2V45BrowserAutoRefresh) &&
-        BrowserRefreshTimer) {
-        BrowserRefreshTimer->setEnabled(false);
-        BrowserRefreshTimer->setEnabled(true);
+        BrowserPane.BrowserRefreshTimer) {
+        BrowserPane.BrowserRefreshTimer->setEnabled(false);
+        BrowserPane.BrowserRefreshTimer->setEnabled(true);
     }
 }
 
 void TZOLQEForm::WBBackBtnClick() {
     if (previewMode()) ViewPreviousDocumentClick(ui->WBBackBtn);
-    else if (WebBrowser) WebBrowser->goBack();
+    else if (BrowserPane.WebBrowser) BrowserPane.WebBrowser->goBack();
 }
 
 void TZOLQEForm::WBForwardBtnClick() {
     if (previewMode()) ViewNextDocumentClick(ui->WBForwardBtn);
-    else if (WebBrowser) WebBrowser->goForward();
+    else if (BrowserPane.WebBrowser) BrowserPane.WebBrowser->goForward();
 }
 
 void TZOLQEForm::WBStopButtonClick() {
-    if (WebBrowser) WebBrowser->stop();
+    if (BrowserPane.WebBrowser) BrowserPane.WebBrowser->stop();
 }
 
 void TZOLQEForm::WBGoButtonClick() {
@@ -480,20 +479,20 @@ bool TZOLQEForm::WBWindowClosing() {
 
 int TZOLQEForm::KXWBDocumentComplete(std::uint32_t flags, const std::u16string&) {
     if (programClosing()) return kCompleteClosing;
-    if (!WebBrowser) throw Exception(u"TZOLQEForm::KXWBDocumentComplete(): WB is NULL");
+    if (!BrowserPane.WebBrowser) throw Exception(u"TZOLQEForm::KXWBDocumentComplete(): WB is NULL");
     if (!showBitSet()) return kCompleteBrowserOff;
     bool complete = false;
     if (flags & kCompleteFromEvent) {
-        if (WebBrowser->isBusy()) return kCompleteBusy;
-        complete = WebBrowser->readyState() == BrowserState::kReadyComplete;
+        if (BrowserPane.WebBrowser->isBusy()) return kCompleteBusy;
+        complete = BrowserPane.WebBrowser->readyState() == BrowserState::kReadyComplete;
     } else if (flags & kCompleteFromRefresh) {
-        waitForBrowser(WebBrowser.get(), kBrowserWaitOnly);
-        if (!WebBrowser) return kCompleteDone;
-        if (WebBrowser->isBusy()) return reportUnfinishedPage();
+        waitForBrowser(BrowserPane.WebBrowser.get(), kBrowserWaitOnly);
+        if (!BrowserPane.WebBrowser) return kCompleteDone;
+        if (BrowserPane.WebBrowser->isBusy()) return reportUnfinishedPage();
         complete = true;
     }
     if (!complete) return kCompleteNotComplete;
-    const std::u16string address = WebBrowser->locationUrl();
+    const std::u16string address = BrowserPane.WebBrowser->locationUrl();
     if (address.empty()) return kCompleteNoAddress;
     if (ui->WBOpenCombo) ui->WBOpenCombo->setEditText(toQString(address));
     const auto noSourceDocument = [this] {
@@ -502,16 +501,16 @@ int TZOLQEForm::KXWBDocumentComplete(std::uint32_t flags, const std::u16string&)
         return kCompleteNoSourceDocument;
     };
     if (!getWBSourceDocument(nullptr, true)) return noSourceDocument();
-    waitForBrowser(WebBrowser.get(), kBrowserWaitOnly);
-    if (!WebBrowser) return kCompleteDone;
+    waitForBrowser(BrowserPane.WebBrowser.get(), kBrowserWaitOnly);
+    if (!BrowserPane.WebBrowser) return kCompleteDone;
     if (programClosing()) return kCompleteClosing;
-    if (WebBrowser->isBusy()) return reportUnfinishedPage();
+    if (BrowserPane.WebBrowser->isBusy()) return reportUnfinishedPage();
 
     const volatileclass* state = runState();
     const StrStoreW path(state ? state->browserSourcePath.c_str() : u"");
-    if (!WebBrowser->hasDocument()) return kCompleteNoDocument;
+    if (!BrowserPane.WebBrowser->hasDocument()) return kCompleteNoDocument;
     const BrowserControl::SaveResult saved = path.isEmpty() ? BrowserControl::SaveResult::WriteFailed
-                                                            : WebBrowser->saveSource(std::u16string(path.view()));
+                                                            : BrowserPane.WebBrowser->saveSource(std::u16string(path.view()));
     switch (saved) {
     case BrowserControl::SaveResult::Saved:
         break;
@@ -529,8 +528,8 @@ int TZOLQEForm::KXWBDocumentComplete(std::uint32_t flags, const std::u16string&)
     }
     if (programClosing()) return kCompleteClosing;
 
-    if (address == LastBrowserSourceUrl && !(flags & kCompleteFromRefresh)) return kCompleteDone;
-    LastBrowserSourceUrl = address;
+    if (address == BrowserPane.LastBrowserSourceUrl && !(flags & kCompleteFromRefresh)) return kCompleteDone;
+    BrowserPane.LastBrowserSourceUrl = address;
     fileinfoclass* source = getWBSourceDocument(nullptr, true);
     if (source && source->isModified()) {
         // The user's edits stay in a document of their own that keeps the page's address.
@@ -606,7 +605,7 @@ void TZOLQEForm::WBAutoRefreshTimer() {
 }
 
 bool TZOLQEForm::autoRefreshPreview(bool byCommand) {
-    if (!BrowserNavigated || ModalDepth > 0) return false;
+    if (!BrowserPane.BrowserNavigated || ModalDepth > 0) return false;
     volatileclass* state = runState();
     if (state && (state->runFlags.load() & volatileclass::kRunSkipPreviewRefresh)) {
         state->runFlags &= ~volatileclass::kRunSkipPreviewRefresh;
@@ -617,7 +616,7 @@ bool TZOLQEForm::autoRefreshPreview(bool byCommand) {
     if (!byCommand && !settingOn(&interfaceclass::Flags2V45, interfaceclass::kFlags2V45BrowserAutoRefresh))
         return false;
     if (!canPreviewInBrowser(document, u"", kPreviewDocument | kPreviewNeedsText)) return false;
-    const bool active = applicationIsActive ? applicationIsActive() : QApplication::activeWindow() != nullptr;
+    const bool active = BrowserPane.applicationIsActive ? BrowserPane.applicationIsActive() : QApplication::activeWindow() != nullptr;
     if (!active) return false;
     // Not while the user works in the batch window, nor behind a page that is not showing.
     if (BatchWizardForm && QApplication::activeWindow() == BatchWizardForm) return false;
@@ -625,11 +624,11 @@ bool TZOLQEForm::autoRefreshPreview(bool byCommand) {
         const QWidget* holder = browserPageSheet(*ui);
         if (holder && (!ui->MainPageControl || ui->MainPageControl->activePage() != holder)) return false;
     }
-    const std::uint64_t now = browserTickCount ? browserTickCount() : getTickCount64();
-    if (AutoRefreshTickSet && now - LastAutoRefreshTick < kAutoRefreshMinGapMs) return false;
+    const std::uint64_t now = BrowserPane.browserTickCount ? BrowserPane.browserTickCount() : getTickCount64();
+    if (BrowserPane.AutoRefreshTickSet && now - BrowserPane.LastAutoRefreshTick < kAutoRefreshMinGapMs) return false;
     if (browserBusy()) return false;
-    LastAutoRefreshTick = now;
-    AutoRefreshTickSet = true;
+    BrowserPane.LastAutoRefreshTick = now;
+    BrowserPane.AutoRefreshTickSet = true;
     WBRefreshBtnClick();
     return true;
 }

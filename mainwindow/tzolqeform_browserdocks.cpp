@@ -210,7 +210,7 @@ void TZOLQEForm::WBOptionsHideWhenInactiveClick() {
 
 void TZOLQEForm::WBOptionsSilentModeClick() {
     const bool silent = flipBit(&interfaceclass::Flags5, interfaceclass::kFlags5BrowserSilent);
-    if (WebBrowser) WebBrowser->setSilent(silent);
+    if (BrowserPane.WebBrowser) BrowserPane.WebBrowser->setSilent(silent);
     check(ui->WBOptionsSilentMode, silent);
 }
 
@@ -220,10 +220,10 @@ void TZOLQEForm::WBOptionsStatusBarClick() {
 }
 
 void TZOLQEForm::WBOptionsFindClick() {
-    if (!startupFinished() || !WebBrowser || !WebBrowser->hasDocument() ||
-        WebBrowser->readyState() != BrowserState::kReadyComplete)
+    if (!startupFinished() || !BrowserPane.WebBrowser || !BrowserPane.WebBrowser->hasDocument() ||
+        BrowserPane.WebBrowser->readyState() != BrowserState::kReadyComplete)
         return;
-    BrowserFindDialog::open(*WebBrowser, ui->WebBrowserPanelSPX);
+    BrowserFindDialog::open(*BrowserPane.WebBrowser, ui->WebBrowserPanelSPX);
 }
 
 void TZOLQEForm::WBAddressBarPanelResize() {
@@ -236,9 +236,9 @@ void TZOLQEForm::WBAddressBarPanelResize() {
 
 void TZOLQEForm::WBOptionsPrintClick() {
     bool printed = false;
-    if (WebBrowser && WebBrowser->hasDocument() && !WebBrowser->isBusy()) {
+    if (BrowserPane.WebBrowser && BrowserPane.WebBrowser->hasDocument() && !BrowserPane.WebBrowser->isBusy()) {
         try {
-            WebBrowser->print();
+            BrowserPane.WebBrowser->print();
             printed = true;
         } catch (const std::exception&) {
             printed = false;

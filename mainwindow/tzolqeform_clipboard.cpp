@@ -31,6 +31,8 @@ constexpr std::u16string_view kDoctypeHtml = u"<!doctype html";
 
 char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; }
 
+}  // namespace
+
 /// Hands the mouse's back and forward buttons to the main window before any widget sees them.
 class MouseButtonFilter : public QObject {
 public:
@@ -48,6 +50,8 @@ protected:
 private:
     TZOLQEForm& form_;
 };
+
+namespace {
 
 /// The monitor's attempts at a locked clipboard and the wait after each failed one.
 constexpr int kClipboardAttempts = 3;
@@ -90,7 +94,7 @@ void TZOLQEForm::ClipboardMonitor() {
     if (!(options & prgconfigclass::kFlags40WatchClipboard)) return;
     // A copy made inside the program is ignored: only another program in front counts.
     const bool otherInFront =
-        foregroundIsOther ? foregroundIsOther() : QGuiApplication::applicationState() != Qt::ApplicationActive;
+        IdleStages.foregroundIsOther ? IdleStages.foregroundIsOther() : QGuiApplication::applicationState() != Qt::ApplicationActive;
     if (!otherInFront) return;
     showStatusMessage(u"Detected clipboard change.", 0);
     ClipboardRead read;

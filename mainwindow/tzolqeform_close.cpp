@@ -164,7 +164,7 @@ std::int32_t TZOLQEForm::CloseFileTab(TabControl* strip, fileinfoclass* document
     if (flags & kCloseTabNoPreview) deleteFlags |= 0x4;
     if (flags & kCloseTabQuiet) deleteFlags |= 0x1000;
     // The preview no longer shows a document that is gone (a later one may take its address).
-    if (document == BrowserPreviewDocument) BrowserPreviewDocument = nullptr;
+    if (document == BrowserPane.BrowserPreviewDocument) BrowserPane.BrowserPreviewDocument = nullptr;
     tabinfoclass::DeleteTab(tabStrips(), document, documentArray(), deleteFlags);
     document = nullptr;  // deleted
 

@@ -52,8 +52,9 @@ void check(QAction* item, bool on) {
     if (item) item->setChecked(on);
 }
 
-/// A checkable item of menu calling handler.
-QAction* toggleItem(TZOLQEForm& form, QMenu* menu, const char* caption, std::function<void()> handler) {
+}  // namespace
+
+QAction* TZOLQEForm::toggleItem(TZOLQEForm& form, QMenu* menu, const char* caption, std::function<void()> handler) {
     auto* item = new QAction(QString::fromLatin1(caption), &form);
     item->setCheckable(true);
     if (menu) menu->addAction(item);
@@ -64,6 +65,8 @@ QAction* toggleItem(TZOLQEForm& form, QMenu* menu, const char* caption, std::fun
     });
     return item;
 }
+
+namespace {
 
 /// Moves item from wherever menu holds it to the end of target.
 void moveItem(QMenu* menu, QMenu* target, QAction* item) {
@@ -971,8 +974,8 @@ void TZOLQEForm::OpenedListViewClick(int row) {
     if (!list || row < 0 || row >= list->count() || programClosing()) return;
     auto* document = static_cast<fileinfoclass*>(list->item(row).data);
     if (!isOpenDocument(document)) return;
-    TabChangeFlags |= 0x1;
+    TabSelection.TabChangeFlags |= 0x1;
     selectTab(nullptr, document, nullptr, 0x2);
     focusControlWhenActive(ui->ActiveEditView);
-    TabChangeFlags &= ~0x1u;
+    TabSelection.TabChangeFlags &= ~0x1u;
 }

@@ -185,7 +185,7 @@ fileinfoclass* TZOLQEForm::getCurrentFileInfo() const {
 
 std::int32_t TZOLQEForm::selectTabWithIndex(TabControl* control, int index, std::uint32_t* inOut,
                                             std::uint32_t flags) {
-    if (!TabSwitchingEnabled) return 6;
+    if (!TabSelection.TabSwitchingEnabled) return 6;
     if (!control) control = getCurrentTabControl();
     if (!control) return ZOLError(-1, u"selectTabWithIndex", kZolErrorNullParameter);
     const TabStrip* tabs = control->tabs();
@@ -198,7 +198,7 @@ std::int32_t TZOLQEForm::selectTabWithIndex(TabControl* control, int index, std:
 
 std::int32_t TZOLQEForm::selectTab(TabControl* control, fileinfoclass* document, std::uint32_t* inOut,
                                    std::uint32_t flags) {
-    if (!TabSwitchingEnabled) return 6;
+    if (!TabSelection.TabSwitchingEnabled) return 6;
     if (SelectTabDepth > 0 && !(flags & kSelectNested)) return 5;
     ++SelectTabDepth;
     struct DepthGuard {
@@ -210,7 +210,7 @@ std::int32_t TZOLQEForm::selectTab(TabControl* control, fileinfoclass* document,
 std::int32_t TZOLQEForm::selectTabWork(TabControl* control, fileinfoclass* document, std::uint32_t* inOut,
                                        std::uint32_t flags) {
     if (programClosing()) return 3;
-    if (!TabSwitchingEnabled) return 6;
+    if (!TabSelection.TabSwitchingEnabled) return 6;
     if (!document) return reportFunctionError(-2, u"selectTabWork", u"ficptr is NULL");
     if (flags & kSelectHideTab) flags |= kSelectFromStrip;
     TabControl* current = getCurrentTabControl();
@@ -264,10 +264,10 @@ std::int32_t TZOLQEForm::selectTabWork(TabControl* control, fileinfoclass* docum
     document->updateModifiedState();
 
     if (!(flags & kSelectFromStrip)) {
-        TabChangeFlags |= kTabChangeByUser;
+        TabSelection.TabChangeFlags |= kTabChangeByUser;
         if (!editorPageShown()) showEditorPage();
         if (ui->ActiveEditView) setActiveControlSafe(this, ui->ActiveEditView);
-        TabChangeFlags &= ~kTabChangeByUser;
+        TabSelection.TabChangeFlags &= ~kTabChangeByUser;
     }
 
     if (isCurrent && changed) {
@@ -289,17 +289,17 @@ std::int32_t TZOLQEForm::selectTabWork(TabControl* control, fileinfoclass* docum
     if (isCurrent && !(flags & kSelectNoPreview) && settings &&
         (settings->Flags40 & interfaceclass::kFlags40WebBrowser) &&
         (settings->Flags2V45 & interfaceclass::kFlags2V45BrowserPreviewMode) && browserExists() &&
-        BrowserPreviewDocument != document && isWebBrowserShown() &&
+        BrowserPane.BrowserPreviewDocument != document && isWebBrowserShown() &&
         canPreviewInBrowser(document, u"", kPreviewDocument | kPreviewNeedsText))
         NavigateBrowser(u"", kNavNoStop | kNavPreviewCopy | kNavRestartTimer | kNavSetAddressBox | kNavNoSwitchOn);
     return result;
 }
 
 void TZOLQEForm::TabControlChange(TabControl* control) {
-    TabChangeFlags |= kTabChangeByUser;
+    TabSelection.TabChangeFlags |= kTabChangeByUser;
     selectTabWithIndex(control, control ? control->tabs()->currentIndex() : -1, nullptr, kSelectOnStripChange);
-    if (stripOf(control) && FocusEditorOnTabChange) focusControlWhenActive(stripOf(control)->editView);
-    TabChangeFlags &= ~kTabChangeByUser;
+    if (stripOf(control) && TabSelection.FocusEditorOnTabChange) focusControlWhenActive(stripOf(control)->editView);
+    TabSelection.TabChangeFlags &= ~kTabChangeByUser;
 }
 
 void TZOLQEForm::documentTabMoved(TabControl* control, int from, int to) {
@@ -478,7 +478,7 @@ std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
     std::unique_ptr<fileinfoextraclass> webRequest =
         (request.flags & P::kOpenWebRequest) ? std::move(request.webRequest) : nullptr;
     if (programClosing()) return 3;
-    FocusEditorOnTabChange = (request.flags & P::kNoFocus) ? 0 : 1;
+    TabSelection.FocusEditorOnTabChange = (request.flags & P::kNoFocus) ? 0 : 1;
     std::uint32_t selection = 0;
     if (request.flags & P::kNoPreview) selection |= kSelectNoPreview;
     if (request.flags & P::kQuiet) selection |= kSelectQuiet;
@@ -503,7 +503,7 @@ std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
         if (!(request.flags & P::kNoSelect) &&
             selectTab(getCurrentTabControl(), open, nullptr, selection | kSelectIfNotSelected) < 0)
             return -3;
-        if (FocusEditorOnTabChange && ui->ActiveEditView) focusControlWhenActive(ui->ActiveEditView);
+        if (TabSelection.FocusEditorOnTabChange && ui->ActiveEditView) focusControlWhenActive(ui->ActiveEditView);
         if (!(request.flags & P::kQuiet)) {
             StrStoreW name(u""), encoding(u"");
             open->getQuotedName(name, 1);
@@ -628,7 +628,7 @@ std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
         repaint();
         ValidateIt(nullptr, added, kValidateGiven, -1);
     }
-    if (startupFinished() && FocusEditorOnTabChange) {
+    if (startupFinished() && TabSelection.FocusEditorOnTabChange) {
         show();
         focusControlWhenActive(this);
     }
@@ -809,7 +809,7 @@ void TZOLQEForm::EditEnter(QWidget* control) {
             showWBSourceTab(kSourceTabUnlessCurrent | kSourceTabFindOnly | kSourceTabKeepPage);
         showResultCounts();
     }
-    if (!(TabChangeFlags & kTabChangeByUser)) selectTabWithIndex(nullptr, -1, nullptr, 0);
+    if (!(TabSelection.TabChangeFlags & kTabChangeByUser)) selectTabWithIndex(nullptr, -1, nullptr, 0);
     updateStatusBar(kStatusBarCaret | kStatusBarFromCurrentDocument, false, false);
 }
 
@@ -826,7 +826,7 @@ void TZOLQEForm::closeUntouchedPlaceholder(TabControl* control, std::uint32_t op
     if (openFlags & AddNewFileTabParmClass::kNoPreview) deleteFlags |= 0x4;
     if (openFlags & AddNewFileTabParmClass::kQuiet) deleteFlags |= 0x1000;
     // The preview no longer shows a document that is gone (a later one may take its address).
-    if (first == BrowserPreviewDocument) BrowserPreviewDocument = nullptr;
+    if (first == BrowserPane.BrowserPreviewDocument) BrowserPane.BrowserPreviewDocument = nullptr;
     tabinfoclass::DeleteTab(tabStrips(), first, documents, deleteFlags);
 }
 

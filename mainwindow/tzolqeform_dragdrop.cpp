@@ -9,8 +9,6 @@
 #include <functional>
 #include <memory>
 
-namespace {
-
 /// The main window's side of the drop window: the engine jobs on the dropped file, the Drag and Drop menu's
 /// commands and the window's caption and status line.
 class MainWindowDropHost : public DragDropHost {
@@ -40,8 +38,6 @@ private:
     TZOLQEForm& window_;
     std::function<void()> batchWizard_;
 };
-
-}  // namespace
 
 QWidget* TZOLQEForm::createDragDropWindow() {
     return new TDragDropForm(this, std::make_unique<MainWindowDropHost>(*this, [this] { ToolsBatchWizardClick(); }));

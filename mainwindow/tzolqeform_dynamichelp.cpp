@@ -91,8 +91,8 @@ void TZOLQEForm::applyDynamicHelpSetting() {
         return;
     }
     // The caption and the remembered caret stay: switched on again, the caption follows at the next caret move.
-    HelpWordKind = kHelpNone;
-    if (!HelpWord.isEmpty()) HelpWord.removeLastChars(static_cast<int>(HelpWord.length));
+    DynamicHelp.HelpWordKind = kHelpNone;
+    if (!DynamicHelp.HelpWord.isEmpty()) DynamicHelp.HelpWord.removeLastChars(static_cast<int>(DynamicHelp.HelpWord.length));
     if (ui->DynamicHelpTimer) ui->DynamicHelpTimer->setEnabled(false);
 }
 
@@ -107,13 +107,13 @@ void TZOLQEForm::dynamicHelpTimerTick() {
     EditView* view = ui->ActiveEditView;
     const CaretPosition caret = getCaretPosition(view);
     // An unchanged caret asks the engine nothing.
-    if (caret.column == HelpCaretColumn && caret.line == HelpCaretLine) return;
-    HelpCaretColumn = caret.column;
-    HelpCaretLine = caret.line;
+    if (caret.column == DynamicHelp.HelpCaretColumn && caret.line == DynamicHelp.HelpCaretLine) return;
+    DynamicHelp.HelpCaretColumn = caret.column;
+    DynamicHelp.HelpCaretLine = caret.line;
     EditDocument* document = view->editDocument();
     if (!document) return;
     const std::u16string line = document->lineText(caret.line);
-    HelpLineText.setStringAndStringLength(line.c_str(), static_cast<int>(line.size()));
+    DynamicHelp.HelpLineText.setStringAndStringLength(line.c_str(), static_cast<int>(line.size()));
     const auto length = static_cast<std::int32_t>(line.size());
     // Past the line's end (virtual space) there is no character; the left side starts at the end.
     const std::int32_t p = std::max(0, caret.column);
@@ -183,20 +183,20 @@ bool TZOLQEForm::recognizeHelpWordAt(std::u16string_view line, std::int32_t posi
             kind = kHelpElement;
     }
     if (kind == kHelpNone) return false;
-    HelpWord.setStringAndStringLength(name.data(), static_cast<int>(name.size()));
-    HelpWordKind = kind;
+    DynamicHelp.HelpWord.setStringAndStringLength(name.data(), static_cast<int>(name.size()));
+    DynamicHelp.HelpWordKind = kind;
     return true;
 }
 
 void TZOLQEForm::showDynamicHelp() {
     QAction* item = prg && prg->runtimeState ? prg->runtimeState->dynamicHelpMenuItem : nullptr;
     if (!item) return;
-    const std::u16string word(HelpWord.view());
+    const std::u16string word(DynamicHelp.HelpWord.view());
     const auto showDescription = [&](std::int32_t id, std::u16string_view separator) {
-        const std::u16string description = engineDescription(id, HelpWord);
+        const std::u16string description = engineDescription(id, DynamicHelp.HelpWord);
         if (!description.empty()) showStatusMessage((word + std::u16string(separator) + description).c_str(), 0);
     };
-    switch (HelpWordKind) {
+    switch (DynamicHelp.HelpWordKind) {
     case kHelpCssProperty:
         showDescription(ZOLENGINE_CSS_PROPERTY_HELP, u": ");
         showDescription(ZOLENGINE_ELEMENT_HELP, u": ");
@@ -205,14 +205,14 @@ void TZOLQEForm::showDynamicHelp() {
     case kHelpFunction: showDescription(ZOLENGINE_FUNCTION_HELP, u"(): "); break;
     default: break;
     }
-    const bool hasWord = HelpWordKind == kHelpCssProperty || HelpWordKind == kHelpElement ||
-                         HelpWordKind == kHelpOtherColonName || HelpWordKind == kHelpFunction;
+    const bool hasWord = DynamicHelp.HelpWordKind == kHelpCssProperty || DynamicHelp.HelpWordKind == kHelpElement ||
+                         DynamicHelp.HelpWordKind == kHelpOtherColonName || DynamicHelp.HelpWordKind == kHelpFunction;
     if (!hasWord) {
         item->setText(QStringLiteral("Dynamic Help"));
         return;
     }
     QString caption = toQString(word);
     caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    if (HelpWordKind == kHelpFunction) caption += QStringLiteral("()");
+    if (DynamicHelp.HelpWordKind == kHelpFunction) caption += QStringLiteral("()");
     item->setText(caption + QStringLiteral(" (F1)"));
 }

@@ -105,6 +105,8 @@ QActionGroup* profileGroup(QMenu& menu) {
     return group;
 }
 
+}  // namespace
+
 /// Keeps the Message Window open while beginner mode refuses its close.
 class MessageWindowCloseGuard : public QObject {
 public:
@@ -122,8 +124,6 @@ protected:
 private:
     TZOLQEForm& form_;
 };
-
-}  // namespace
 
 // ---- the items ----------------------------------------------------------------------------------------------------
 

@@ -257,7 +257,7 @@ void TZOLQEForm::openPublicPage(const char16_t* address) { openWebAddress(addres
 void TZOLQEForm::openDynamicHelpPage() {
     const bool dynamicHelpOn =
         prg && prg->interfaceSettings && (prg->interfaceSettings->Flags5 & interfaceclass::kFlags5DynamicHelp);
-    if (HelpWordKind < 0 || HelpWord.isEmpty()) {
+    if (DynamicHelp.HelpWordKind < 0 || DynamicHelp.HelpWord.isEmpty()) {
         if (dynamicHelpOn)
             showStatusMessage(u"Move cursor near a recognized tag or CSS property before using dynamic help.",
                               kStatusError | kStatusBeep);
@@ -271,7 +271,7 @@ void TZOLQEForm::openDynamicHelpPage() {
         return;
     }
     showStatusMessage(u"Opening dynamic help web page, please wait...", kStatusResult);
-    if (!openHelpTopic(HelpWordKind, HelpWord.c_str()))
+    if (!openHelpTopic(DynamicHelp.HelpWordKind, DynamicHelp.HelpWord.c_str()))
         showStatusMessage(u"A problem occurred opening the help page.", kStatusError);
 }
 

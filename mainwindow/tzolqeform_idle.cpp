@@ -135,11 +135,11 @@ void TZOLQEForm::ApplicationEvents1Idle() {
         state = runningState();
         if (!state) return;
     }
-    if (IdleCount < kIdleCountLimit) {
-        ++IdleCount;
-        if (IdleCount == 2) postShowStartup();
-        if (IdleCount == 3) startWelcomeTimer();
-        if (IdleCount == 10) showSystemNotices();
+    if (IdleStages.IdleCount < kIdleCountLimit) {
+        ++IdleStages.IdleCount;
+        if (IdleStages.IdleCount == 2) postShowStartup();
+        if (IdleStages.IdleCount == 3) startWelcomeTimer();
+        if (IdleStages.IdleCount == 10) showSystemNotices();
         state = runningState();
         if (!state) return;
     }
@@ -163,12 +163,12 @@ void TZOLQEForm::ApplicationEvents1Idle() {
     followCurrentDocument();
     updateCommandStates();
     scheduleLiveSpelling();
-    if (!idleRandom) idleRandom = defaultIdleRandom;
-    if (idleRandom(100) == 0) {
+    if (!IdleStages.idleRandom) IdleStages.idleRandom = defaultIdleRandom;
+    if (IdleStages.idleRandom(100) == 0) {
         freeFinishedQuickUpdateClient();
         freePendingEditDocuments();
         if (volatileclass* running = runningState()) running->freeClosedWindows();
-        (void)idleRandom(10);
+        (void)IdleStages.idleRandom(10);
     }
     if (BatchWizardForm) BatchWizardForm->UpdateControls();
 }
@@ -562,10 +562,10 @@ void TZOLQEForm::showWelcomeDialog() {
     const QPointer<TKXTipForm> tips = startupTipsForm();
     const bool tipsHidden = tips && tips->isVisible();
     if (tipsHidden) tips->hide();
-    WelcomeOpen = true;
+    IdleStages.WelcomeOpen = true;
     const int answer =
         showTaskDialog(this, nullptr, u"Zolvane: Welcome!", kMbIconQuestion, u"What would you like to do?", &info);
-    WelcomeOpen = false;
+    IdleStages.WelcomeOpen = false;
     if (programClosing() || !prg->interfaceSettings) return;
     if (tipsHidden && tips) tips->show();
     releaseStartupTips();
@@ -620,16 +620,16 @@ bool TZOLQEForm::holdStartupTipsForWelcome() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!state || !settings) return false;
     const bool timerWaits = ui->WelcomeTimer && ui->WelcomeTimer->isEnabled();
-    const bool stageToCome = IdleCount < 3 && ((state->runFlags.load() & volatileclass::kRunFirstAfterInstall) ||
+    const bool stageToCome = IdleStages.IdleCount < 3 && ((state->runFlags.load() & volatileclass::kRunFirstAfterInstall) ||
                                                (settings->Flags5 & interfaceclass::kFlags5WelcomeAtStartup));
-    if (!WelcomeOpen && !timerWaits && !stageToCome) return false;
-    StartupTipsHeld = true;
+    if (!IdleStages.WelcomeOpen && !timerWaits && !stageToCome) return false;
+    IdleStages.StartupTipsHeld = true;
     return true;
 }
 
 void TZOLQEForm::releaseStartupTips() {
-    if (!StartupTipsHeld || programClosing()) return;
-    StartupTipsHeld = false;
+    if (!IdleStages.StartupTipsHeld || programClosing()) return;
+    IdleStages.StartupTipsHeld = false;
     if (showTipsWindowHook) showTipsWindowHook(0);
 }
 

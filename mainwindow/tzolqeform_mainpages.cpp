@@ -61,10 +61,10 @@ private:
 
 bool TZOLQEForm::MainPageControlChanging(int newIndex) {
     if (!startupFinished() || !ui->MainPageControl) return true;
-    if (MainPageChangeRunning || programClosing()) return false;
+    if (BrowserPane.MainPageChangeRunning || programClosing()) return false;
     const QWidget* page = ui->MainPageControl->page(newIndex);
     // The pane's dock event refreshes the menus, which must not send the page elsewhere meanwhile.
-    const RunningFlag running(MainPageChangeRunning);
+    const RunningFlag running(BrowserPane.MainPageChangeRunning);
     if (ui->WebBrowserPanelSPX) {
         if (page == ui->PreviewSheet) ui->WebBrowserPanelSPX->moveToSite(ui->PreviewDock);
         else if (page == ui->BrowserSheet) ui->WebBrowserPanelSPX->moveToSite(ui->BrowserDock);
@@ -83,7 +83,7 @@ void TZOLQEForm::moveEditorsTo(QWidget* page) {
 
 void TZOLQEForm::MainPageControlChange() {
     if (!startupFinished() || programClosing() || !ui->MainPageControl) return;
-    const RunningFlag running(MainPageChangeRunning);
+    const RunningFlag running(BrowserPane.MainPageChangeRunning);
     QWidget* page = ui->MainPageControl->activePage();
     const DockablePanel* pane = ui->WebBrowserPanelSPX;
     if (page == ui->LMDEditorsSheet) {

@@ -101,9 +101,9 @@ private:
     QMenu& popup_;
 };
 
-/// Switches program flag n off (on with enable) after asking; an already switched flag is only reported. Then
-/// offers a check of the document, and the focus goes to the editor.
-void switchProgramFlag(TZOLQEForm& form, int n, bool enable) {
+}  // namespace
+
+void TZOLQEForm::switchProgramFlag(TZOLQEForm& form, int n, bool enable) {
     const EngineEntryPoints& engine = engineEntryPoints();
     const std::int32_t config = configuration();
     const std::u16string flag = number(n);
@@ -147,6 +147,8 @@ void switchProgramFlag(TZOLQEForm& form, int n, bool enable) {
     }
     if (form.ui->ActiveEditView) focusControlWhenActive(form.ui->ActiveEditView);
 }
+
+namespace {
 
 /// Bit of removeLeadingSeparators: separators at the top go until the first item that is no separator.
 constexpr std::uint32_t kRemoveTopSeparators = 0x1;

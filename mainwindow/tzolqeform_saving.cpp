@@ -78,7 +78,7 @@ std::int32_t TZOLQEForm::saveFileTab(TabControl* strip, fileinfoclass* document,
                                      std::uint32_t flags) {
     if (!prg || !prg->runtimeState || programClosing()) return -5;
     // No automatic preview refresh may run inside a save (its questions run the event loop).
-    const TimerHold refreshHold(BrowserRefreshTimer.get());
+    const TimerHold refreshHold(BrowserPane.BrowserRefreshTimer.get());
     if (!strip) strip = getCurrentTabControl();
     if (!strip) return reportFunctionError(-3, u"saveFileTab", u"cannot get TabControl");
     if (!document) document = getCurrentFileInfo();
@@ -196,7 +196,7 @@ std::int32_t TZOLQEForm::saveFileTab(TabControl* strip, fileinfoclass* document,
 
 void TZOLQEForm::refreshPreviewAfterSave(fileinfoclass* document, std::int32_t result, std::uint32_t flags) {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
-    if (!settings || document != BrowserPreviewDocument || result < 0 || result == 1 ||
+    if (!settings || document != BrowserPane.BrowserPreviewDocument || result < 0 || result == 1 ||
         (flags & (kSaveCopy | kSaveCopyWrite | kSaveAfterName)) || document->isBrowserSource())
         return;
     if (!(settings->Flags2V45 & interfaceclass::kFlags2V45BrowserPreviewMode) ||

@@ -106,7 +106,7 @@ EditView* TZOLQEForm::searchTargetView() {
 }
 
 int TZOLQEForm::runSearchDialog(EditView* view, bool replace, std::u16string* error) {
-    return runEditSearchDialog(*view, replace ? u"Replace Text" : u"Find Text", searchOptions, replace, error);
+    return runEditSearchDialog(*view, replace ? u"Replace Text" : u"Find Text", FindReplace.searchOptions, replace, error);
 }
 
 void TZOLQEForm::SearchFindClick() {
@@ -140,7 +140,7 @@ void TZOLQEForm::SearchReplaceClick() {
         return;
     }
     copySearchToOtherView(view);
-    const std::int32_t n = searchOptions.LastNumberOfReplacements;
+    const std::int32_t n = FindReplace.searchOptions.LastNumberOfReplacements;
     if (n < 0) return;
     const std::u16string text = counted(n, u"replacement") + u" made.";
     if (n > 0) {
@@ -216,11 +216,11 @@ void TZOLQEForm::SearchReplaceAllOpenClick() {
     };
     showStatusMessage(u"NOTE: Replacing in all open documents.", kStatusResult);
     // The command's own lines stay in the status bar while it goes from tab to tab and back.
-    ++CommandStatusHold;
+    ++StatusLine.CommandStatusHold;
     const struct HoldEnd {
         int& hold;
         ~HoldEnd() { --hold; }
-    } holdEnd{CommandStatusHold};
+    } holdEnd{StatusLine.CommandStatusHold};
     fileinfoclass* const remembered = getCurrentFileInfo();
     const auto restore = [&] {
         if (remembered && isOpenDocument(remembered))
@@ -245,9 +245,9 @@ void TZOLQEForm::SearchReplaceAllOpenClick() {
             continue;
         EditView* view = ui->ActiveEditView;
         if (!view) continue;
-        searchOptions.Start = Opt::kFromTextStart;
-        searchOptions.Direction = Opt::kForward;
-        searchOptions.ReplaceAllBounds = Opt::kBoundsWholeText;
+        FindReplace.searchOptions.Start = Opt::kFromTextStart;
+        FindReplace.searchOptions.Direction = Opt::kForward;
+        FindReplace.searchOptions.ReplaceAllBounds = Opt::kBoundsWholeText;
         std::int32_t count = 0;
         bool cancelled = false;
         std::u16string error;
@@ -255,7 +255,7 @@ void TZOLQEForm::SearchReplaceAllOpenClick() {
             first = false;
             const int result = runSearchDialog(view, /*replace=*/true, &error);
             cancelled = result == kSearchDialogCancelled;
-            count = std::max(0, searchOptions.LastNumberOfReplacements);
+            count = std::max(0, FindReplace.searchOptions.LastNumberOfReplacements);
             chosen = viewSearch(*view).args;
         } else {
             EditSearchArgs args = chosen;
@@ -306,7 +306,7 @@ void TZOLQEForm::SearchReplaceAllOpenClick() {
                                    u"\n" + counted(withReplacements, u"document") + u" with replacements\n" +
                                    counted(n - withReplacements, u"document") + u" with no replacements\n" +
                                    counted(total, u"total replacement");
-    lastReplaceAllResults.setString(summary.c_str());
+    FindReplace.lastReplaceAllResults.setString(summary.c_str());
     showMessageDialog(this, summary.c_str(), u"Zolvane: Replace Results", kMessageInformation | kMessageNoStatus,
                       u"The replace results are...", nullptr);
     restore();
@@ -314,8 +314,8 @@ void TZOLQEForm::SearchReplaceAllOpenClick() {
 
 void TZOLQEForm::ViewLastReplaceAllOpenResultsClick() {
     if (Destroying) return;
-    if (!lastReplaceAllResults.isEmpty()) {
-        showMessageDialog(this, lastReplaceAllResults.c_str(), u"Zolvane: Replace Results",
+    if (!FindReplace.lastReplaceAllResults.isEmpty()) {
+        showMessageDialog(this, FindReplace.lastReplaceAllResults.c_str(), u"Zolvane: Replace Results",
                           kMessageInformation | kMessageNoStatus, u"Replace results.", nullptr);
         return;
     }
@@ -356,8 +356,8 @@ void TZOLQEForm::loadFindReplaceHistory() {
             if (const StrStoreW* entry = list.getString(i); entry && !entry->isEmpty())
                 history.emplace_back(entry->view());
     };
-    load(kSearchStringsKey, searchOptions.Searches);
-    load(kReplaceStringsKey, searchOptions.Replaces);
+    load(kSearchStringsKey, FindReplace.searchOptions.Searches);
+    load(kReplaceStringsKey, FindReplace.searchOptions.Replaces);
     OnceFlags |= kOnceHistoryLoaded;
 }
 
@@ -377,8 +377,8 @@ void TZOLQEForm::saveFindReplaceHistory(std::uint32_t which) {
             registry->deleteValue((u"String" + decimal(i)).c_str());
         registry->close();
     };
-    if (which & kHistoryFind) save(kSearchStringsKey, searchOptions.Searches);
-    if (which & kHistoryReplace) save(kReplaceStringsKey, searchOptions.Replaces);
+    if (which & kHistoryFind) save(kSearchStringsKey, FindReplace.searchOptions.Searches);
+    if (which & kHistoryReplace) save(kReplaceStringsKey, FindReplace.searchOptions.Replaces);
 }
 
 void TZOLQEForm::ClearFindReplaceHistoryClick() {
@@ -386,14 +386,14 @@ void TZOLQEForm::ClearFindReplaceHistoryClick() {
     bool cleared = false;
     if (showTaskDialog(this, nullptr, u"Zolvane: Clear Find History?", kMbButtonsYesNo | kMbIconQuestion,
                        u"Clear the find history strings?", nullptr) == kIdYes) {
-        searchOptions.Searches.clear();
+        FindReplace.searchOptions.Searches.clear();
         saveFindReplaceHistory(kHistoryFind);
         showStatusMessage(u"Cleared find history.", kStatusResult);
         cleared = true;
     }
     if (showTaskDialog(this, nullptr, u"Zolvane: Clear Replace History?", kMbButtonsYesNo | kMbIconQuestion,
                        u"Clear the replace history strings?", nullptr) == kIdYes) {
-        searchOptions.Replaces.clear();
+        FindReplace.searchOptions.Replaces.clear();
         saveFindReplaceHistory(kHistoryReplace);
         showStatusMessage(u"Cleared replace history.", kStatusResult);
         cleared = true;

@@ -391,7 +391,6 @@ void TZOLQEForm::updateWBNavigationHints() {
         ui->WBBackBtn->setToolTip(QStringLiteral("Back"));
         ui->WBForwardBtn->setToolTip(QStringLiteral("Forward"));
     }
-    webBrowserStateChanged();
 }
 
 namespace {

@@ -77,7 +77,7 @@ void TZOLQEForm::buildShellItems() {
 void TZOLQEForm::quietenShellPanes() {
     for (QWidget* widget : std::initializer_list<QWidget*>{
              ui->Shell1DockablePanelSPX, ui->Shell2DockablePanelSPX, ui->ShellListFileFilterCombo,
-             ui->ShellListFileFilterCombo2, ShellTree1.data(), ShellTree2.data(), ShellList1.data(), ShellList2.data()})
+             ui->ShellListFileFilterCombo2, ShellPanes.ShellTree1.data(), ShellPanes.ShellTree2.data(), ShellPanes.ShellList1.data(), ShellPanes.ShellList2.data()})
         if (widget) widget->blockSignals(true);
 }
 
@@ -116,7 +116,7 @@ void TZOLQEForm::ViewShell2Click() {
 
 void TZOLQEForm::ViewRefreshShellWindowsClick() {
     if (!startupFinished() || programClosing()) return;
-    const std::pair<ShellTree*, ShellList*> panes[] = {{ShellTree1, ShellList1}, {ShellTree2, ShellList2}};
+    const std::pair<ShellTree*, ShellList*> panes[] = {{ShellPanes.ShellTree1, ShellPanes.ShellList1}, {ShellPanes.ShellTree2, ShellPanes.ShellList2}};
     for (const auto& [tree, list] : panes) {
         if (!tree) continue;
         if (list) list->refresh();
@@ -126,8 +126,8 @@ void TZOLQEForm::ViewRefreshShellWindowsClick() {
 
 void TZOLQEForm::ShellListNewFolderClick() {
     if (!startupFinished() || programClosing()) return;
-    const std::pair<ShellList*, DockablePanel*> panes[] = {{ShellList1, ui->Shell1DockablePanelSPX},
-                                                            {ShellList2, ui->Shell2DockablePanelSPX}};
+    const std::pair<ShellList*, DockablePanel*> panes[] = {{ShellPanes.ShellList1, ui->Shell1DockablePanelSPX},
+                                                            {ShellPanes.ShellList2, ui->Shell2DockablePanelSPX}};
     for (const auto& [list, pane] : panes) {
         if (list && pane && !pane->isHidden() && list->hasFocus()) {
             list->createNewFolder(true);
@@ -138,7 +138,7 @@ void TZOLQEForm::ShellListNewFolderClick() {
 
 void TZOLQEForm::ShellListDblClickOpen(ShellList* list, bool& handled) {
     if (!startupFinished() || programClosing()) return;
-    if (!list || (list != ShellList1 && list != ShellList2)) return;
+    if (!list || (list != ShellPanes.ShellList1 && list != ShellPanes.ShellList2)) return;
     QStringList files;
     for (const QString& path : list->selectedPaths())
         if (!QFileInfo(path).isDir()) files.append(path);
@@ -164,10 +164,10 @@ void TZOLQEForm::ShellListFileFilterComboChange(QObject* sender) {
     ShellList* list = nullptr;
     std::int32_t* index = nullptr;
     if (sender && sender == ui->ShellListFileFilterCombo) {
-        list = ShellList1;
+        list = ShellPanes.ShellList1;
         index = settings ? &settings->ShellListFileFilter : nullptr;
     } else if (sender && sender == ui->ShellListFileFilterCombo2) {
-        list = ShellList2;
+        list = ShellPanes.ShellList2;
         index = settings ? &settings->ShellListFileFilter2 : nullptr;
     }
     if (!list) return;
@@ -213,11 +213,11 @@ void TZOLQEForm::Shell2DockablePanelSPXVisibleChanged() {
 void TZOLQEForm::createVisibleShellPanes() {
     if (programClosing()) return;
     constexpr const char16_t* kCreatingShell = u"Creating and initializing shell...";
-    if (ui->Shell1DockablePanelSPX && !ui->Shell1DockablePanelSPX->isHidden() && !ShellTree1) {
+    if (ui->Shell1DockablePanelSPX && !ui->Shell1DockablePanelSPX->isHidden() && !ShellPanes.ShellTree1) {
         showStartupStatus(kCreatingShell, 0);
         createShell1Pane();
     }
-    if (ui->Shell2DockablePanelSPX && !ui->Shell2DockablePanelSPX->isHidden() && !ShellTree2) {
+    if (ui->Shell2DockablePanelSPX && !ui->Shell2DockablePanelSPX->isHidden() && !ShellPanes.ShellTree2) {
         showStartupStatus(kCreatingShell, 0);
         createShell2Pane();
     }
@@ -227,12 +227,12 @@ void TZOLQEForm::createVisibleShellPanes() {
 
 void TZOLQEForm::createShell1Pane() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
-    createShellPane(ShellTree1, ShellList1, 1, u"Shell 1", settings ? settings->SelectedFolder : StrStoreW(u""));
+    createShellPane(ShellPanes.ShellTree1, ShellPanes.ShellList1, 1, u"Shell 1", settings ? settings->SelectedFolder : StrStoreW(u""));
 }
 
 void TZOLQEForm::createShell2Pane() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
-    createShellPane(ShellTree2, ShellList2, 2, u"Shell 2", settings ? settings->SelectedFolder2 : StrStoreW(u""));
+    createShellPane(ShellPanes.ShellTree2, ShellPanes.ShellList2, 2, u"Shell 2", settings ? settings->SelectedFolder2 : StrStoreW(u""));
 }
 
 void TZOLQEForm::createShellPane(QPointer<ShellTree>& treeSlot, QPointer<ShellList>& listSlot, int pane,
@@ -286,8 +286,8 @@ void TZOLQEForm::createShellPane(QPointer<ShellTree>& treeSlot, QPointer<ShellLi
 }
 
 void TZOLQEForm::loadShellFileFilters(std::uint32_t flags) {
-    if (ShellFileFiltersLoaded) return;
-    ShellFileFiltersLoaded = true;
+    if (ShellPanes.ShellFileFiltersLoaded) return;
+    ShellPanes.ShellFileFiltersLoaded = true;
     interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings) return;
     if (!(flags & 1))
@@ -304,33 +304,33 @@ void TZOLQEForm::loadShellFileFilters(std::uint32_t flags) {
     }
 }
 
-ShellTree* TZOLQEForm::getShell1Tree(std::uint32_t flags) const { return (flags & 1) ? ShellTree1.data() : nullptr; }
+ShellTree* TZOLQEForm::getShell1Tree(std::uint32_t flags) const { return (flags & 1) ? ShellPanes.ShellTree1.data() : nullptr; }
 
 ShellList* TZOLQEForm::shellList(int pane) const {
-    return pane == 1 ? ShellList1.data() : pane == 2 ? ShellList2.data() : nullptr;
+    return pane == 1 ? ShellPanes.ShellList1.data() : pane == 2 ? ShellPanes.ShellList2.data() : nullptr;
 }
 
-bool TZOLQEForm::hasShellTree(int pane) const { return pane == 1 ? !ShellTree1.isNull() : pane == 2 && ShellTree2; }
+bool TZOLQEForm::hasShellTree(int pane) const { return pane == 1 ? !ShellPanes.ShellTree1.isNull() : pane == 2 && ShellPanes.ShellTree2; }
 
 void TZOLQEForm::shellTreeUp(int pane) {
-    if (ShellTree* tree = pane == 1 ? ShellTree1.data() : pane == 2 ? ShellTree2.data() : nullptr) tree->goUp();
+    if (ShellTree* tree = pane == 1 ? ShellPanes.ShellTree1.data() : pane == 2 ? ShellPanes.ShellTree2.data() : nullptr) tree->goUp();
 }
 
 void TZOLQEForm::setShellPanesDynamicRefresh(bool on) {
-    for (ShellTree* tree : {ShellTree1.data(), ShellTree2.data()})
+    for (ShellTree* tree : {ShellPanes.ShellTree1.data(), ShellPanes.ShellTree2.data()})
         if (tree) tree->setDynamicRefresh(on);
-    for (ShellList* list : {ShellList1.data(), ShellList2.data()})
+    for (ShellList* list : {ShellPanes.ShellList1.data(), ShellPanes.ShellList2.data()})
         if (list) list->setDynamicRefresh(on);
 }
 
 void TZOLQEForm::saveShellListColumns(interfaceclass& settings) const {
-    if (ShellList1) saveListViewColumns(ShellList1, settings.ShellList1ColumnWidths);
-    if (ShellList2) saveListViewColumns(ShellList2, settings.ShellList2ColumnWidths);
+    if (ShellPanes.ShellList1) saveListViewColumns(ShellPanes.ShellList1, settings.ShellList1ColumnWidths);
+    if (ShellPanes.ShellList2) saveListViewColumns(ShellPanes.ShellList2, settings.ShellList2ColumnWidths);
 }
 
 void TZOLQEForm::saveShellFolders(interfaceclass& settings) const {
-    if (ShellTree1 && !ShellTree1->selectedPath().isEmpty())
-        settings.SelectedFolder.setString(fromQString(ShellTree1->selectedPath()).c_str());
-    if (ShellTree2 && !ShellTree2->selectedPath().isEmpty())
-        settings.SelectedFolder2.setString(fromQString(ShellTree2->selectedPath()).c_str());
+    if (ShellPanes.ShellTree1 && !ShellPanes.ShellTree1->selectedPath().isEmpty())
+        settings.SelectedFolder.setString(fromQString(ShellPanes.ShellTree1->selectedPath()).c_str());
+    if (ShellPanes.ShellTree2 && !ShellPanes.ShellTree2->selectedPath().isEmpty())
+        settings.SelectedFolder2.setString(fromQString(ShellPanes.ShellTree2->selectedPath()).c_str());
 }

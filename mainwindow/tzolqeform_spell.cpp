@@ -119,9 +119,9 @@ void TZOLQEForm::useSpellChecker(std::shared_ptr<SpellChecker> checker) {
     if (AddictSpell && AddictSpell != checker) AddictSpell->setConfigurationChangedHandler({});
     AddictSpell = std::move(checker);
     setEngineSpellChecker(AddictSpell);
-    LiveSpeller.reset();
-    LiveSpellingSeen = {};
-    LiveSpellingStartSeen = {};
+    SpellCheck.LiveSpeller.reset();
+    SpellCheck.LiveSpellingSeen = {};
+    SpellCheck.LiveSpellingStartSeen = {};
     if (!AddictSpell) return;
     // The handler runs on the announcing thread; the window is touched on the main thread only.
     QPointer<TZOLQEForm> self(this);
@@ -209,12 +209,12 @@ int TZOLQEForm::KXSpellCheckInForm(QObject* sender, std::uint32_t mode) {
     run.endMessage = !(mode & kSpellNoEndMessage);
     run.getString = [this](int id, bool cancelled, std::u16string& text) { spellCheckGetString(id, cancelled, text); };
     run.completed = [this] { AddictSpellCompleteCheck(); };
-    RunningSpellCheck = &session;
+    SpellCheck.RunningSpellCheck = &session;
     struct Running {
         SpellCheckSession*& slot;
         ~Running() { slot = nullptr; }
-    } running{RunningSpellCheck};
-    SpellCheckCancelled = runSpellCheck(session, begin, end, run).cancelled;
+    } running{SpellCheck.RunningSpellCheck};
+    SpellCheck.SpellCheckCancelled = runSpellCheck(session, begin, end, run).cancelled;
     if (liveSpellingOn()) refreshLiveSpelling();
     return kSpellDone;
 }
@@ -230,9 +230,9 @@ int TZOLQEForm::spellCheckAllDocuments(QObject* sender, std::uint32_t mode) {
         if (programClosing()) break;
         selectTabWithIndex(strip, index, nullptr, kSelectIfNotSelected);
         const bool last = index == count - 1;
-        SpellCheckCancelled = false;
+        SpellCheck.SpellCheckCancelled = false;
         KXSpellCheckInForm(sender, last ? kSpellOneEditor : kSpellOneEditor | kSpellNoEndMessage);
-        if (!SpellCheckCancelled || last) continue;
+        if (!SpellCheck.SpellCheckCancelled || last) continue;
         if (showMessageDialog(this, u"Cancel all remaining spell checks?", u"Zolvane: Cancel Remaining Spell Checks?",
                               kMessageQuestion, u"Cancel spell checks?", nullptr) == kIdYes)
             break;
@@ -247,7 +247,7 @@ void TZOLQEForm::ToolsSpellCheckAllClick() { KXSpellCheckInForm(nullptr, kSpellA
 void TZOLQEForm::EditorPopupSpellCheckClick() { KXSpellCheckInForm(nullptr, kSpellOneEditor | kSpellSelection); }
 
 void TZOLQEForm::stopSpellCheck() {
-    if (RunningSpellCheck) RunningSpellCheck->stop();
+    if (SpellCheck.RunningSpellCheck) SpellCheck.RunningSpellCheck->stop();
 }
 
 void TZOLQEForm::spellCheckGetString(int id, bool cancelled, std::u16string& text) {
@@ -298,9 +298,9 @@ void TZOLQEForm::OptionsLiveSpellClick() {
 }
 
 void TZOLQEForm::spellingConfigurationChanged() {
-    if (LiveSpeller) LiveSpeller->clear();
-    LiveSpellingSeen = {};
-    LiveSpellingStartSeen = {};
+    if (SpellCheck.LiveSpeller) SpellCheck.LiveSpeller->clear();
+    SpellCheck.LiveSpellingSeen = {};
+    SpellCheck.LiveSpellingStartSeen = {};
     if (AddictSpell) {
         const bool live = (AddictSpell->spellOptions() & SpellChecker::kSpellLiveSpelling) != 0;
         interfaceclass* settings = spellSettings();
@@ -319,14 +319,14 @@ void TZOLQEForm::updateLiveSpelling() {
         AddictSpell->setSpellOptions(on ? options | SpellChecker::kSpellLiveSpelling
                                         : options & ~SpellChecker::kSpellLiveSpelling);
     }
-    LiveSpellingSeen = {};
-    LiveSpellingStartSeen = {};
+    SpellCheck.LiveSpellingSeen = {};
+    SpellCheck.LiveSpellingStartSeen = {};
     if (on) {
         refreshLiveSpelling();
         return;
     }
     if (ui->LiveSpellTimer) ui->LiveSpellTimer->setEnabled(false);
-    LiveSpeller.reset();
+    SpellCheck.LiveSpeller.reset();
     for (EditView* view : {ui->LMDEdit1, ui->LMDEdit2})
         if (view && view->editDocument()) view->editDocument()->clearSpellingErrors();
 }
@@ -337,8 +337,8 @@ void TZOLQEForm::scheduleLiveSpelling() {
     const EditDocument* document = view->editDocument();
     if (!document) return;
     const auto [first, last] = view->visibleDocumentLines();
-    const LiveSpellingView now{view, document, document->textRevision(), first, last};
-    if (now == LiveSpellingSeen) return;
+    const SpellCheckState::LiveSpellingView now{view, document, document->textRevision(), first, last};
+    if (now == SpellCheck.LiveSpellingSeen) return;
     // Restarted on each change, so the refresh waits until typing or scrolling pauses.
     ui->LiveSpellTimer->setEnabled(false);
     ui->LiveSpellTimer->setEnabled(true);
@@ -349,37 +349,37 @@ void TZOLQEForm::refreshLiveSpelling() {
     if (!view || !AddictSpell || !liveSpellingOn() || programClosing()) return;
     EditDocument* document = view->editDocument();
     if (!document) return;
-    if (!LiveSpeller || LiveSpeller->checker() != AddictSpell.get()) {
-        LiveSpeller = std::make_unique<LiveSpelling>(AddictSpell);
-        LiveSpellingSeen = {};
-        LiveSpellingStartSeen = {};
+    if (!SpellCheck.LiveSpeller || SpellCheck.LiveSpeller->checker() != AddictSpell.get()) {
+        SpellCheck.LiveSpeller = std::make_unique<LiveSpelling>(AddictSpell);
+        SpellCheck.LiveSpellingSeen = {};
+        SpellCheck.LiveSpellingStartSeen = {};
     }
     const auto [first, last] = view->visibleDocumentLines();
     // Another document: the cache and the old squiggles belong to the last one.
-    if (LiveSpellingSeen.document != document) {
-        LiveSpeller->forgetLinesFrom(0);
+    if (SpellCheck.LiveSpellingSeen.document != document) {
+        SpellCheck.LiveSpeller->forgetLinesFrom(0);
         document->clearSpellingErrors();
     }
     // Only text content is checked: the first shown line may start inside a tag, a comment, or a script or style
     // element, which the text above it tells.
     using State = SpellTextScanner::State;
     const std::uint64_t revision = document->textRevision();
-    LiveSpellingStart& known = LiveSpellingStartSeen;
+    SpellCheckState::LiveSpellingStart& known = SpellCheck.LiveSpellingStartSeen;
     const bool knownHolds = known.document == document && known.revision == revision && known.line >= 0 &&
                             known.line <= first;
     const std::int32_t from = knownHolds ? known.line : 0;
     State state = knownHolds ? static_cast<State>(known.state) : State::Text;
     if (first > from) {
         const std::int32_t start = document->lineStart(from);
-        state = LiveSpeller->stateAfter(document->textRange(start, document->lineStart(first) - start), state);
+        state = SpellCheck.LiveSpeller->stateAfter(document->textRange(start, document->lineStart(first) - start), state);
     }
     known = {document, revision, first, static_cast<int>(state)};
     for (std::int32_t line = first; line <= last; ++line) {
         bool changed = false;
         const std::u16string text = document->lineText(line);
-        const std::vector<LiveSpelling::Range>& errors = LiveSpeller->lineMisspellings(line, text, &changed, state);
+        const std::vector<LiveSpelling::Range>& errors = SpellCheck.LiveSpeller->lineMisspellings(line, text, &changed, state);
         if (changed) document->setSpellingErrors(line, errors);
-        state = LiveSpeller->stateAfter(text, state);
+        state = SpellCheck.LiveSpeller->stateAfter(text, state);
     }
-    LiveSpellingSeen = {view, document, revision, first, last};
+    SpellCheck.LiveSpellingSeen = {view, document, revision, first, last};
 }

@@ -62,9 +62,9 @@ void appendCount(std::u16string& out, std::int32_t count, const char16_t* word) 
 
 }  // namespace
 
-std::uint64_t TZOLQEForm::statusTickCount() const { return statusTicks ? statusTicks() : getTickCount64(); }
+std::uint64_t TZOLQEForm::statusTickCount() const { return StatusLine.statusTicks ? StatusLine.statusTicks() : getTickCount64(); }
 
-std::int32_t TZOLQEForm::statusDayNumber() const { return statusToday ? statusToday() : currentDayNumber(); }
+std::int32_t TZOLQEForm::statusDayNumber() const { return StatusLine.statusToday ? StatusLine.statusToday() : currentDayNumber(); }
 
 void TZOLQEForm::resetStatusGate() { statusGate() = StatusGate{}; }
 
@@ -83,7 +83,7 @@ std::u16string TZOLQEForm::statusLineText(const char16_t* text, bool removeTags)
 int TZOLQEForm::showStatusMessage(const char16_t* text, std::uint32_t options) {
     StatusGate& gate = statusGate();
     if (!gate.open) {
-        const bool timeUp = static_cast<double>(statusTickCount() - LastColouredStatusTime) / 1000.0 > 2.0;
+        const bool timeUp = static_cast<double>(statusTickCount() - StatusLine.LastColouredStatusTime) / 1000.0 > 2.0;
         // A coloured text of the same or a higher rank replaces the one held.
         const bool outranks = statusRank(options) > 0 && statusRank(options) >= statusRank(gate.lastFlags);
         if (timeUp || outranks) gate.open = true;
@@ -116,7 +116,7 @@ int TZOLQEForm::showStatusMessage(const char16_t* text, std::uint32_t options) {
         ui->StatusTextStatusBarLabel->setCaption(toQString(single), color);
     }
     if (color.isValid()) {
-        LastColouredStatusTime = statusTickCount();
+        StatusLine.LastColouredStatusTime = statusTickCount();
         gate.open = false;
     }
     if ((options & kStatusBeep) &&
@@ -209,7 +209,7 @@ std::u16string TZOLQEForm::resultCountsText(std::int32_t errors, std::int32_t wa
 }
 
 void TZOLQEForm::showResultCounts() {
-    if (programClosing() || CommandStatusHold > 0) return;
+    if (programClosing() || StatusLine.CommandStatusHold > 0) return;
     fileinfoclass* document = getCurrentFileInfo();
     const bool linksShowing =
         ui->ResultsPageControl && ui->LinksSheet && ui->ResultsPageControl->activePage() == ui->LinksSheet;
@@ -274,8 +274,8 @@ void TZOLQEForm::updateStatusBar(std::uint32_t flags, bool notModified, bool rea
 
     // Each state text has its bit in StatusBarStateTag, so setting the same state twice writes nothing.
     const auto show = [this](std::uint32_t bit, const char* text) {
-        if (StatusBarStateTag & bit) return;
-        StatusBarStateTag = bit;
+        if (StatusLine.StatusBarStateTag & bit) return;
+        StatusLine.StatusBarStateTag = bit;
         if (ui->DocModifiedStatusBarLabel) ui->DocModifiedStatusBarLabel->setCaption(QString::fromLatin1(text));
     };
     constexpr std::uint32_t kTagReadOnly = 0x1, kTagChanged = 0x2, kTagUnchanged = 0x4;
@@ -300,7 +300,7 @@ void TZOLQEForm::updateStatusBar(std::uint32_t flags, bool notModified, bool rea
         else flags |= kStatusBarEmpty;
     }
     if (flags & kStatusBarEmpty) {
-        StatusBarStateTag = 0;
+        StatusLine.StatusBarStateTag = 0;
         if (ui->DocModifiedStatusBarLabel) ui->DocModifiedStatusBarLabel->setCaption(QString());
     }
 }

@@ -24,7 +24,7 @@ constexpr std::uint32_t kUpdateCheckTick = 12;
 
 void TZOLQEForm::FiveMinuteTimerTimer() {
     if (Destroying || programClosing()) return;
-    ++FiveMinuteTickCount;
+    ++IdleStages.FiveMinuteTickCount;
     // Failed writes are not reported: the next tick writes again.
     saveRecentLists();
     saveLastOpenFiles(2);
@@ -33,12 +33,12 @@ void TZOLQEForm::FiveMinuteTimerTimer() {
     if (BatchWizardForm && prg->batchSettings)
         prg->batchSettings->recentLists.saveToRegistry(registry, RegistryRoot::CurrentUser, kBatchRecentListsKey,
                                                        static_cast<int>(kRecentFilesMax), 3);
-    if (FiveMinuteTickCount % 2 == 0) saveFindReplaceHistory(kHistoryFind | kHistoryReplace);
+    if (IdleStages.FiveMinuteTickCount % 2 == 0) saveFindReplaceHistory(kHistoryFind | kHistoryReplace);
     if (registry) registry->close();
     if (programClosing()) return;
     volatileclass& state = *prg->runtimeState;
     const std::uint32_t flags = state.runFlags.load();
-    if (FiveMinuteTickCount == kUpdateCheckTick && (flags & volatileclass::kRunSuggestUpdateCheck) &&
+    if (IdleStages.FiveMinuteTickCount == kUpdateCheckTick && (flags & volatileclass::kRunSuggestUpdateCheck) &&
         prg->editorConfig && (prg->editorConfig->Flags40 & prgconfigclass::kFlags40NewVersionCheck) &&
         !(flags & volatileclass::kRunQuiet) && CanAutoCheckForUpdates())
         state.addCommand(u"-CheckForUpdates", 0);

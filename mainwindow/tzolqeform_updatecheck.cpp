@@ -51,24 +51,24 @@ void TZOLQEForm::QuickUpdateCheck(std::uint32_t flags) {
     volatileclass* state = prg ? prg->runtimeState : nullptr;
     interfaceclass* settings = interfaceSettings();
     if (!state || !settings || programClosing()) return;
-    const std::int32_t today = updateCheckToday ? updateCheckToday() : currentDayNumber();
+    const std::int32_t today = UpdateChecks.updateCheckToday ? UpdateChecks.updateCheckToday() : currentDayNumber();
     const bool due = std::abs(static_cast<std::int64_t>(today) - settings->QuickUpdateCheckLastDate_kedV160) >=
                      settings->QuickUpdateCheckDays;
     const std::u16string url = quickUpdateCheckUrl(makerHost());
     if ((settings->Flags4 & interfaceclass::kFlags4QuickUpdateCheck) && due &&
         !(state->runFlags.load() & volatileclass::kRunQuiet) && !url.empty()) {
         try {
-            freeUpdateCheckClient(QuickUpdateSlot);
-            QuickUpdateSlot.client = makeUpdateCheckClient(url, kQuickReplyCap);
-            QuickUpdateSlot.stream = std::make_unique<MemoryStream>();
-            HttpClient* client = QuickUpdateSlot.client.get();
-            client->setRcvdStream(QuickUpdateSlot.stream.get());
+            freeUpdateCheckClient(UpdateChecks.QuickUpdateSlot);
+            UpdateChecks.QuickUpdateSlot.client = makeUpdateCheckClient(url, kQuickReplyCap);
+            UpdateChecks.QuickUpdateSlot.stream = std::make_unique<MemoryStream>();
+            HttpClient* client = UpdateChecks.QuickUpdateSlot.client.get();
+            client->setRcvdStream(UpdateChecks.QuickUpdateSlot.stream.get());
             connect(client, &HttpClient::requestDone, this,
                     [this](int, std::uint16_t errorCode) { onQuickUpdateReply(errorCode); });
             client->getASync();
         } catch (const Exception&) {
             // A quick check that cannot start is silent: the next start-up asks again.
-            freeUpdateCheckClient(QuickUpdateSlot);
+            freeUpdateCheckClient(UpdateChecks.QuickUpdateSlot);
         }
     }
     const EngineEntryPoints& engine = engineEntryPoints();
@@ -80,10 +80,10 @@ void TZOLQEForm::QuickUpdateCheck(std::uint32_t flags) {
 }
 
 void TZOLQEForm::onQuickUpdateReply(std::uint16_t errorCode) {
-    HttpClient* client = QuickUpdateSlot.client.get();
+    HttpClient* client = UpdateChecks.QuickUpdateSlot.client.get();
     if (!client) return;
     client->setRcvdStream(nullptr);
-    const std::unique_ptr<MemoryStream> stream = std::move(QuickUpdateSlot.stream);
+    const std::unique_ptr<MemoryStream> stream = std::move(UpdateChecks.QuickUpdateSlot.stream);
     const int status = client->statusCode();
     if (errorCode != 0 || status < 200 || status > 299 || !stream || programClosing()) return;
     const std::string& bytes = stream->text();
@@ -97,7 +97,7 @@ void TZOLQEForm::ParseUpdateReply(const QuickUpdateReply& reply) {
     if (reply.found) {
         if (reply.freeUpdate) settings->Flags5 |= interfaceclass::kFlags5FreeUpdate;
         else settings->Flags5 &= ~interfaceclass::kFlags5FreeUpdate;
-        settings->QuickUpdateCheckLastDate_kedV160 = updateCheckToday ? updateCheckToday() : currentDayNumber();
+        settings->QuickUpdateCheckLastDate_kedV160 = UpdateChecks.updateCheckToday ? UpdateChecks.updateCheckToday() : currentDayNumber();
         const std::uint32_t options = kQuickNotice | (reply.beep ? kStatusBeep : 0u) |
                                       (reply.messageBox ? kStatusUpdatePopup : 0u);
         showStatusMessage(reply.message.c_str(), options);
@@ -111,7 +111,7 @@ void TZOLQEForm::StartUpdateCheck(QObject* sender, std::uint32_t flags) {
     AccessControlW_Editor* updates = prg ? prg->updateCheck : nullptr;
     if (!updates || programClosing()) return;
     const bool quiet = (flags & kUpdateCheckQuiet) != 0;
-    if (UpdateCheckRunning) {
+    if (UpdateChecks.UpdateCheckRunning) {
         if (!quiet) showStatusMessage(u"Already checking for updates.", kNoticeWithoutMarkup | kStatusBeep);
         return;
     }
@@ -133,7 +133,7 @@ void TZOLQEForm::StartUpdateCheck(QObject* sender, std::uint32_t flags) {
     QWidget* owner = getHelpOwnerWindow(sender, 1);
     updates->callerFlags = flags;
     if (sender && sender == ui->HelpCheckVersion) updates->callerFlags |= kUpdateCheckFromHelpItem;
-    if (!makeUpdateCheckRequest(*updates, UpdateCheckSlot1)) {
+    if (!makeUpdateCheckRequest(*updates, UpdateChecks.UpdateCheckSlot1)) {
         // No server to ask: the user hears at once that none is set, not a network fault.
         if (!quiet) {
             clearStatusText(kCheckingForUpdatesText);
@@ -142,54 +142,54 @@ void TZOLQEForm::StartUpdateCheck(QObject* sender, std::uint32_t flags) {
         }
         return;
     }
-    UpdateCheckRunning = true;
-    connect(UpdateCheckSlot1.client.get(), &HttpClient::requestDone, this,
+    UpdateChecks.UpdateCheckRunning = true;
+    connect(UpdateChecks.UpdateCheckSlot1.client.get(), &HttpClient::requestDone, this,
             [this](int, std::uint16_t errorCode) { UpdateCheckDone(errorCode); });
-    UpdateCheckTimer = std::make_unique<ZolTimer>(this, UpdateCheckTimeoutMs);
-    UpdateCheckTimer->onTimer = [this] { onUpdateCheckTimeout(); };
-    UpdateCheckTimer->setEnabled(true);
-    if (!startUpdateCheck(*updates, owner, UpdateCheckSlot1)) {
+    UpdateChecks.UpdateCheckTimer = std::make_unique<ZolTimer>(this, UpdateChecks.UpdateCheckTimeoutMs);
+    UpdateChecks.UpdateCheckTimer->onTimer = [this] { onUpdateCheckTimeout(); };
+    UpdateChecks.UpdateCheckTimer->setEnabled(true);
+    if (!startUpdateCheck(*updates, owner, UpdateChecks.UpdateCheckSlot1)) {
         clearStatusText(kCheckingForUpdatesText);
-        UpdateCheckTimer.reset();
-        freeUpdateCheckClient(UpdateCheckSlot1);
-        UpdateCheckRunning = false;
+        UpdateChecks.UpdateCheckTimer.reset();
+        freeUpdateCheckClient(UpdateChecks.UpdateCheckSlot1);
+        UpdateChecks.UpdateCheckRunning = false;
     }
 }
 
 void TZOLQEForm::UpdateCheckDone(std::uint16_t errorCode) {
-    HttpClient* client = UpdateCheckSlot1.client.get();
+    HttpClient* client = UpdateChecks.UpdateCheckSlot1.client.get();
     AccessControlW_Editor* updates = prg ? prg->updateCheck : nullptr;
     if (!client || !updates) return;
     const int status = client->statusCode();
     // Another status, or a reply that broke off, shows nothing now: the time-out reports the failure.
     if (errorCode != 0 || status < 200 || status > 299 || programClosing()) {
-        UpdateCheckRunning = false;
+        UpdateChecks.UpdateCheckRunning = false;
         return;
     }
     const QPointer<QWidget> focused = QApplication::focusWidget();
-    UpdateCheckTimer.reset();
+    UpdateChecks.UpdateCheckTimer.reset();
     showStatusMessage(u"Update check complete.", kStatusNotice);
     client->setRcvdStream(nullptr);
-    const std::unique_ptr<MemoryStream> stream = std::move(UpdateCheckSlot1.stream);
-    releaseUpdateCheckClient(UpdateCheckSlot1);
+    const std::unique_ptr<MemoryStream> stream = std::move(UpdateChecks.UpdateCheckSlot1.stream);
+    releaseUpdateCheckClient(UpdateChecks.UpdateCheckSlot1);
     QWidget* owner = QApplication::activeWindow() ? QApplication::activeWindow() : this;
     if (stream) readUpdateCheckResponse(*updates, owner, stream->text());
     refreshTitleAndSettings(0);
     const interfaceclass* settings = interfaceSettings();
     if (settings && settings->autoUpdateEnabled()) offerUpdateDownload(*updates, owner);
     if (focused) focused->setFocus();
-    UpdateCheckRunning = false;
+    UpdateChecks.UpdateCheckRunning = false;
 }
 
 void TZOLQEForm::onUpdateCheckTimeout() {
     if (programClosing()) return;
     // Called from the timer's own tick: it stops now and goes once the tick is over.
-    if (UpdateCheckTimer) {
-        UpdateCheckTimer->setEnabled(false);
-        UpdateCheckTimer.release()->deleteLater();
+    if (UpdateChecks.UpdateCheckTimer) {
+        UpdateChecks.UpdateCheckTimer->setEnabled(false);
+        UpdateChecks.UpdateCheckTimer.release()->deleteLater();
     }
-    freeUpdateCheckClient(UpdateCheckSlot1);
-    UpdateCheckRunning = false;
+    freeUpdateCheckClient(UpdateChecks.UpdateCheckSlot1);
+    UpdateChecks.UpdateCheckRunning = false;
     clearStatusText(kCheckingForUpdatesText);
     showMessageDialog(this,
                       u"Make sure Zolvane has Internet access (check your firewall).\n\nIt is also possible that the "
@@ -199,12 +199,12 @@ void TZOLQEForm::onUpdateCheckTimeout() {
 }
 
 void TZOLQEForm::freeFinishedQuickUpdateClient() {
-    if (QuickUpdateSlot.client && QuickUpdateSlot.client->state() == kHttpReady) freeUpdateCheckClient(QuickUpdateSlot);
+    if (UpdateChecks.QuickUpdateSlot.client && UpdateChecks.QuickUpdateSlot.client->state() == kHttpReady) freeUpdateCheckClient(UpdateChecks.QuickUpdateSlot);
 }
 
 void TZOLQEForm::freeUpdateCheckClients() {
-    UpdateCheckTimer.reset();
-    freeUpdateCheckClient(QuickUpdateSlot);
-    freeUpdateCheckClient(UpdateCheckSlot1);
-    UpdateCheckRunning = false;
+    UpdateChecks.UpdateCheckTimer.reset();
+    freeUpdateCheckClient(UpdateChecks.QuickUpdateSlot);
+    freeUpdateCheckClient(UpdateChecks.UpdateCheckSlot1);
+    UpdateChecks.UpdateCheckRunning = false;
 }

@@ -29,6 +29,7 @@
 #include "tests/testsupport/loopbackserver.h"
 #include "tests/testsupport/programtest.h"
 #include "tests/testsupport/tempfolder.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -278,7 +279,7 @@ TEST_F(ProgramRunTest, StartsWithTheSplashAndQueuesTheFileOnTheCommandLineFirst)
         ASSERT_FALSE(queue().empty());
         EXPECT_EQ(queue().front(), u"\"" + utf8ToUtf16(path) + u"\"");
 
-        ZOLQEForm->ApplicationEvents1Idle();  // the first start-up stage
+        TZOLQEFormTestAccess::runIdle(*ZOLQEForm);  // the first start-up stage
         EXPECT_TRUE(state().startupFinished);
         EXPECT_EQ(SplashForm, nullptr);
     });
@@ -333,21 +334,21 @@ TEST_F(ProgramRunTest, ASecondInstanceHandsItsFileOverAndAThirdQuitsTheFirst) {
     // Lets the message window take what arrived, then the idle handler run the queue.
     const auto serve = [] {
         for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        ZOLQEForm->ApplicationEvents1Idle();
+        TZOLQEFormTestAccess::runIdle(*ZOLQEForm);
     };
 
     const int exitCode = run(joinCommandLine(2, argv.data()), [&] {
-        ZOLQEForm->ApplicationEvents1Idle();  // start-up finishes
-        ZOLQEForm->ApplicationEvents1Idle();  // the command line's file opens
-        fileinfoclass* page = ZOLQEForm->findOpenDocument(utf8ToUtf16(first).c_str(), nullptr);
+        TZOLQEFormTestAccess::runIdle(*ZOLQEForm);  // start-up finishes
+        TZOLQEFormTestAccess::runIdle(*ZOLQEForm);  // the command line's file opens
+        fileinfoclass* page = TZOLQEFormTestAccess::openDocument(*ZOLQEForm, utf8ToUtf16(first).c_str(), nullptr);
         ASSERT_NE(page, nullptr);
-        ZOLQEForm->ToolsValidateClick();
+        ZOLQEForm->ui->ValidateBigBtn->trigger();  // F6
         EXPECT_TRUE(page->isChecked());
         EXPECT_GT(page->getInteger(fileinfoclass::kGetWarnings), 0) << "the page's faults are warnings";
 
         EXPECT_EQ(instance(second), kExitHandedOver);
         serve();
-        EXPECT_NE(ZOLQEForm->findOpenDocument(utf8ToUtf16(second).c_str(), nullptr), nullptr);
+        EXPECT_NE(TZOLQEFormTestAccess::openDocument(*ZOLQEForm, utf8ToUtf16(second).c_str(), nullptr), nullptr);
         ZOLQEForm->selectTab(ZOLQEForm->ui->LMDTabControl1, page, nullptr, 0);
         const QString shot = QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER)).filePath("running-program.png");
         EXPECT_TRUE(ZOLQEForm->grab().toImage().save(shot));
@@ -355,7 +356,7 @@ TEST_F(ProgramRunTest, ASecondInstanceHandsItsFileOverAndAThirdQuitsTheFirst) {
 
         EXPECT_EQ(instance("-Quit"), kExitHandedOver);
         serve();                              // the queue takes "-Quit"
-        ZOLQEForm->ApplicationEvents1Idle();  // and the next idle call closes the window
+        TZOLQEFormTestAccess::runIdle(*ZOLQEForm);  // and the next idle call closes the window
         EXPECT_FALSE(ZOLQEForm->isVisible()) << "-Quit from the third instance closes the first";
     });
     EXPECT_EQ(exitCode, kExitRun);
@@ -398,7 +399,7 @@ TEST_F(ProgramRunTest, ABatchJobOnTheCommandLineRunsToItsEndAndQuitEndsTheProgra
         bool running = false;
         int ended = 0;
         while (clock.elapsed() < 120000 && ended < 2) {
-            ZOLQEForm->ApplicationEvents1Idle();
+            TZOLQEFormTestAccess::runIdle(*ZOLQEForm);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             TBatchWizardForm* wizard = BatchWizardForm;
             if (!wizard) continue;
@@ -430,7 +431,7 @@ TEST_F(ProgramRunTest, ABatchJobOnTheCommandLineRunsToItsEndAndQuitEndsTheProgra
         state().addCommand(u"-Quit", 0);
         for (int i = 0; i < 5 && ZOLQEForm->isVisible(); ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            ZOLQEForm->ApplicationEvents1Idle();
+            TZOLQEFormTestAccess::runIdle(*ZOLQEForm);
         }
         EXPECT_FALSE(ZOLQEForm->isVisible()) << "-Quit closes the program";
     });

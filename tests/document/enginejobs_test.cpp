@@ -205,7 +205,7 @@ protected:
         calls().jobs.clear();
         calls().freed.clear();
         calls().runs.clear();
-        form().LastColouredStatusTime = 0;
+        form().StatusLine.LastColouredStatusTime = 0;
     }
     std::u16string textOf(const fileinfoclass* d) {
         std::u16string text;
@@ -258,7 +258,7 @@ protected:
     }
     std::u16string countsText(std::int32_t result) {
         const auto count = [result](std::int32_t id) { return calls().real.ZOLGetIntegerEZ(result, id); };
-        return TZOLQEForm::resultCountsText(count(6000), count(6001), count(6007), count(6008));
+        return TZOLQEFormTestAccess::resultCountsText(count(6000), count(6001), count(6007), count(6008));
     }
 };
 
@@ -559,7 +559,7 @@ TEST_F(EngineJobsTest, ATidyRunOnAnotherDocumentTypeNeedsTheEnginesConsent) {
     EXPECT_TRUE(calls().jobs.empty());
 
     calls().confirmAnswer = 1;
-    form().LastColouredStatusTime = 0;
+    form().StatusLine.LastColouredStatusTime = 0;
     EXPECT_EQ(runToolOnDocument(nullptr, 12, kToolReplaceText), kJobDone);
     fileinfoclass* now = form().getCurrentFileInfo();
     ASSERT_NE(now, d);
@@ -606,7 +606,7 @@ TEST_F(EngineJobsTest, TheEnginesToolsRewriteTheDocumentOrItsFile) {
     openFile("tools.htm", "<p class=a>One</p>\n<td width=5>\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        form().LastColouredStatusTime = 0;
+        form().StatusLine.LastColouredStatusTime = 0;
         EXPECT_EQ(runToolOnDocument(nullptr, c.kind, kToolReplaceText), kJobDone);
         EXPECT_EQ(textOf(form().getCurrentFileInfo()), c.text);
         EXPECT_EQ(status(), c.status);
@@ -616,7 +616,7 @@ TEST_F(EngineJobsTest, TheEnginesToolsRewriteTheDocumentOrItsFile) {
     const std::string chosen = file("chosen.htm", "<P>x</P>\r\n");
     prg->runtimeState->toolInputFile.setString(u16(chosen).c_str());
     fileinfoclass* current = form().getCurrentFileInfo();
-    form().LastColouredStatusTime = 0;
+    form().StatusLine.LastColouredStatusTime = 0;
     EXPECT_EQ(runToolOnDocument(nullptr, 1, kToolFileMode), kJobDone);
     EXPECT_EQ(form().getCurrentFileInfo(), current);
     std::ifstream in(chosen, std::ios::binary);

@@ -283,7 +283,7 @@ TEST(DocumentLoad, TheEditorViewKeepsItsPlace) {
     EXPECT_EQ(getCaretPosition(&view).column, 3);
     EXPECT_EQ(view.topScreenLine(), top);
     EXPECT_FALSE(page.document.editDocument->isUpdating());
-    setViewDocument(&view, form.MasterEditDocument.get());
+    setViewDocument(&view, form.masterEditDocument());
 }
 
 // ---- encoding -----------------------------------------------------------------------------------------------------

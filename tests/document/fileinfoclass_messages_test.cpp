@@ -433,13 +433,13 @@ TEST_F(ScriptedResults, GotoMessageSelectsTheSpanAndFillsThePane) {
         EXPECT_EQ(form.ui->ActiveEditView->caretOffset(), expected[i].caret);
         EXPECT_EQ(document.editDocument->highlightOffset(), expected[i].highlight);
         EXPECT_EQ(document.editDocument->highlightLength(), expected[i].length);
-        EXPECT_EQ(form.LMDResultsMessageEditDoc->text(), list[i]->text.toU16String() + u"\n---");
+        EXPECT_EQ(form.resultsMessageDocument()->text(), list[i]->text.toU16String() + u"\n---");
     }
     fileinfoclass::showResultsMessageText(nullptr, 0);  // nothing to show: an empty pane, no lone separator
-    EXPECT_EQ(form.LMDResultsMessageEditDoc->text(), u"");
+    EXPECT_EQ(form.resultsMessageDocument()->text(), u"");
     fileinfoclass::showResultsMessageText(u"note", 1);
-    EXPECT_EQ(form.LMDResultsMessageEditDoc->text(), u"note\n---");
-    form.ui->ActiveEditView->setEditDocument(form.MasterEditDocument.get());
+    EXPECT_EQ(form.resultsMessageDocument()->text(), u"note\n---");
+    form.ui->ActiveEditView->setEditDocument(form.masterEditDocument());
 }
 
 TEST_F(ScriptedResults, TheScriptedResultAnswersNamedArraysAndTextsAndRefusesBadScripts) {
@@ -558,7 +558,7 @@ TEST_F(ScriptedResultsWithSettings, ThePaneShowsTheOtherMessagesOfTheLineAndTheS
     for (std::size_t i = 0; i < list.size(); ++i) {
         SCOPED_TRACE(i);
         document.showMessageDetails(list[i]);
-        EXPECT_EQ(form.LMDResultsMessageEditDoc->text(), pane[i]);
+        EXPECT_EQ(form.resultsMessageDocument()->text(), pane[i]);
     }
     document.gotoMessage(list[0], 0);
     EXPECT_EQ(form.ui->ActiveEditView->anchorOffset(), 1);
@@ -568,7 +568,7 @@ TEST_F(ScriptedResultsWithSettings, ThePaneShowsTheOtherMessagesOfTheLineAndTheS
     document.gotoMessage(list[3], 1);
     EXPECT_EQ(document.currentMessage, list[3]);
     EXPECT_EQ(form.ui->ActiveEditView->caretOffset(), 4);
-    form.ui->ActiveEditView->setEditDocument(form.MasterEditDocument.get());
+    form.ui->ActiveEditView->setEditDocument(form.masterEditDocument());
 }
 
 TEST_F(ScriptedResults, TheXhtmlTestAndTheLinkBitsWithoutAResult) {

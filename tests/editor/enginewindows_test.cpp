@@ -8,6 +8,7 @@
 #include "platform/ui/messagebox.h"
 #include "program/enginebinding.h"
 #include "tests/testsupport/guitest.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QDialog>
 
@@ -33,7 +34,7 @@ std::int32_t optionsAnswer = 0;
 std::int32_t fakeValidatorOptions(std::intptr_t owner, std::int32_t, std::int32_t page) {
     ownerSeen = owner;
     pageSeen = page;
-    modalCountSeen = ZOLQEForm ? ZOLQEForm->ModalDepth : -1;
+    modalCountSeen = ZOLQEForm ? ZOLQEForm->*&TZOLQEFormTestAccess::ModalDepth : -1;
     return optionsAnswer;
 }
 
@@ -71,7 +72,7 @@ TEST_F(EngineWindowsTest, TheConfigurationEditorGetsItsOwnerAndAFailureIsReporte
 
 TEST_F(EngineWindowsTest, TheOptionsWindowCountsAsAModalWindowWhileOpen) {
     engineEntryPoints().ZOLOpenValidatorOptions = &fakeValidatorOptions;
-    TZOLQEForm main;
+    TZOLQEFormTestAccess main;
     for (const std::int32_t answer : {1, 0, -1}) {
         SCOPED_TRACE(answer);
         optionsAnswer = answer;

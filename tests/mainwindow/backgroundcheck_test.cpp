@@ -21,6 +21,7 @@
 #include "program/interfaceclass.h"
 #include "tests/mainwindow/documentwindowtest.h"
 #include "tests/testsupport/guitest.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -236,7 +237,7 @@ TEST_F(BackgroundCheckTest, StopEndsTheWaitAtOnceClearsThePreviousResultsAndTheR
 
 TEST_F(BackgroundCheckTest, ClosingTheDocumentDuringTheRunFreesTheLateResult) {
     const bool ran = checkWhileHeld([&] {
-        EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, 0, TZOLQEForm::kCloseTabNoSave), 0);
+        EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, 0, TZOLQEFormTestAccess::kCloseTabNoSave), 0);
         engine().release();
     });
     ASSERT_TRUE(ran);
@@ -289,11 +290,11 @@ TEST_F(BackgroundCheckTest, ADocumentClosedWhileItsReloadChecksItIsNotTouchedAft
     prg->interfaceSettings->Flags2V45 |= interfaceclass::kFlags2V45ValidateOnReload;
     std::int32_t answer = -1;
     const bool ran = whileHeld_([&] { answer = form().reloadDocument(document_, 0); }, [&] {
-        EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, 0, TZOLQEForm::kCloseTabNoSave), 0);
+        EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, 0, TZOLQEFormTestAccess::kCloseTabNoSave), 0);
         engine().release();
     });
     ASSERT_TRUE(ran);
-    EXPECT_EQ(answer, TZOLQEForm::kReloadDone);
+    EXPECT_EQ(answer, TZOLQEFormTestAccess::kReloadDone);
     EXPECT_FALSE(form().isOpenDocument(document_));
 }
 
@@ -381,7 +382,7 @@ TEST_F(SlicedResultsTest, ANewCheckClosingOrSwitchingDocumentsMidFillCutsTheRest
     ASSERT_GT(list()->pendingRows(), 0);
     const int tab = fileinfoclass::tabIndexOfDocument(form().ui->LMDTabControl1, many_);
     ASSERT_GE(tab, 0);
-    EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, tab, TZOLQEForm::kCloseTabNoSave), 0);
+    EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, tab, TZOLQEFormTestAccess::kCloseTabNoSave), 0);
     EXPECT_FALSE(form().isOpenDocument(many_));
     EXPECT_NE(list()->tag(), reinterpret_cast<std::intptr_t>(many_));
     finishAndPaint();  // under the address checker: no row reaches a freed message
@@ -531,7 +532,7 @@ TEST_F(HandOverTest, ADocumentClosedBetweenSlicesIsLeftAlone) {
         adopted = many_->resultHandle;
         const int tab = fileinfoclass::tabIndexOfDocument(form().ui->LMDTabControl1, many_);
         ASSERT_GE(tab, 0);
-        EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, tab, TZOLQEForm::kCloseTabNoSave), 0);
+        EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, tab, TZOLQEFormTestAccess::kCloseTabNoSave), 0);
     });
     ASSERT_TRUE(between);
     EXPECT_FALSE(form().isOpenDocument(many_));
@@ -578,7 +579,7 @@ TEST_F(HandOverTest, StopOrClosingWhileTheTextGoesToTheJobEndsTheCheckBeforeTheR
             }
             const int tab = fileinfoclass::tabIndexOfDocument(form().ui->LMDTabControl1, page);
             ASSERT_GE(tab, 0);
-            EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, tab, TZOLQEForm::kCloseTabNoSave), 0);
+            EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, tab, TZOLQEFormTestAccess::kCloseTabNoSave), 0);
         });
         poll.start();
         form().ToolsValidateClick();
@@ -635,7 +636,7 @@ TEST_F(HandOverTest, ADocumentClosedOrLeftAtAnyTurnAfterTheEngineIsLeftAlone) {
                 }
                 const int tab = fileinfoclass::tabIndexOfDocument(form().ui->LMDTabControl1, many_);
                 ASSERT_GE(tab, 0);
-                EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, tab, TZOLQEForm::kCloseTabNoSave), 0);
+                EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, tab, TZOLQEFormTestAccess::kCloseTabNoSave), 0);
             });
             poll.start();
             form().ToolsValidateClick();

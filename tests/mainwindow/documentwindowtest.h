@@ -18,6 +18,7 @@
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 #include "tests/testsupport/programtest.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ protected:
         start();
         prg->runtimeState->primaryLibraryName.setString(u"" ZOL_TEST_ENGINE_LIBRARY);
         prg->runtimeState->fallbackLibraryName.setString(u"zolvane-not-there.so");
-        form_ = std::make_unique<TZOLQEForm>();
+        form_ = std::make_unique<TZOLQEFormTestAccess>();
         // The tests call the idle handler themselves: events pumped while a dialog or window shows must not
         // finish start-up or run its later stages behind their backs.
         if (ZolApplication* app = ZolApplication::instance()) app->setIdleHandler({});
@@ -47,7 +48,7 @@ protected:
         engineEntryPoints() = EngineEntryPoints{};
         ProgramTest::TearDown();
     }
-    TZOLQEForm& form() { return *form_; }
+    TZOLQEFormTestAccess& form() { return *form_; }
     fileinfoclass::DocumentArray& documents() { return *prg->runtimeState->documents; }
     tabinfoclass::Strips* strips() { return prg->runtimeState->tabStrips.get(); }
     TabStrip& tabs(int pane) { return *(pane == 1 ? form().ui->LMDTabControl1 : form().ui->LMDTabControl2)->tabs(); }
@@ -81,6 +82,6 @@ protected:
     }
 
     ModalReplyScript script;
-    std::unique_ptr<TZOLQEForm> form_;
+    std::unique_ptr<TZOLQEFormTestAccess> form_;
 };
 

@@ -20,6 +20,7 @@
 #include "tests/mainwindow/documentwindowtest.h"
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/loopbackserver.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,7 +41,7 @@ protected:
         DocumentWindowTest::SetUp();
         prg->runtimeState->startupFinished = 1;
         // Every status text shows: a coloured one never holds the next one back.
-        form().statusTicks = [this] { return ticks_ += 10000; };
+        form().StatusLine.statusTicks = [this] { return ticks_ += 10000; };
         // The engine's progress notices reach the command queue through the message window.
         new TZOLEditorMessageWindow(&form());
         ASSERT_NE(ZOLEditorMessageWindow, nullptr);
@@ -121,7 +122,7 @@ TEST_F(LinkCheckTest, ACheckAgainstTheLoopbackServerFillsTheStatuses) {
     EXPECT_FALSE(form().ui->ResultsPopupStopCheckingLinks->isEnabled());
 
     form().ui->ResultsPageControl->setActivePage(form().ui->MessagesSheet);
-    EXPECT_EQ(form().checkLinks(nullptr, TZOLQEForm::kCheckLinksByUser), TZOLQEForm::kCheckLinksDone);
+    EXPECT_EQ(form().checkLinks(nullptr, TZOLQEFormTestAccess::kCheckLinksByUser), TZOLQEFormTestAccess::kCheckLinksDone);
     EXPECT_EQ(form().ui->ResultsPageControl->activePage(), form().ui->LinksSheet);  // the Links tab comes forward
     EXPECT_EQ(status(), "Checking links...");
     waitForEvents(50);
@@ -160,7 +161,7 @@ TEST_F(LinkCheckTest, ARowShowsItsStatusWhenItsAnswerArrives) {
     ASSERT_GE(goodRow, 0);
     ASSERT_GE(silentRow, 0);
     links().setSelectedIndex(silentRow);
-    ASSERT_EQ(form().checkLinks(nullptr, TZOLQEForm::kCheckLinksByUser), TZOLQEForm::kCheckLinksDone);
+    ASSERT_EQ(form().checkLinks(nullptr, TZOLQEFormTestAccess::kCheckLinksByUser), TZOLQEFormTestAccess::kCheckLinksDone);
     ASSERT_TRUE(runUntil([&] { return links().item(goodRow).imageIndex == 3; }))
         << links().itemText(goodRow, 3).toStdString();
     EXPECT_GT(threads(), 0);  // the silent link still holds the round open
@@ -186,16 +187,16 @@ TEST_F(LinkCheckTest, ASecondStartWhileOneRunsOnlyEnablesStopAndStopEndsIt) {
     EXPECT_FALSE(form().ui->LinksPlayBtn->isEnabled());  // no links yet
 
     check(*document, u"<a href=\"" + u16(server.url("/silent")) + u"\">s</a>");
-    EXPECT_EQ(form().checkLinks(nullptr, TZOLQEForm::kCheckLinksByUser), 0);
+    EXPECT_EQ(form().checkLinks(nullptr, TZOLQEFormTestAccess::kCheckLinksByUser), 0);
     ASSERT_TRUE(runUntil([&] { return threads() > 0; }));
-    EXPECT_EQ(form().checkLinks(nullptr, TZOLQEForm::kCheckLinksByUser), 0);
+    EXPECT_EQ(form().checkLinks(nullptr, TZOLQEFormTestAccess::kCheckLinksByUser), 0);
     EXPECT_FALSE(form().ui->LinksPlayBtn->isEnabled());
     EXPECT_TRUE(form().ui->ResultsPopupStopCheckingLinks->isEnabled());
     form().LinksStopBtnClick();
     EXPECT_EQ(document->getInteger(fileinfoclass::kGetOutdated), 1);  // the listed document's results are outdated
     ASSERT_TRUE(runUntil([&] { return threads() == 0; }));
     // An automatic check of outdated results does nothing.
-    EXPECT_EQ(form().checkLinks(nullptr, TZOLQEForm::kCheckLinksAutomatic), TZOLQEForm::kCheckLinksOutdated);
+    EXPECT_EQ(form().checkLinks(nullptr, TZOLQEFormTestAccess::kCheckLinksAutomatic), TZOLQEFormTestAccess::kCheckLinksOutdated);
 }
 
 // With automatic link checking on, the idle handler checks the links once after each check of the document and
@@ -368,7 +369,7 @@ TEST_F(LinkCheckTest, ExternalViewerAsksToSaveAndNeedsAnExtension) {
     ASSERT_EQ(open(), 0);
     // A new document: the question; "Don't Save" with the box ticked does nothing now but saves next time.
     ModalReply dontSave;
-    dontSave.result = TZOLQEForm::kDontSaveAnswer;
+    dontSave.result = TZOLQEFormTestAccess::kDontSaveAnswer;
     dontSave.verificationChecked = true;
     script.reply(dontSave);
     form().ViewExternalBtnClick();
@@ -407,7 +408,7 @@ TEST_F(LinkCheckTest, TheExternalViewersSaveQuestionNamesTheDocument) {
         ASSERT_EQ(open(*c.file ? file(c.file, "<p>x</p>") : std::string(), 0, &document), 0);
         if (*c.file) modify(document);  // a saved file is asked about once it has changes
         const std::size_t before = script.shown().size();
-        script.reply(TZOLQEForm::kDontSaveAnswer);
+        script.reply(TZOLQEFormTestAccess::kDontSaveAnswer);
         form().ViewExternalBtnClick();
         ASSERT_EQ(script.shown().size(), before + 1);
         EXPECT_EQ(script.shown().back().text,
@@ -502,7 +503,7 @@ TEST_F(SlicedLinksTest, TheRoundsEndRefillsTheListInSlicesAndAnOvertakingFillWin
     ASSERT_TRUE(links().isFilling());
     const int tab = fileinfoclass::tabIndexOfDocument(form().ui->LMDTabControl1, many);
     ASSERT_GE(tab, 0);
-    EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, tab, TZOLQEForm::kCloseTabNoSave), 0);
+    EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, tab, TZOLQEFormTestAccess::kCloseTabNoSave), 0);
     EXPECT_NE(links().tag(), reinterpret_cast<std::intptr_t>(many));
     ASSERT_TRUE(filled());
     if (links().tag() == reinterpret_cast<std::intptr_t>(few)) expectRowsOf(*few, 3);

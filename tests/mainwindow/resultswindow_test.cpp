@@ -19,6 +19,7 @@
 #include "program/prgclass.h"
 #include "tests/mainwindow/documentwindowtest.h"
 #include "tests/testsupport/scriptedengine.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QDir>
 #include <QImage>
@@ -35,7 +36,7 @@ namespace {
 
 /// The tests here fill the views through the document and look at what each fill answers: the page control's
 /// change event, which fills them too when a test switches pages, is off.
-void driveFillsByHand(TZOLQEForm& form) { form.ui->ResultsPageControl->tabs()->setChangeHandler({}); }
+void driveFillsByHand(TZOLQEFormTestAccess& form) { form.ui->ResultsPageControl->tabs()->setChangeHandler({}); }
 
 class ResultsWindowTest : public DocumentWindowTest {
 protected:
@@ -400,7 +401,7 @@ TEST_F(ScriptedResultsWindowTest, AfterACheckTheFirstErrorOrWarningIsShownAndNex
     EXPECT_EQ(caretLine(), 2);
     EXPECT_EQ(document_->currentMessage, main.item(main.selectedIndex()).data);
 
-    form().NextResultMessage(nullptr, TZOLQEForm::kNextErrorsAndWarnings);
+    form().NextResultMessage(nullptr, TZOLQEFormTestAccess::kNextErrorsAndWarnings);
     EXPECT_EQ(main.itemText(main.selectedIndex(), 2), "an error");
     EXPECT_EQ(caretLine(), 4);
     form().NextResultMessage(nullptr, 0);  // past the last: back to the first, notes included

@@ -11,6 +11,7 @@
 #include "platform/ui/zoltimer.h"
 #include "program/interfaceclass.h"
 #include "tests/testsupport/fakebrowser.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QComboBox>
 
@@ -37,8 +38,8 @@ protected:
         });
         prg->runtimeState->startupFinished = 1;
         settings().Flags2V45 &= ~interfaceclass::kFlags2V45BrowserAutoValidate;
-        form().applicationIsActive = [] { return true; };
-        form().browserTickCount = [this] { return now; };
+        form().BrowserPane.applicationIsActive = [] { return true; };
+        form().BrowserPane.browserTickCount = [this] { return now; };
     }
     void TearDown() override {
         form().deleteWebBrowser();
@@ -84,7 +85,7 @@ TEST_F(BrowserPaneTest, ControlThatCannotBeMadeLeavesThePaneOffWithTheMessage) {
         });
         script.reply(1);
         EXPECT_EQ(form().toggleWebBrowser(0x1), 0);
-        EXPECT_EQ(form().WebBrowser, nullptr);
+        EXPECT_EQ(form().BrowserPane.WebBrowser, nullptr);
         EXPECT_FALSE(settings().Flags40 & interfaceclass::kFlags40WebBrowser);
         EXPECT_TRUE(form().ui->WebBrowserPanelSPX->isHidden());
         ASSERT_FALSE(script.shown().empty());
@@ -108,13 +109,13 @@ TEST_F(BrowserPaneTest, AsRootTheEngineStartsWithoutItsSandboxAndThePaneSaysSoOn
     EXPECT_STREQ(std::getenv("QTWEBENGINE_DISABLE_SANDBOX"), "1");
     const auto statusText = [this] { return fromQString(form().ui->StatusTextStatusBarLabel->text()); };
     form().toggleWebBrowser(0x1 | 0x2);
-    ASSERT_NE(form().WebBrowser, nullptr);
+    ASSERT_NE(form().BrowserPane.WebBrowser, nullptr);
     EXPECT_EQ(statusText(), kBrowserNoSandboxNotice);
-    form().showStatusMessage(u"(cleared)", TZOLQEForm::kStatusNotice);
+    form().showStatusMessage(u"(cleared)", TZOLQEFormTestAccess::kStatusNotice);
     form().toggleWebBrowser(0x1);
     form().deleteWebBrowser();
     form().toggleWebBrowser(0x1 | 0x2);  // a second control in the same run
-    ASSERT_NE(form().WebBrowser, nullptr);
+    ASSERT_NE(form().BrowserPane.WebBrowser, nullptr);
     EXPECT_EQ(statusText(), u"(cleared)");
     if (before) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", kept.c_str(), 1);
     else ::unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
@@ -134,8 +135,8 @@ TEST_F(BrowserPaneTest, PreviewShowsTheCurrentDocumentsCopyAndFillsTheSourceDocu
     EXPECT_EQ(browser->navigations[0], u16(copyPath));
     // UTF-8 with a mark, in the private preview folder, its relative links resolving beside the document.
     EXPECT_EQ(contentOf(copyPath), "\xEF\xBB\xBF" + baseElementFor(u16(folder_)) + "<p>one</p>");
-    EXPECT_EQ(form().BrowserPreviewDocument, doc);
-    EXPECT_TRUE(form().BrowserNavigated);
+    EXPECT_EQ(form().BrowserPane.BrowserPreviewDocument, doc);
+    EXPECT_TRUE(form().BrowserPane.BrowserNavigated);
     EXPECT_EQ(sourceText(), "<p>one</p>");
     const fileinfoclass* source = form().getWBSourceDocument(nullptr, false);
     ASSERT_NE(source, nullptr);
@@ -152,7 +153,7 @@ TEST_F(BrowserPaneTest, PreviewShowsTheCurrentDocumentsCopyAndFillsTheSourceDocu
 
     // Closed, the document is no longer the one the preview shows (a new one may take its address).
     form().CloseFileTab(nullptr, doc, 0);
-    EXPECT_EQ(form().BrowserPreviewDocument, nullptr);
+    EXPECT_EQ(form().BrowserPane.BrowserPreviewDocument, nullptr);
 }
 
 TEST_F(BrowserPaneTest, SavingTheShownDocumentRefreshesThePreviewOnlyWithTheOption) {
@@ -174,8 +175,8 @@ TEST_F(BrowserPaneTest, SavingTheShownDocumentRefreshesThePreviewOnlyWithTheOpti
     EXPECT_EQ(form().saveFileTab(nullptr, doc, nullptr, 0), 0);
     EXPECT_EQ(browser->refreshes, 1);
     EXPECT_EQ(contentOf(copyPath), "\xEF\xBB\xBFx<p>a</p>");
-    ASSERT_NE(form().BrowserRefreshTimer, nullptr);
-    EXPECT_TRUE(form().BrowserRefreshTimer->isEnabled()) << "the save gives the timer back its state";
+    ASSERT_NE(form().BrowserPane.BrowserRefreshTimer, nullptr);
+    EXPECT_TRUE(form().BrowserPane.BrowserRefreshTimer->isEnabled()) << "the save gives the timer back its state";
 }
 
 TEST_F(BrowserPaneTest, BrowsingKeepsHistoryAndReloadsTheSourceOncePerAddress) {
@@ -217,16 +218,16 @@ TEST_F(BrowserPaneTest, PagesWithoutSourceAndFailedSavesLeaveTheSourceDocumentAl
     ASSERT_NE(browser, nullptr);
     // A missing file, a refused address: the page completes without a document.
     browser->finish(u"file:///no/such/file.html");
-    EXPECT_EQ(form().KXWBDocumentComplete(TZOLQEForm::kCompleteFromEvent, u""), TZOLQEForm::kCompleteNoDocument);
+    EXPECT_EQ(form().KXWBDocumentComplete(TZOLQEFormTestAccess::kCompleteFromEvent, u""), TZOLQEFormTestAccess::kCompleteNoDocument);
     browser->pages[u"https://example.invalid/x"] = "<p>x</p>";
     browser->location = u"https://example.invalid/x";
     browser->saveResult = BrowserControl::SaveResult::CannotSave;
-    EXPECT_EQ(form().KXWBDocumentComplete(TZOLQEForm::kCompleteFromEvent, u""), TZOLQEForm::kCompleteCannotSave);
+    EXPECT_EQ(form().KXWBDocumentComplete(TZOLQEFormTestAccess::kCompleteFromEvent, u""), TZOLQEFormTestAccess::kCompleteCannotSave);
     browser->saveResult = BrowserControl::SaveResult::WriteFailed;
-    EXPECT_EQ(form().KXWBDocumentComplete(TZOLQEForm::kCompleteFromEvent, u""), TZOLQEForm::kCompleteDone);
+    EXPECT_EQ(form().KXWBDocumentComplete(TZOLQEFormTestAccess::kCompleteFromEvent, u""), TZOLQEFormTestAccess::kCompleteDone);
     EXPECT_EQ(sourceText(), "");
     browser->location.clear();
-    EXPECT_EQ(form().KXWBDocumentComplete(TZOLQEForm::kCompleteFromEvent, u""), TZOLQEForm::kCompleteNoAddress);
+    EXPECT_EQ(form().KXWBDocumentComplete(TZOLQEFormTestAccess::kCompleteFromEvent, u""), TZOLQEFormTestAccess::kCompleteNoAddress);
 }
 
 TEST_F(BrowserPaneTest, AddressesThePaneShows) {
@@ -244,14 +245,14 @@ TEST_F(BrowserPaneTest, AddressesThePaneShows) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(QString::fromStdU16String(c.address).toStdString());
-        EXPECT_EQ(form().canPreviewInBrowser(nullptr, c.address, TZOLQEForm::kPreviewAddress), c.shown);
+        EXPECT_EQ(form().canPreviewInBrowser(nullptr, c.address, TZOLQEFormTestAccess::kPreviewAddress), c.shown);
     }
     setPreviewMode(false);
     form().toggleWebBrowser(0x3);
     ASSERT_NE(browser, nullptr);
     const std::size_t before = browser->navigations.size();
-    EXPECT_EQ(form().NavigateBrowser(u"/srv/site/setup.exe", 0), TZOLQEForm::kNavDone);
-    EXPECT_EQ(form().NavigateBrowser(u"", 0), TZOLQEForm::kNavNoAddress);
+    EXPECT_EQ(form().NavigateBrowser(u"/srv/site/setup.exe", 0), TZOLQEFormTestAccess::kNavDone);
+    EXPECT_EQ(form().NavigateBrowser(u"", 0), TZOLQEFormTestAccess::kNavNoAddress);
     EXPECT_EQ(browser->navigations.size(), before);
 }
 
@@ -266,7 +267,7 @@ TEST_F(BrowserPaneTest, AutomaticRefreshRunsOnlyWhenEverythingAllowsIt) {
     ASSERT_NE(browser, nullptr);
     settings().Flags2V45 |= interfaceclass::kFlags2V45BrowserAutoRefresh;
     bool active = true;
-    form().applicationIsActive = [&active] { return active; };
+    form().BrowserPane.applicationIsActive = [&active] { return active; };
 
     struct Refusal {
         const char* what;
@@ -296,7 +297,7 @@ TEST_F(BrowserPaneTest, AutomaticRefreshRunsOnlyWhenEverythingAllowsIt) {
     now += 999;
     EXPECT_FALSE(form().autoRefreshPreview(true)) << "within a second of the last";
     now += 1;
-    form().BrowserRefreshTimer->fire();
+    form().BrowserPane.BrowserRefreshTimer->fire();
     EXPECT_EQ(browser->refreshes, refreshes + 2);
 
     // The source document current: nothing to preview.
@@ -314,7 +315,7 @@ TEST_F(BrowserPaneTest, PageMayNotCloseTheBrowserWhileTheProgramRuns) {
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Trying To Close Browser");
     EXPECT_EQ(script.shown()[0].instruction, u"Browser is not allowed to close.");
-    EXPECT_NE(form().WebBrowser, nullptr);
+    EXPECT_NE(form().BrowserPane.WebBrowser, nullptr);
 }
 
 TEST_F(BrowserPaneTest, BackAndForwardStepDocumentsInPreviewAndHistoryWhenBrowsing) {

@@ -18,6 +18,7 @@
 #include "tests/testsupport/makerhost.h"
 #include "tests/testsupport/fakebrowser.h"
 #include "tests/testsupport/guitest.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,8 +58,8 @@ protected:
                                   interfaceclass::kFlags2V45BrowserPreviewMode);
         settings().Flags40 &= ~interfaceclass::kFlags40WebBrowser;
         settings().Flags5 &= ~(interfaceclass::kFlags5PathMapping | interfaceclass::kFlags5MapNavigatedUrlOnly);
-        form().applicationIsActive = [] { return true; };
-        form().browserTickCount = [this] { return now += 5000; };
+        form().BrowserPane.applicationIsActive = [] { return true; };
+        form().BrowserPane.browserTickCount = [this] { return now += 5000; };
         ASSERT_EQ(open(file("page.html", "<p>one</p>"), 0, &doc), 0);
         copyPath = browserCopyFolder() + u"/~zol_wb_page.html";
     }
@@ -178,7 +179,7 @@ TEST_F(BrowserDocksTest, PageChangesSetTheShowBitTheModeAndTheDock) {
         setPreview(false);
         // A page browsed to opens the "WB Source" document; the preview is of the HTML document.
         form().selectTab(nullptr, doc, nullptr,
-                         TZOLQEForm::kSelectFromStrip | TZOLQEForm::kSelectNoPreview | TZOLQEForm::kSelectQuiet);
+                         TZOLQEFormTestAccess::kSelectFromStrip | TZOLQEFormTestAccess::kSelectNoPreview | TZOLQEFormTestAccess::kSelectQuiet);
         ASSERT_EQ(form().getCurrentFileInfo(), doc);
 
         ASSERT_TRUE(pages().setActivePage(sheet(c.from)));
@@ -270,7 +271,7 @@ TEST_F(BrowserDocksTest, ModeItemsMoveBetweenTheTwoPagesOrSetTheBit) {
     ASSERT_TRUE(pages().setActivePage(ui().LMDEditorsSheet));
     form().WBOptionsQuickDockRightClick();
     form().selectTab(nullptr, doc, nullptr,
-                     TZOLQEForm::kSelectFromStrip | TZOLQEForm::kSelectNoPreview | TZOLQEForm::kSelectQuiet);
+                     TZOLQEFormTestAccess::kSelectFromStrip | TZOLQEFormTestAccess::kSelectNoPreview | TZOLQEFormTestAccess::kSelectQuiet);
     const std::size_t before = navigations();
     form().WBOptionsPreviewClick();
     EXPECT_EQ(pages().activePage(), ui().LMDEditorsSheet);
@@ -286,20 +287,20 @@ TEST_F(BrowserDocksTest, OptionItemsFlipTheirBitsAndThePopupChecksThem) {
     switchOn(true);
     struct Case {
         QAction* TZOLQEFormUi::*item;
-        void (TZOLQEForm::*click)();
+        void (TZOLQEFormTestAccess::*click)();
         std::uint32_t interfaceclass::*word;
         std::uint32_t bit;
     };
     const Case cases[] = {
-        {&TZOLQEFormUi::WBOptionsAutoRefresh, &TZOLQEForm::WBOptionsAutoRefreshClick, &interfaceclass::Flags2V45,
+        {&TZOLQEFormUi::WBOptionsAutoRefresh, &TZOLQEFormTestAccess::WBOptionsAutoRefreshClick, &interfaceclass::Flags2V45,
          interfaceclass::kFlags2V45BrowserAutoRefresh},
-        {&TZOLQEFormUi::WBOptionsAutoValidate, &TZOLQEForm::WBOptionsAutoValidateClick, &interfaceclass::Flags2V45,
+        {&TZOLQEFormUi::WBOptionsAutoValidate, &TZOLQEFormTestAccess::WBOptionsAutoValidateClick, &interfaceclass::Flags2V45,
          interfaceclass::kFlags2V45BrowserAutoValidate},
-        {&TZOLQEFormUi::WBOptionsHideWhenInactive, &TZOLQEForm::WBOptionsHideWhenInactiveClick,
+        {&TZOLQEFormUi::WBOptionsHideWhenInactive, &TZOLQEFormTestAccess::WBOptionsHideWhenInactiveClick,
          &interfaceclass::Flags3, interfaceclass::kFlags3BrowserHideInactive},
-        {&TZOLQEFormUi::WBOptionsStatusBar, &TZOLQEForm::WBOptionsStatusBarClick, &interfaceclass::Flags3,
+        {&TZOLQEFormUi::WBOptionsStatusBar, &TZOLQEFormTestAccess::WBOptionsStatusBarClick, &interfaceclass::Flags3,
          interfaceclass::kFlags3BrowserStatusBar},
-        {&TZOLQEFormUi::WBOptionsSilentMode, &TZOLQEForm::WBOptionsSilentModeClick, &interfaceclass::Flags5,
+        {&TZOLQEFormUi::WBOptionsSilentMode, &TZOLQEFormTestAccess::WBOptionsSilentModeClick, &interfaceclass::Flags5,
          interfaceclass::kFlags5BrowserSilent},
     };
     for (const Case& c : cases) {
@@ -335,30 +336,30 @@ TEST_F(BrowserDocksTest, BrowserStatusBarShowsWhenAskedAndAlwaysOnTheFloatingPan
             else pane().moveToSite(ui().RightDockSite);
             if (asked) settings().Flags3 |= interfaceclass::kFlags3BrowserStatusBar;
             else settings().Flags3 &= ~interfaceclass::kFlags3BrowserStatusBar;
-            form().updateMenus(TZOLQEForm::kMenusBrowserPane);
+            form().updateMenus(TZOLQEFormTestAccess::kMenusBrowserPane);
             EXPECT_EQ(!ui().WBStatusBar->isHidden(), floating || asked);
         }
 }
 
 TEST_F(BrowserDocksTest, PathMappingSwitchesSetTheirBitsAndRefreshWhenMappingIsOn) {
     switchOn(true);
-    ASSERT_TRUE(form().BrowserNavigated);
+    ASSERT_TRUE(form().BrowserPane.BrowserNavigated);
     constexpr std::uint32_t on = interfaceclass::kFlags5PathMapping;
     constexpr std::uint32_t navOnly = interfaceclass::kFlags5MapNavigatedUrlOnly;
     struct Case {
         std::uint32_t before;
-        void (TZOLQEForm::*click)();
+        void (TZOLQEFormTestAccess::*click)();
         std::uint32_t after;
         bool refreshes;
     };
     const Case cases[] = {
-        {0, &TZOLQEForm::WBOptionsPathMappingEnableClick, on, true},
-        {on, &TZOLQEForm::WBOptionsPathMappingEnableClick, 0, true},
-        {on | navOnly, &TZOLQEForm::WBOptionsPathMappingEnableClick, navOnly, true},
-        {on, &TZOLQEForm::WBOptionsPathMappingNavUrlClick, on | navOnly, true},
-        {0, &TZOLQEForm::WBOptionsPathMappingNavUrlClick, navOnly, false},
-        {on | navOnly, &TZOLQEForm::WBOptionsPathMappingInternalLinksClick, on, true},
-        {navOnly, &TZOLQEForm::WBOptionsPathMappingInternalLinksClick, 0, false},
+        {0, &TZOLQEFormTestAccess::WBOptionsPathMappingEnableClick, on, true},
+        {on, &TZOLQEFormTestAccess::WBOptionsPathMappingEnableClick, 0, true},
+        {on | navOnly, &TZOLQEFormTestAccess::WBOptionsPathMappingEnableClick, navOnly, true},
+        {on, &TZOLQEFormTestAccess::WBOptionsPathMappingNavUrlClick, on | navOnly, true},
+        {0, &TZOLQEFormTestAccess::WBOptionsPathMappingNavUrlClick, navOnly, false},
+        {on | navOnly, &TZOLQEFormTestAccess::WBOptionsPathMappingInternalLinksClick, on, true},
+        {navOnly, &TZOLQEFormTestAccess::WBOptionsPathMappingInternalLinksClick, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "before " << c.before << " after " << c.after);
@@ -375,7 +376,7 @@ TEST_F(BrowserDocksTest, PathMappingSwitchesSetTheirBitsAndRefreshWhenMappingIsO
 }
 
 TEST_F(BrowserDocksTest, QuickDockSizes) {
-    using Q = TZOLQEForm::QuickDock;
+    using Q = TZOLQEFormTestAccess::QuickDock;
     struct Case {
         Q where;
         int width, height, results, size;
@@ -389,23 +390,23 @@ TEST_F(BrowserDocksTest, QuickDockSizes) {
         {Q::Undock, 1000, 800, 0, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TZOLQEForm::quickDockSize(c.where, c.width, c.height, c.results), c.size)
+        EXPECT_EQ(TZOLQEFormTestAccess::quickDockSize(c.where, c.width, c.height, c.results), c.size)
             << static_cast<int>(c.where) << " " << c.width << "x" << c.height << " results " << c.results;
 }
 
 TEST_F(BrowserDocksTest, QuickDocksMoveThePaneAndThePopupChecksWhereItSits) {
     switchOn(true);
     struct Case {
-        void (TZOLQEForm::*click)();
+        void (TZOLQEFormTestAccess::*click)();
         Site site;
         QAction* TZOLQEFormUi::*checked;
     };
     const Case cases[] = {
-        {&TZOLQEForm::WBOptionsQuickDockBottomClick, Site::Bottom, &TZOLQEFormUi::WBOptionsQuickDockBottom},
-        {&TZOLQEForm::WBOptionsQuickDockLeftClick, Site::Left, &TZOLQEFormUi::WBOptionsQuickDockLeft},
-        {&TZOLQEForm::WBOptionsQuickDockRightClick, Site::Right, &TZOLQEFormUi::WBOptionsQuickDockRight},
-        {&TZOLQEForm::WBOptionsQuickDockTabClick, Site::PreviewDock, &TZOLQEFormUi::WBOptionsQuickDockTab},
-        {&TZOLQEForm::WBOptionsQuickDockUndockClick, Site::Float, &TZOLQEFormUi::WBOptionsQuickDockUndock},
+        {&TZOLQEFormTestAccess::WBOptionsQuickDockBottomClick, Site::Bottom, &TZOLQEFormUi::WBOptionsQuickDockBottom},
+        {&TZOLQEFormTestAccess::WBOptionsQuickDockLeftClick, Site::Left, &TZOLQEFormUi::WBOptionsQuickDockLeft},
+        {&TZOLQEFormTestAccess::WBOptionsQuickDockRightClick, Site::Right, &TZOLQEFormUi::WBOptionsQuickDockRight},
+        {&TZOLQEFormTestAccess::WBOptionsQuickDockTabClick, Site::PreviewDock, &TZOLQEFormUi::WBOptionsQuickDockTab},
+        {&TZOLQEFormTestAccess::WBOptionsQuickDockUndockClick, Site::Float, &TZOLQEFormUi::WBOptionsQuickDockUndock},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(name(c.site));
@@ -466,7 +467,7 @@ TEST_F(BrowserDocksTest, F8WithThePaneInAPageGoesToThatPageAndBackLeavingTheBrow
         SCOPED_TRACE(c.preview);
         ASSERT_TRUE(pages().setActivePage(ui().LMDEditorsSheet));
         form().selectTab(nullptr, doc, nullptr,
-                         TZOLQEForm::kSelectFromStrip | TZOLQEForm::kSelectNoPreview | TZOLQEForm::kSelectQuiet);
+                         TZOLQEFormTestAccess::kSelectFromStrip | TZOLQEFormTestAccess::kSelectNoPreview | TZOLQEFormTestAccess::kSelectQuiet);
         switchOn(c.preview);
         ASSERT_TRUE(pages().setActivePage(sheet(c.page)));
         ASSERT_TRUE(pages().setActivePage(ui().LMDEditorsSheet));
@@ -628,7 +629,7 @@ TEST_F(BrowserDocksTest, PageTitlesAndStatusTextsShowAsPlainText) {
     const std::u16string text = u"<b>Fish & Chips</b> &amp; more";
     browser->events().titleChange(text);
     EXPECT_EQ(pane().windowTitle(), QString::fromStdU16String(text) + QStringLiteral(" - Zolvane"));
-    form().statusTicks = [this] { return now += 5000; };  // past the hold of the last coloured text
+    form().StatusLine.statusTicks = [this] { return now += 5000; };  // past the hold of the last coloured text
     browser->events().statusTextChange(text);  // docked: the window's status bar
     EXPECT_EQ(ui().StatusTextStatusBarLabel->text(), QString::fromStdU16String(text));
     EXPECT_EQ(ui().StatusTextStatusBarLabel->textFormat(), Qt::PlainText);

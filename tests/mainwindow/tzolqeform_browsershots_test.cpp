@@ -55,7 +55,7 @@ protected:
         interfaceclass& settings = *prg->interfaceSettings;
         settings.Flags2V45 &= ~interfaceclass::kFlags2V45BrowserAutoValidate;
         settings.Flags2V45 |= interfaceclass::kFlags2V45BrowserPreviewMode;
-        form().applicationIsActive = [] { return true; };
+        form().BrowserPane.applicationIsActive = [] { return true; };
         fileinfoclass* doc = nullptr;
         ASSERT_EQ(open(file("page.html", "<html>\n<body>\n<p>one</p>\n</body>\n</html>\n"), 0, &doc), 0);
         form().resize(1000, 700);

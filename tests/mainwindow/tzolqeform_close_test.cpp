@@ -7,6 +7,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/statuslabel.h"
 #include "program/interfaceclass.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QDialog>
 
@@ -82,7 +83,7 @@ TEST_F(CloseTest, TheTabInTheClosedOnesPlaceBecomesCurrent) {
 
 TEST_F(CloseTest, TheClosedNoticeOutlastsTheDocumentSelectedAfterIt) {
     // Every status text shows: a coloured one never holds the next one back.
-    form().statusTicks = [ticks = std::uint64_t{0}]() mutable { return ticks += 10000; };
+    form().StatusLine.statusTicks = [ticks = std::uint64_t{0}]() mutable { return ticks += 10000; };
     struct Case {
         const char* name;
         std::vector<const char*> files;
@@ -98,7 +99,7 @@ TEST_F(CloseTest, TheClosedNoticeOutlastsTheDocumentSelectedAfterIt) {
         form().CloseALLFiles(0x0B);
         for (const char* name : c.files) opened(name);
         ASSERT_EQ(form().selectTabWithIndex(form().ui->LMDTabControl1, c.selected, nullptr, 0), 0);
-        EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, c.closed, TZOLQEForm::kCloseTabOfferCancel), 0);
+        EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, c.closed, TZOLQEFormTestAccess::kCloseTabOfferCancel), 0);
         EXPECT_EQ(status(), QStringLiteral("Closed \"%1\".").arg(QString::fromLatin1(c.files[c.closed])));
         EXPECT_EQ(tabs(1).count(), std::max<int>(1, static_cast<int>(c.files.size()) - 1));
     }
@@ -197,7 +198,7 @@ TEST_F(CloseTest, CloseAllWithSaveAllAndWithCancel) {
     script.reply(kIdCancel);
     EXPECT_EQ(form().CloseALLFiles(0), 1);
     EXPECT_EQ(documents().inarray, 3u);
-    script.reply(TZOLQEForm::kSaveAllAnswer);
+    script.reply(TZOLQEFormTestAccess::kSaveAllAnswer);
     EXPECT_EQ(form().CloseALLFiles(0), 0);
     EXPECT_EQ(script.shown().size(), 2u);
     for (const char* name : {"a.htm", "b.htm", "c.htm"}) EXPECT_EQ(contentOf(folder_ + "/" + name), "xdisk");
@@ -208,7 +209,7 @@ TEST_F(CloseTest, CloseAllWithSaveAllAndWithCancel) {
 TEST_F(CloseTest, AThousandDocumentsWithOneModifiedCloseAfterOneQuestion) {
     for (int i = 0; i < 1000; ++i) ASSERT_EQ(open(), 0);
     modify(document(500));
-    script.reply(TZOLQEForm::kDontSaveAnswer);
+    script.reply(TZOLQEFormTestAccess::kDontSaveAnswer);
     form().FileCloseAllClick();
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(captions(script.shown()[0]).size(), 4u);  // "Save &All" and Cancel offered
@@ -222,7 +223,7 @@ TEST_F(CloseTest, CloseCompleteClosesCleanCheckedDocumentsByDocument) {
     fileinfoclass* warned = opened("warned.html", "<p>no doctype\n");
     fileinfoclass* never = opened("never.html", kCleanPage);
     fileinfoclass* clean2 = opened("clean2.html", kCleanPage);
-    for (fileinfoclass* d : {clean1, warned, clean2}) form().ValidateIt(nullptr, d, TZOLQEForm::kValidateGiven, -1);
+    for (fileinfoclass* d : {clean1, warned, clean2}) form().ValidateIt(nullptr, d, TZOLQEFormTestAccess::kValidateGiven, -1);
     ASSERT_EQ(clean1->getInteger(fileinfoclass::kGetErrorsAndWarnings), 0);
     ASSERT_GT(warned->getInteger(fileinfoclass::kGetErrorsAndWarnings), 0);
     ASSERT_FALSE(never->isChecked());

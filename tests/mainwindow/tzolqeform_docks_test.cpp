@@ -25,6 +25,7 @@
 #include "support/kxregistryexw.h"
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/menushot.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -163,7 +164,7 @@ TEST_F(DocksTest, EachToggleFlipsItsBitBothWaysAndItsItemShowsIt) {
     }
     // What the toggles change in the window.
     settings().Flags3 |= 0x2000;
-    form().updateMenus(TZOLQEForm::kMenusToolbarIcons);
+    form().updateMenus(TZOLQEFormTestAccess::kMenusToolbarIcons);
     EXPECT_EQ(ui->EditorToolbarSPX->iconSize().width(), scaleForDpi(24));
     settings().Flags2V45 &= ~0x8000000u;
     form().applySettings(0);
@@ -423,7 +424,7 @@ TEST_F(DocksTest, AStoredLayoutThatDoesNotFitLeavesThePanelsAtTheirDefaults) {
     const auto ui = form().ui.get();
     KXRegistryExW& registry = *prg->globalConfig.registry;
     registry.setRootKey(RegistryRoot::CurrentUser);
-    ASSERT_TRUE(registry.openKey(TZOLQEForm::kToolbarLayoutKey, true));
+    ASSERT_TRUE(registry.openKey(TZOLQEFormTestAccess::kToolbarLayoutKey, true));
     // A Shell pane below the editors (refused), an unknown site, an unknown panel, a floating place off every
     // screen, and the Message Window beside the results (allowed).
     registry.registry().writeString(kDockLayoutValue,
@@ -462,10 +463,10 @@ TEST_F(DocksTest, TheResultsSplitterKeepsTheResultsBetween150PixelsAnd85Percent)
         EXPECT_NEAR(settings().HorzSplit1Position, toPixelsAt96(c.kept), 2);
     }
     // The arithmetic alone, for rooms the offscreen screen cannot give.
-    EXPECT_EQ(TZOLQEForm::movedResultsHeight(950, 1000), 850);
-    EXPECT_EQ(TZOLQEForm::movedResultsHeight(850, 1000), 850);
-    EXPECT_EQ(TZOLQEForm::movedResultsHeight(140, 100), 150);  // the least height wins over the share
-    EXPECT_EQ(TZOLQEForm::movedResultsHeight(160, 100), 85);
+    EXPECT_EQ(TZOLQEFormTestAccess::movedResultsHeight(950, 1000), 850);
+    EXPECT_EQ(TZOLQEFormTestAccess::movedResultsHeight(850, 1000), 850);
+    EXPECT_EQ(TZOLQEFormTestAccess::movedResultsHeight(140, 100), 150);  // the least height wins over the share
+    EXPECT_EQ(TZOLQEFormTestAccess::movedResultsHeight(160, 100), 85);
     // The other splitters keep their place in percent, once start-up has finished.
     ui->LMDEditsSplitter->setPercent(30);
     form().splitterPositionChanged(ui->LMDEditsSplitter);

@@ -33,6 +33,7 @@
 #include "tests/mainwindow/documentwindowtest.h"
 #include "tests/testsupport/childprocess.h"
 #include "tests/testsupport/guitest.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,7 @@ TEST_F(DocumentTabsTest, ATabDraggedOnTheRunningWindowStaysWhereItWasDropped) {
     // As on a desktop: start-up has finished, and between the mouse's small steps the window's idle handler,
     // timers and queued calls run (past the start-up's welcome and notices, which are tested elsewhere).
     prg->runtimeState->startupFinished = 1;
-    form().IdleCount = TZOLQEForm::kIdleCountLimit;
+    form().IdleStages.IdleCount = TZOLQEFormTestAccess::kIdleCountLimit;
     std::vector<fileinfoclass*> opened;
     for (const char* name : {"a.htm", "b.htm", "c.htm"}) {
         fileinfoclass* d = nullptr;
@@ -194,12 +195,12 @@ TEST_F(DocumentTabsTest, DeletingATabSelectsTheNeighbourAsDesigned) {
     EXPECT_EQ(form().getCurrentFileInfo(), b);
     EXPECT_EQ(tabs(1).currentIndex(), 0);
     EXPECT_EQ(documents().indexOf(a), 0);  // still in the array without flag 1
-    EXPECT_EQ(form().TabSwitchingEnabled, 1);
-    EXPECT_EQ(form().FocusEditorOnTabChange, 1);
+    EXPECT_EQ(form().TabSelection.TabSwitchingEnabled, 1);
+    EXPECT_EQ(form().TabSelection.FocusEditorOnTabChange, 1);
 
-    form().TabSwitchingEnabled = 0;
+    form().TabSelection.TabSwitchingEnabled = 0;
     EXPECT_EQ(form().selectTab(form().ui->LMDTabControl1, b, nullptr, 0), 6);
-    form().TabSwitchingEnabled = 1;
+    form().TabSelection.TabSwitchingEnabled = 1;
     // a has no tab any more: the strip's selected document stays.
     EXPECT_EQ(form().selectTab(form().ui->LMDTabControl1, a, nullptr, 0), 0);
     EXPECT_EQ(form().getCurrentFileInfo(), b);
@@ -394,11 +395,11 @@ TEST(OpenFailedText, OneSentenceNamesThePathAndTheReason) {
         {EISDIR, u"Cannot open \"/w/a b.htm\": it is a folder."},
         {EACCES, u"Cannot open \"/w/a b.htm\": permission denied."},
         {EPERM, u"Cannot open \"/w/a b.htm\": permission denied."},
-        {TZOLQEForm::kOpenErrorNotRegularFile, u"Cannot open \"/w/a b.htm\": it is not a regular file."},
-        {TZOLQEForm::kOpenErrorUnreadable, u"Cannot open \"/w/a b.htm\": it cannot be read."},
+        {TZOLQEFormTestAccess::kOpenErrorNotRegularFile, u"Cannot open \"/w/a b.htm\": it is not a regular file."},
+        {TZOLQEFormTestAccess::kOpenErrorUnreadable, u"Cannot open \"/w/a b.htm\": it cannot be read."},
         {EIO, u"Cannot open \"/w/a b.htm\": input/output error."},
     };
-    for (const auto& c : cases) EXPECT_EQ(TZOLQEForm::openFailedText(u"/w/a b.htm", c.error), c.text) << c.error;
+    for (const auto& c : cases) EXPECT_EQ(TZOLQEFormTestAccess::openFailedText(u"/w/a b.htm", c.error), c.text) << c.error;
 }
 
 TEST_F(DocumentTabsTest, LastOpenFilesKeepThePathsOfDocumentsWithFiles) {
@@ -412,7 +413,7 @@ TEST_F(DocumentTabsTest, LastOpenFilesKeepThePathsOfDocumentsWithFiles) {
 
     StringArrayStoreW stored;
     ASSERT_TRUE(stored.loadFromRegistry(prg->globalConfig.registry.get(), RegistryRoot::CurrentUser,
-                                        TZOLQEForm::kLastOpenFilesKey, -2, 0));
+                                        TZOLQEFormTestAccess::kLastOpenFilesKey, -2, 0));
     ASSERT_EQ(stored.count(), 1u);
     EXPECT_EQ(stored.getString(0)->toU16String(), u16(first));
 }
@@ -507,8 +508,8 @@ TEST_F(DocumentTabsTest, CloseAllAsksAboutModifiedDocumentsAndLosesNothing) {
     modify(document(1));
 
     // Ask only: one question per modified document, from the last; nothing closes.
-    script.reply(TZOLQEForm::kDontSaveAnswer);
-    script.reply(TZOLQEForm::kDontSaveAnswer);
+    script.reply(TZOLQEFormTestAccess::kDontSaveAnswer);
+    script.reply(TZOLQEFormTestAccess::kDontSaveAnswer);
     EXPECT_EQ(form().CloseALLFiles(0x18), 0);
     ASSERT_EQ(script.shown().size(), 2u);
     const ModalDialogRecord& asked = script.shown()[0];
@@ -527,7 +528,7 @@ TEST_F(DocumentTabsTest, CloseAllAsksAboutModifiedDocumentsAndLosesNothing) {
     EXPECT_EQ(script.shown().size(), 3u);
 
     // "Save &All" saves this and every later modified document without asking, then closes all.
-    script.reply(TZOLQEForm::kSaveAllAnswer);
+    script.reply(TZOLQEFormTestAccess::kSaveAllAnswer);
     EXPECT_EQ(form().CloseALLFiles(0), 0);
     EXPECT_EQ(script.shown().size(), 4u);
     ASSERT_EQ(documents().inarray, 1u);  // the placeholder of the empty strips
@@ -547,7 +548,7 @@ TEST_F(DocumentTabsTest, SavingOnCloseKeepsTheMarkAndAsksBeforeReplacingBytes) {
     modify(document(1));
 
     // Saving broken.htm asks first: No keeps it and everything open.
-    script.reply(TZOLQEForm::kSaveAnswer);
+    script.reply(TZOLQEFormTestAccess::kSaveAnswer);
     script.reply(kIdNo);
     EXPECT_EQ(form().CloseALLFiles(0), 1);
     ASSERT_EQ(script.shown().size(), 3u);
@@ -555,7 +556,7 @@ TEST_F(DocumentTabsTest, SavingOnCloseKeepsTheMarkAndAsksBeforeReplacingBytes) {
     EXPECT_EQ(contentOf(broken), "\xEF\xBB\xBF" "b\xFF");
     EXPECT_EQ(documents().inarray, 2u);
 
-    script.reply(TZOLQEForm::kSaveAllAnswer);
+    script.reply(TZOLQEFormTestAccess::kSaveAllAnswer);
     script.reply(kIdYes);
     EXPECT_EQ(form().CloseALLFiles(0), 0);
     EXPECT_EQ(documents().inarray, 1u);  // the placeholder
@@ -566,7 +567,7 @@ TEST_F(DocumentTabsTest, SavingOnCloseKeepsTheMarkAndAsksBeforeReplacingBytes) {
 TEST_F(DocumentTabsTest, CloseAllKeepsAnUntitledDocumentWhoseSaveAsIsCancelled) {
     open();
     modify(document(0));
-    script.reply(TZOLQEForm::kSaveAnswer);
+    script.reply(TZOLQEFormTestAccess::kSaveAnswer);
     script.reply(QDialog::Rejected);  // the Save As dialog
     EXPECT_EQ(form().CloseALLFiles(0), 1);
     ASSERT_EQ(script.shown().size(), 2u);
@@ -660,16 +661,16 @@ TEST_F(DocumentTabsTest, TheChangedItemFollowsTheDocumentThatJustOpened) {
     // The item catches up on the next idle call with what the editor says, whatever it showed before: an editor
     // given back editable after a check, a change the item missed.
     state().startupFinished = 1;
-    form().IdleCount = TZOLQEForm::kIdleCountLimit;  // past the start-up stages
+    form().IdleStages.IdleCount = TZOLQEFormTestAccess::kIdleCountLimit;  // past the start-up stages
     EditDocument& edit = *form().getCurrentFileInfo()->editDocument;
     edit.setReadOnly(true);
-    form().updateStatusBar(TZOLQEForm::kStatusBarFromArguments, true, true);
+    form().updateStatusBar(TZOLQEFormTestAccess::kStatusBarFromArguments, true, true);
     EXPECT_EQ(form().ui->DocModifiedStatusBarLabel->text(), "READ ONLY");
     edit.setReadOnly(false);
     form().ApplicationEvents1Idle();
     EXPECT_EQ(form().ui->DocModifiedStatusBarLabel->text(), "UNCHANGED");
     modify(form().getCurrentFileInfo());
-    form().updateStatusBar(TZOLQEForm::kStatusBarUnchanged, true, false);
+    form().updateStatusBar(TZOLQEFormTestAccess::kStatusBarUnchanged, true, false);
     form().ApplicationEvents1Idle();
     EXPECT_EQ(form().ui->DocModifiedStatusBarLabel->text(), "CHANGED");
     EXPECT_TRUE(form().windowTitle().endsWith("**"));
@@ -698,8 +699,8 @@ TEST_F(DocumentTabsTest, ShowingTheResultsWindowKeepsTheSchemeAndTheMarkedLines)
         EXPECT_EQ(page->editDocument->activeSyntaxScheme(), u"");
     }
     // The two hide commands take the colours away as the View item does, and leave the marks alone too.
-    for (void (TZOLQEForm::*hide)() :
-         {&TZOLQEForm::HideResultsWindowClick, &TZOLQEForm::ResultsPopupHideResultsWindowClick}) {
+    for (void (TZOLQEFormTestAccess::*hide)() :
+         {&TZOLQEFormTestAccess::HideResultsWindowClick, &TZOLQEFormTestAccess::ResultsPopupHideResultsWindowClick}) {
         form().ViewResultsClick();
         ASSERT_TRUE(form().ShowLineColours);
         (form().*hide)();

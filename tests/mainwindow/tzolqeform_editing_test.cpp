@@ -15,6 +15,7 @@
 #include "program/interfaceclass.h"
 #include "program/prgconfigclass.h"
 #include "tests/testsupport/guitest.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -358,7 +359,7 @@ TEST_F(EditingTest, ADocumentClosedWhileTheUndoQuestionIsOpenIsNotSwapped) {
     closeMeanwhile.result = kIdYes;   // lose the changes? Yes, but the document is gone by then
     closeMeanwhile.fill = [&](QDialog&) {
         EXPECT_EQ(form().CloseFileTab(form().ui->LMDTabControl1, tool,
-                                      TZOLQEForm::kCloseTabNoSave | TZOLQEForm::kCloseTabNoStatus), 0);
+                                      TZOLQEFormTestAccess::kCloseTabNoSave | TZOLQEFormTestAccess::kCloseTabNoStatus), 0);
     };
     script.reply(std::move(closeMeanwhile));
     form().EditUndoClick();
@@ -439,7 +440,7 @@ TEST_F(EditingTest, NumberedBookmarksFollowEditsOnARealDocument) {
     form().goToBookmark(1);
     EXPECT_EQ(view.caretOffset(), text.lineStart(4) + 3);
     view.setCaretOffset(text.lineStart(0), true);
-    TZOLQEForm::resetStatusGate();  // the opening's coloured status text would keep a plain one out
+    TZOLQEFormTestAccess::resetStatusGate();  // the opening's coloured status text would keep a plain one out
     form().setBookmark(2);
     EXPECT_EQ(form().ui->StatusTextStatusBarLabel->text(), QStringLiteral("Deleted old bookmark."));
     EXPECT_EQ(text.bookmarks().line(2), 0);
@@ -461,7 +462,7 @@ TEST_F(EditingTest, NumberedBookmarksFollowEditsOnARealDocument) {
 
 TEST_F(EditingTest, FoldCommandsAndTheBarToggles) {
     prg->interfaceSettings->Flags4 |= interfaceclass::kFlags4FoldBar;
-    form().applySettings(TZOLQEForm::kApplyEditViewsOnly);
+    form().applySettings(TZOLQEFormTestAccess::kApplyEditViewsOnly);
     fileinfoclass* d = nullptr;
     open(file("fold.htm", "<html>\n<body>\n<div>\n<p>\none\n</p>\n</div>\n</body>\n</html>\n"), 0, &d);
     ASSERT_NE(d, nullptr);

@@ -11,6 +11,7 @@
 #include "program/interfaceclass.h"
 #include "program/prgconfigclass.h"
 #include "tests/mainwindow/documentwindowtest.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QAction>
 #include <QDir>
@@ -97,11 +98,11 @@ protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
         prg->runtimeState->startupFinished = 1;
-        form().statusTicks = [this] { return ticks_ += 10000; };
+        form().StatusLine.statusTicks = [this] { return ticks_ += 10000; };
         ASSERT_GE(prg->runtimeState->loadDLLConfig(), 0);  // the real configuration, before the record takes over
         real_ = engineEntryPoints();
         RecordingEngine::install();
-        TZOLQEForm::BeginnerFullNoteShown = false;
+        TZOLQEFormTestAccess::BeginnerFullNoteShown = false;
     }
     void TearDown() override {
         engineEntryPoints() = real_;
@@ -312,7 +313,7 @@ TEST_F(EngineOptionsTest, BeginnerModeKeepsTheMessageWindowOpen) {
     panel->close();
     EXPECT_TRUE(panel->isVisible());
     EXPECT_TRUE(script.shown().empty());
-    EXPECT_EQ(status(), QString::fromStdU16String(TZOLQEForm::kMessageWindowStaysText));
+    EXPECT_EQ(status(), QString::fromStdU16String(TZOLQEFormTestAccess::kMessageWindowStaysText));
     EXPECT_EQ(form().width(), width);
     EXPECT_LE(form().minimumSizeHint().width(), width);
 
@@ -367,7 +368,7 @@ TEST_F(EngineOptionsTest, TheBeginnerNoteOnFullComesOnceARun) {
     prg->interfaceSettings->Flags3 |= interfaceclass::kFlags3BeginnerMode;
     prg->interfaceSettings->TipFlags |= interfaceclass::kTipBeginnerFull;
     engineEntryPoints() = real_;  // a real check
-    form().updateMenus(TZOLQEForm::kMenusValidate);
+    form().updateMenus(TZOLQEFormTestAccess::kMenusValidate);
     QAction* full = form().ui->ValidateBigBtn->menu()->actions().value(0);
     ASSERT_NE(full, nullptr);
     ASSERT_EQ(full->text(), "Full");

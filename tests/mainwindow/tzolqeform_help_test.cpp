@@ -17,6 +17,7 @@
 #include "tests/mainwindow/documentwindowtest.h"
 #include "tests/testsupport/makerhost.h"
 #include "tests/testsupport/processguards.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -83,7 +84,7 @@ int32_t setLogFlag(int32_t, int32_t id, uint32_t mask, int32_t on) {
 }
 
 /// A window whose update check is counted instead of run.
-class CountingForm : public TZOLQEForm {
+class CountingForm : public TZOLQEFormTestAccess {
 public:
     void StartUpdateCheck(QObject*, std::uint32_t) override { ++updateChecks; }
     int updateChecks = 0;
@@ -154,7 +155,7 @@ TEST_F(HelpCommandsTest, TopicsAndPagesGoToTheEngineAndTheMakersPagesNeedAHost) 
     form().HelpPellucineItemClick();
     form().openAskQuestionPage();
     EXPECT_TRUE(calls().empty());
-    EXPECT_EQ(status(), QString::fromUtf16(TZOLQEForm::kNoMakerHostText));
+    EXPECT_EQ(status(), QString::fromUtf16(TZOLQEFormTestAccess::kNoMakerHostText));
 }
 
 TEST_F(HelpCommandsTest, DynamicHelpOpensAPageOnlyForARecognisedWord) {
@@ -164,14 +165,14 @@ TEST_F(HelpCommandsTest, DynamicHelpOpensAPageOnlyForARecognisedWord) {
     form().openDynamicHelpPage();
     EXPECT_EQ(status(), "Move cursor near a recognized tag or CSS property before using dynamic help.");
     prg->interfaceSettings->Flags5 &= ~interfaceclass::kFlags5DynamicHelp;
-    TZOLQEForm::resetStatusGate();
+    TZOLQEFormTestAccess::resetStatusGate();
     form().openDynamicHelpPage();
     EXPECT_EQ(status(), "Dyanmic Help is not on. Choose 'View->Menus->Dynamic Help' to turn it on.");
     EXPECT_TRUE(calls().empty());
 
-    TZOLQEForm::resetStatusGate();
-    form().HelpWord.setString(u"table");
-    form().HelpWordKind = TZOLQEForm::kHelpElement;
+    TZOLQEFormTestAccess::resetStatusGate();
+    form().DynamicHelp.HelpWord.setString(u"table");
+    form().DynamicHelp.HelpWordKind = TZOLQEFormTestAccess::kHelpElement;
     form().openDynamicHelpPage();
     ASSERT_EQ(calls().size(), 1u);
     EXPECT_NE(calls()[0].text.find(u"?m=2&h=table&v=16.0304"), std::u16string::npos);
@@ -224,7 +225,7 @@ TEST_F(HelpCommandsTest, ConfigurationCommandsPassTheirOperationsAndResetReports
     form().SettingsHTMLConfigReset1Click();
     EXPECT_EQ(status(), "The configuration reset has been canceled.");
     configurationAnswer() = 1;
-    TZOLQEForm::resetStatusGate();
+    TZOLQEFormTestAccess::resetStatusGate();
     form().SettingsHTMLConfigReset1Click();
     EXPECT_EQ(status(), "The configuration has been reset.");
     std::vector<std::int32_t> operations;

@@ -21,6 +21,7 @@
 #include "support/stringarraystorew.h"
 #include "tests/mainwindow/documentwindowtest.h"
 #include "tests/testsupport/guitest.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ namespace {
 
 /// The window with its calls into the update check, the shell panes and the batch wizard counted or answered by
 /// the test.
-class IdleForm : public TZOLQEForm {
+class IdleForm : public TZOLQEFormTestAccess {
 public:
     int quickUpdateChecks = 0;
     int batchWizardOpens = 0;
@@ -61,7 +62,7 @@ protected:
         prg->runtimeState->primaryLibraryName.setString(u"" ZOL_TEST_ENGINE_LIBRARY);
         prg->runtimeState->fallbackLibraryName.setString(u"zolvane-not-there.so");
         form_ = std::make_unique<IdleForm>();
-        idleForm().idleRandom = [](std::uint32_t) { return 1u; };  // no deferred deletions unless a test asks
+        idleForm().IdleStages.idleRandom = [](std::uint32_t) { return 1u; };  // no deferred deletions unless a test asks
     }
     void TearDown() override {
         forceShiftDown(std::nullopt);
@@ -83,7 +84,7 @@ protected:
     }
     std::unique_ptr<StringArrayStoreW> storedLastOpen() {
         auto stored = std::make_unique<StringArrayStoreW>();
-        stored->loadFromRegistry(registry(), RegistryRoot::CurrentUser, TZOLQEForm::kLastOpenFilesKey, -2, 0);
+        stored->loadFromRegistry(registry(), RegistryRoot::CurrentUser, TZOLQEFormTestAccess::kLastOpenFilesKey, -2, 0);
         return stored;
     }
     void storeLastOpen(const std::vector<std::pair<std::string, std::int32_t>>& entries) {
@@ -93,7 +94,7 @@ protected:
             list.addStringEx2(u16(path).c_str(), &index, StringArrayStoreW::kAppend | StringArrayStoreW::kNoCut);
             if (codePage > 0) list.setNumber(static_cast<std::uint32_t>(index), 0, codePage);
         }
-        list.saveToRegistry(registry(), RegistryRoot::CurrentUser, TZOLQEForm::kLastOpenFilesKey, -2, 0);
+        list.saveToRegistry(registry(), RegistryRoot::CurrentUser, TZOLQEFormTestAccess::kLastOpenFilesKey, -2, 0);
     }
 };
 
@@ -228,7 +229,7 @@ TEST_F(IdleTest, StagesRunOnceAtTheirIdleCountAndTheQueueRunsInTheFirstCall) {
     ASSERT_EQ(queue().size(), 2u);     // the constructor's "-ShowStartupTips" first
     app->runIdle();
     EXPECT_EQ(state().startupFinished, 1);
-    EXPECT_EQ(form().IdleCount, 1u);
+    EXPECT_EQ(form().IdleStages.IdleCount, 1u);
     EXPECT_LT(queue().size(), 2u);
     EXPECT_TRUE(form().ui->FiveMinuteTimer->isEnabled());
     ASSERT_NE(state().dynamicHelpMenuItem, nullptr);
@@ -237,7 +238,7 @@ TEST_F(IdleTest, StagesRunOnceAtTheirIdleCountAndTheQueueRunsInTheFirstCall) {
     const auto items = form().ui->EditorMainMenuSPX->actions().size();
 
     for (int i = 0; i < 60; ++i) app->runIdle();
-    EXPECT_EQ(form().IdleCount, TZOLQEForm::kIdleCountLimit);
+    EXPECT_EQ(form().IdleStages.IdleCount, TZOLQEFormTestAccess::kIdleCountLimit);
     EXPECT_EQ(idleForm().quickUpdateChecks, 1);  // stage 10, once
     EXPECT_EQ(form().ui->EditorMainMenuSPX->actions().size(), items);  // the help items are made once
     // The hint table reached the items that exist and copied the menu items' hints to their buttons.
@@ -249,7 +250,7 @@ TEST_F(IdleTest, StagesRunOnceAtTheirIdleCountAndTheQueueRunsInTheFirstCall) {
 TEST_F(IdleTest, TheRandomDrawFreesRetiredWindowsAboutOnceInAHundredCalls) {
     settle();
     std::vector<std::uint32_t> limits;
-    idleForm().idleRandom = [&](std::uint32_t limit) {
+    idleForm().IdleStages.idleRandom = [&](std::uint32_t limit) {
         limits.push_back(limit);
         return 0u;
     };
@@ -313,7 +314,7 @@ TEST_F(IdleTest, TheWelcomeTimerWaitsForTheEditorAndTheBoxSetsTheOption) {
 }
 
 TEST_F(IdleTest, OnAFirstStartTheTipsWaitUntilTheWelcomeDialogHasClosed) {
-    form().showTipsWindowHook = [](std::uint32_t flags) { showTipsWindow(flags); };
+    form().setShowTipsWindowHook([](std::uint32_t flags) { showTipsWindow(flags); });
     settings().TipFlags |= interfaceclass::kTipStartupTips;
     settings().TipCurrentIndex = -1;
     state().runFlags.fetch_or(volatileclass::kRunFirstAfterInstall);
@@ -365,18 +366,18 @@ TEST_F(IdleTest, OnAFirstStartTheTipsWaitUntilTheWelcomeDialogHasClosed) {
 }
 
 TEST_F(IdleTest, WithoutAWelcomeTheTipsShowAtOnce) {
-    form().showTipsWindowHook = [](std::uint32_t flags) { showTipsWindow(flags); };
+    form().setShowTipsWindowHook([](std::uint32_t flags) { showTipsWindow(flags); });
     settings().TipFlags |= interfaceclass::kTipStartupTips;
     settings().Flags5 &= ~interfaceclass::kFlags5WelcomeAtStartup;
     forceShiftDown(false);
     form().ApplicationEvents1Idle();
     ASSERT_NE(startupTipsForm(), nullptr);
-    EXPECT_FALSE(form().StartupTipsHeld);
+    EXPECT_FALSE(form().IdleStages.StartupTipsHeld);
 
     // Held for a welcome that stage 3 then finds not due (the option was switched off meanwhile): shown then.
     delete startupTipsForm();
     settings().Flags5 |= interfaceclass::kFlags5WelcomeAtStartup;
-    form().IdleCount = 1;
+    form().IdleStages.IdleCount = 1;
     showTipsWindow(0);
     EXPECT_EQ(startupTipsForm(), nullptr);
     settings().Flags5 &= ~interfaceclass::kFlags5WelcomeAtStartup;
@@ -405,7 +406,7 @@ TEST_F(IdleTest, LastOpenFilesAreWrittenUnderTheSettingsKeyOnlyWhenChanged) {
     // Unchanged: not written again (a value removed meanwhile stays removed).
     registry()->closeAndUseFallback(false);
     registry()->setRootKey(RegistryRoot::CurrentUser);
-    ASSERT_TRUE(registry()->openKey(TZOLQEForm::kLastOpenFilesKey, false));
+    ASSERT_TRUE(registry()->openKey(TZOLQEFormTestAccess::kLastOpenFilesKey, false));
     registry()->deleteValue(u"String1");
     registry()->closeKey();
     ASSERT_EQ(form().saveLastOpenFiles(2), 0);
@@ -435,7 +436,7 @@ TEST_F(IdleTest, ACorruptLastOpenListReadsNoMoreThanItsMaximum) {
     storeLastOpen({{file("a.htm", "a"), 0}});
     registry()->closeAndUseFallback(false);
     registry()->setRootKey(RegistryRoot::CurrentUser);
-    ASSERT_TRUE(registry()->openKey(TZOLQEForm::kLastOpenFilesKey, false));
+    ASSERT_TRUE(registry()->openKey(TZOLQEFormTestAccess::kLastOpenFilesKey, false));
     registry()->writeInteger(u"NumberOfStrings", 1000000);
     registry()->writeString(u"String1", StrStoreW(u""), 0);
     registry()->closeKey();
@@ -467,7 +468,7 @@ TEST_F(IdleTest, AReadOnlyViewGivesWayToTheActiveOneAndAReadOnlyDocumentIsRefuse
     open(file("a.htm", "a"), 0, &document);
     EditView* view = form().ui->LMDStructureEdit;  // a read-only results view
     ASSERT_TRUE(view->isReadOnly());
-    EXPECT_TRUE(form().getWritableEditView(view, view, TZOLQEForm::kWritableKeepFocus));
+    EXPECT_TRUE(form().getWritableEditView(view, view, TZOLQEFormTestAccess::kWritableKeepFocus));
     EXPECT_EQ(view, form().ui->ActiveEditView);
     EXPECT_FALSE(form().getWritableEditView(form().ui->ResultsListView, view, 0));  // not an edit view
 
@@ -489,7 +490,7 @@ TEST_F(IdleTest, TheFiveMinuteTimerSavesAndQueuesTheUpdateCheckAtTheTwelfthTick)
     state().runFlags.fetch_or(volatileclass::kRunSuggestUpdateCheck);
     options() |= 0x08000000u;
     for (int tick = 1; tick <= 13; ++tick) form().ui->FiveMinuteTimer->fire();
-    EXPECT_EQ(form().FiveMinuteTickCount, 13u);
+    EXPECT_EQ(form().IdleStages.FiveMinuteTickCount, 13u);
     EXPECT_EQ(queue(), (std::vector<std::u16string>{u"-CheckForUpdates"}));
     EXPECT_EQ(storedLastOpen()->count(), 1u);
 
@@ -509,7 +510,7 @@ TEST_F(IdleTest, AQuietRunNeverQueuesTheUpdateCheckFromTheTimer) {
     EXPECT_TRUE(queue().empty());
     state().runFlags.fetch_and(~volatileclass::kRunQuiet);
     idleForm().autoCheckAllowed = false;  // the open-from-web window is up, say
-    form().FiveMinuteTickCount = 11;
+    form().IdleStages.FiveMinuteTickCount = 11;
     form().FiveMinuteTimerTimer();
     EXPECT_TRUE(queue().empty());
 }
@@ -531,13 +532,13 @@ TEST(ClipboardMonitor, OnlyADocumentWithAnHtmlDoctypeCounts) {
         {u"<!DOCTYPE htm", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TZOLQEForm::isClipboardHtmlDocument(c.text), c.html) << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(TZOLQEFormTestAccess::isClipboardHtmlDocument(c.text), c.html) << QString::fromUtf16(c.text).toStdString();
     // A large text is searched once, whole.
     std::u16string big(10 * 1024 * 1024, u'x');
     big[0] = u'<';
-    EXPECT_FALSE(TZOLQEForm::isClipboardHtmlDocument(big));
+    EXPECT_FALSE(TZOLQEFormTestAccess::isClipboardHtmlDocument(big));
     big.replace(big.size() - 20, 14, u"<!DOCTYPE html");
-    EXPECT_TRUE(TZOLQEForm::isClipboardHtmlDocument(big));
+    EXPECT_TRUE(TZOLQEFormTestAccess::isClipboardHtmlDocument(big));
 }
 
 TEST_F(IdleTest, TheMonitorOpensAnotherProgramsHtmlDocumentAsText) {
@@ -553,7 +554,7 @@ TEST_F(IdleTest, TheMonitorOpensAnotherProgramsHtmlDocumentAsText) {
     fake.wait = [&](int ms) { waits.push_back(ms); };
     const ClipboardBackend system = clipboard::setBackend(fake);
     bool otherInFront = true;
-    form().foregroundIsOther = [&] { return otherInFront; };
+    form().IdleStages.foregroundIsOther = [&] { return otherInFront; };
     const std::uint32_t before = documents().inarray;
     next.status = ClipboardRead::Text;
     next.text = u"\n<!DOCTYPE html><title>t</title><script src='x.js'></script>";
@@ -595,20 +596,20 @@ TEST_F(IdleTest, TheMonitorOpensAnotherProgramsHtmlDocumentAsText) {
 // ---- the mouse's back and forward buttons -------------------------------------------------------------------------
 
 TEST(MouseButtons, TheFirstMatchingRowActs) {
-    using Step = TZOLQEForm::MouseStep;
-    TZOLQEForm::MouseStepFacts editor;
+    using Step = TZOLQEFormTestAccess::MouseStep;
+    TZOLQEFormTestAccess::MouseStepFacts editor;
     editor.focusInEditorsOrResults = true;
-    TZOLQEForm::MouseStepFacts shell1;
+    TZOLQEFormTestAccess::MouseStepFacts shell1;
     shell1.focusInShell1 = true;
     shell1.shell1Tree = true;
-    TZOLQEForm::MouseStepFacts shell1Browser = shell1;
+    TZOLQEFormTestAccess::MouseStepFacts shell1Browser = shell1;
     shell1Browser.browserOn = true;
-    TZOLQEForm::MouseStepFacts shell2NoTree;
+    TZOLQEFormTestAccess::MouseStepFacts shell2NoTree;
     shell2NoTree.focusInShell2 = true;
     struct Case {
         int button;
         bool ctrl;
-        TZOLQEForm::MouseStepFacts facts;
+        TZOLQEFormTestAccess::MouseStepFacts facts;
         Step step;
     };
     const Case cases[] = {
@@ -620,7 +621,7 @@ TEST(MouseButtons, TheFirstMatchingRowActs) {
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(TZOLQEForm::mouseStepFor(cases[i].button, cases[i].ctrl, cases[i].facts), cases[i].step);
+        EXPECT_EQ(TZOLQEFormTestAccess::mouseStepFor(cases[i].button, cases[i].ctrl, cases[i].facts), cases[i].step);
     }
 }
 

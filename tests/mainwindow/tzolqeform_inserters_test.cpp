@@ -16,6 +16,7 @@
 #include "platform/ui/widgethelpers.h"
 #include "program/prgconfigclass.h"
 #include "program/interfaceclass.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QAction>
 #include <QDir>
@@ -226,7 +227,7 @@ TEST_F(InsertersTest, TheCloseButtonHidesAndReloadReadsTheFileAgainForgettingRep
 
     doc->editDocument->setText(u"");
     click("Amp");
-    ASSERT_EQ(form().repeatLastKind, TZOLQEForm::kRepeatInserterItem);
+    ASSERT_EQ(form().repeatLastKind, TZOLQEFormTestAccess::kRepeatInserterItem);
     std::ofstream(config) << "<zoltaginserterconfiguration><tag menu=\"New\" caption=\"Fresh\" /></zoltaginserterconfiguration>";
     MenuBarToolBar* old = html().toolbar;
     click("Reload");  // from an item of the toolbar it rebuilds
@@ -234,7 +235,7 @@ TEST_F(InsertersTest, TheCloseButtonHidesAndReloadReadsTheFileAgainForgettingRep
     EXPECT_NE(html().toolbar.data(), old);
     EXPECT_NE(entry("Fresh"), nullptr);
     EXPECT_EQ(entry("Amp"), nullptr);
-    EXPECT_EQ(form().repeatLastKind, TZOLQEForm::kRepeatNothing);
+    EXPECT_EQ(form().repeatLastKind, TZOLQEFormTestAccess::kRepeatNothing);
     form().TagsRepeatLastClick();
     EXPECT_EQ(text(), "&amp;");
     EXPECT_EQ(flags() & inserterclass::kHtml, static_cast<std::uint32_t>(inserterclass::kHtml));

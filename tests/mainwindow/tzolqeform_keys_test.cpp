@@ -19,6 +19,7 @@
 #include "program/volatileclass.h"
 #include "tests/mainwindow/documentwindowtest.h"
 #include "tests/testsupport/guitest.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <gtest/gtest.h>
 
@@ -267,7 +268,7 @@ TEST_F(KeysTest, EveryKeyReachesItsCommandFromTheEditorTheResultsAndTheTabStrip)
 namespace {
 
 /// Every item of the menu bar's tree and of the window's own (hidden) items that has a key, each once.
-std::vector<QAction*> keyedItems(TZOLQEForm& window) {
+std::vector<QAction*> keyedItems(TZOLQEFormTestAccess& window) {
     std::vector<QAction*> items;
     const auto take = [&items](QAction* item) {
         if (!item->shortcuts().isEmpty() && std::find(items.begin(), items.end(), item) == items.end())
@@ -342,7 +343,7 @@ TEST_F(EditorKeysTest, EveryMenuKeyActsFromAFocusedEditorAsItsItemDoes) {
     form().ui->EditorMainMenuSPX->addMenu(form().ui->ValidateBigBtn->menu());
     // The optional menus are shown so that their keys are tried too (a hidden menu's keys do nothing).
     prg->interfaceSettings->Flags4 |= interfaceclass::kFlags4DragAndDropMenu | interfaceclass::kFlags4TagsMenu;
-    form().updateMenus(TZOLQEForm::kMenusOptionalMenus);
+    form().updateMenus(TZOLQEFormTestAccess::kMenusOptionalMenus);
     // The date and time items insert the clock's time: one fixed time for the menu and the key alike.
     form().dateTimeClock = [] { return SystemTime{.year = 2026, .month = 12, .day = 16, .hour = 8, .minute = 13}; };
     arrange();

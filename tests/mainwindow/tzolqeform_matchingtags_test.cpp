@@ -9,6 +9,7 @@
 #include "platform/ui/widgethelpers.h"
 #include "platform/ui/zoltimer.h"
 #include "program/interfaceclass.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QAction>
 #include <QDir>
@@ -193,9 +194,9 @@ protected:
     /// One tick with the caret at "|" of text, after forgetting the last word and caret.
     void tickAt(std::u16string_view text) {
         openMarked(text);
-        form().HelpWord.setString(u"");
-        form().HelpWordKind = TZOLQEForm::kHelpNone;
-        form().HelpCaretColumn = form().HelpCaretLine = -1;
+        form().DynamicHelp.HelpWord.setString(u"");
+        form().DynamicHelp.HelpWordKind = TZOLQEFormTestAccess::kHelpNone;
+        form().DynamicHelp.HelpCaretColumn = form().DynamicHelp.HelpCaretLine = -1;
         item->setText(QStringLiteral("Dynamic Help"));
         form().dynamicHelpTimerTick();
     }
@@ -210,24 +211,24 @@ TEST_F(DynamicHelpTest, WordAtTheCaretAndItsKind) {
         const char* caption;
     };
     const Case cases[] = {
-        {u"p { background-co|lor: red; }", "background-color", TZOLQEForm::kHelpCssProperty,
+        {u"p { background-co|lor: red; }", "background-color", TZOLQEFormTestAccess::kHelpCssProperty,
          "background-color (F1)"},
-        {u"<table></ta|ble>", "table", TZOLQEForm::kHelpElement, "table (F1)"},
-        {u"<p>|Hello", "p", TZOLQEForm::kHelpElement, "p (F1)"},          // left past the tag's ">"
-        {u"<|!-- note", "!--", TZOLQEForm::kHelpElement, "!-- (F1)"},
-        {u"<!doctype html>|", "!doctype", TZOLQEForm::kHelpElement, "!doctype (F1)"},
-        {u"x = alert|(\"hi\");", "alert", TZOLQEForm::kHelpFunction, "alert() (F1)"},
-        {u"color: red; |x", "", TZOLQEForm::kHelpNone, "Dynamic Help"},    // a ";" between caret and ":"
-        {u"color: red |x", "color", TZOLQEForm::kHelpCssProperty, "color (F1)"},
-        {u"<b>text</b> and more|", "b", TZOLQEForm::kHelpElement, "b (F1)"},   // at the line's end
-        {u"|", "", TZOLQEForm::kHelpNone, "Dynamic Help"},
-        {u"nothing here|", "", TZOLQEForm::kHelpNone, "Dynamic Help"},
+        {u"<table></ta|ble>", "table", TZOLQEFormTestAccess::kHelpElement, "table (F1)"},
+        {u"<p>|Hello", "p", TZOLQEFormTestAccess::kHelpElement, "p (F1)"},          // left past the tag's ">"
+        {u"<|!-- note", "!--", TZOLQEFormTestAccess::kHelpElement, "!-- (F1)"},
+        {u"<!doctype html>|", "!doctype", TZOLQEFormTestAccess::kHelpElement, "!doctype (F1)"},
+        {u"x = alert|(\"hi\");", "alert", TZOLQEFormTestAccess::kHelpFunction, "alert() (F1)"},
+        {u"color: red; |x", "", TZOLQEFormTestAccess::kHelpNone, "Dynamic Help"},    // a ";" between caret and ":"
+        {u"color: red |x", "color", TZOLQEFormTestAccess::kHelpCssProperty, "color (F1)"},
+        {u"<b>text</b> and more|", "b", TZOLQEFormTestAccess::kHelpElement, "b (F1)"},   // at the line's end
+        {u"|", "", TZOLQEFormTestAccess::kHelpNone, "Dynamic Help"},
+        {u"nothing here|", "", TZOLQEFormTestAccess::kHelpNone, "Dynamic Help"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(narrow(c.text));
         tickAt(c.text);
-        EXPECT_EQ(narrow(form().HelpWord.view()), c.word);
-        EXPECT_EQ(form().HelpWordKind, c.kind);
+        EXPECT_EQ(narrow(form().DynamicHelp.HelpWord.view()), c.word);
+        EXPECT_EQ(form().DynamicHelp.HelpWordKind, c.kind);
         EXPECT_EQ(item->text().toStdString(), c.caption);
     }
     // The status bar gets the engine's description after the word.
@@ -240,7 +241,7 @@ TEST_F(DynamicHelpTest, AnotherDocumentForgetsTheWordOfTheLastOne) {
     tickAt(u"<tab|le>");
     ASSERT_EQ(item->text(), QStringLiteral("table (F1)"));
     openMarked(u"nothing he|re");  // no reset by hand: showing the document does it
-    EXPECT_TRUE(form().HelpWord.isEmpty());
+    EXPECT_TRUE(form().DynamicHelp.HelpWord.isEmpty());
     EXPECT_EQ(item->text(), QStringLiteral("Dynamic Help"));
     form().dynamicHelpTimerTick();
     EXPECT_EQ(item->text(), QStringLiteral("Dynamic Help"));
@@ -251,19 +252,19 @@ TEST_F(DynamicHelpTest, UnchangedCaretAsksNothingAndTheSwitchHidesTheItem) {
     EXPECT_TRUE(form().ui->DynamicHelpTimer->isEnabled());
     EXPECT_TRUE(item->isVisible());
     tickAt(u"<p|>");
-    form().HelpWord.setString(u"kept");
+    form().DynamicHelp.HelpWord.setString(u"kept");
     form().dynamicHelpTimerTick();   // the caret has not moved: nothing is recognised again
-    EXPECT_EQ(narrow(form().HelpWord.view()), "kept");
+    EXPECT_EQ(narrow(form().DynamicHelp.HelpWord.view()), "kept");
     view().setCaretOffset(0, true);
     form().dynamicHelpTimerTick();
-    EXPECT_EQ(narrow(form().HelpWord.view()), "p");
+    EXPECT_EQ(narrow(form().DynamicHelp.HelpWord.view()), "p");
 
     form().ViewMenusDynamicHelpClick();
     EXPECT_FALSE(settings().Flags5 & interfaceclass::kFlags5DynamicHelp);
     EXPECT_FALSE(item->isVisible());
     EXPECT_FALSE(form().ui->DynamicHelpTimer->isEnabled());
-    EXPECT_TRUE(form().HelpWord.isEmpty());
-    EXPECT_EQ(form().HelpWordKind, TZOLQEForm::kHelpNone);
+    EXPECT_TRUE(form().DynamicHelp.HelpWord.isEmpty());
+    EXPECT_EQ(form().DynamicHelp.HelpWordKind, TZOLQEFormTestAccess::kHelpNone);
     form().ViewMenusDynamicHelpClick();
     EXPECT_TRUE(item->isVisible());
     EXPECT_TRUE(form().ui->DynamicHelpTimer->isEnabled());

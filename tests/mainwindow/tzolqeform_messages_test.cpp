@@ -12,6 +12,7 @@
 #include "program/interfaceclass.h"
 #include "tests/mainwindow/documentwindowtest.h"
 #include "tests/testsupport/scriptedengine.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -117,7 +118,7 @@ TEST_F(MessageNavigationTest, NextAndPreviousWalkTheMainListAndWrap) {
         SCOPED_TRACE(i);
         if (steps[i].step == Step::Next) form().ViewNextMessageClick(nullptr);
         else if (steps[i].step == Step::Previous) form().ViewPreviousMessageClick(nullptr);
-        else form().NextResultMessage(nullptr, TZOLQEForm::kNextErrorsAndWarnings);
+        else form().NextResultMessage(nullptr, TZOLQEFormTestAccess::kNextErrorsAndWarnings);
         EXPECT_EQ(selectedText(main), steps[i].selected);
         EXPECT_EQ(caretLine(), steps[i].line);
     }
@@ -145,7 +146,7 @@ TEST_F(MessageNavigationTest, TreesPassTheHeadingsBothWays) {
         SCOPED_TRACE(i);
         if (steps[i].step == Step::Next) form().ViewNextMessageClick(nullptr);
         else if (steps[i].step == Step::Previous) form().ViewPreviousMessageClick(nullptr);
-        else form().NextResultMessage(nullptr, TZOLQEForm::kNextErrorsAndWarnings);
+        else form().NextResultMessage(nullptr, TZOLQEFormTestAccess::kNextErrorsAndWarnings);
         EXPECT_EQ(tree.currentItem(), nodes[steps[i].node]);
         EXPECT_EQ(caretLine(), steps[i].line);
     }
@@ -199,12 +200,12 @@ TEST_F(MessageNavigationTest, TheSelectedMessageIsTheActiveTabs) {
     caretHome();
     ASSERT_TRUE(form().ui->ResultsPageControl->setActivePage(form().ui->MessagesSheet));
     form().ui->JumpRepeatTimer->setEnabled(false);
-    form().jumpToSelectedMessage(nullptr, TZOLQEForm::kJumpLookForSelected | TZOLQEForm::kJumpActiveTab);
+    form().jumpToSelectedMessage(nullptr, TZOLQEFormTestAccess::kJumpLookForSelected | TZOLQEFormTestAccess::kJumpActiveTab);
     EXPECT_EQ(caretLine(), 4);
-    form().jumpToSelectedMessage(nullptr, TZOLQEForm::kJumpLookForSelected | TZOLQEForm::kJumpGroupedTree);
+    form().jumpToSelectedMessage(nullptr, TZOLQEFormTestAccess::kJumpLookForSelected | TZOLQEFormTestAccess::kJumpGroupedTree);
     EXPECT_EQ(caretLine(), 2);
     caretHome();
-    form().jumpToSelectedMessage(nullptr, TZOLQEForm::kJumpGroupedTree);  // without the look-up bit: nothing
+    form().jumpToSelectedMessage(nullptr, TZOLQEFormTestAccess::kJumpGroupedTree);  // without the look-up bit: nothing
     EXPECT_EQ(caretLine(), 1);
 }
 
@@ -297,13 +298,13 @@ TEST_F(MessageNavigationTest, ResultsTabsCycleOverTheVisibleTabsAndAHiddenWindow
 
 TEST_F(MessageNavigationTest, TheOptionTogglesFlipTheirBitsOnly) {
     const struct {
-        void (TZOLQEForm::*toggle)();
+        void (TZOLQEFormTestAccess::*toggle)();
         std::uint32_t interfaceclass::*word;
         std::uint32_t bit;
-    } toggles[] = {{&TZOLQEForm::ResultsWindowMsgSingleClickBtnClick, &interfaceclass::Flags2V45, 0x200},
-                   {&TZOLQEForm::ResultsWindowSelectBtnClick, &interfaceclass::Flags2V45, 0x2000},
-                   {&TZOLQEForm::ResultsPopupOptionsJumpToFirstClick, &interfaceclass::Flags2V45, 0x2000000},
-                   {&TZOLQEForm::ResultsPopupOptionsMsgWindowShowsAllClick, &interfaceclass::Flags5, 0x2000}};
+    } toggles[] = {{&TZOLQEFormTestAccess::ResultsWindowMsgSingleClickBtnClick, &interfaceclass::Flags2V45, 0x200},
+                   {&TZOLQEFormTestAccess::ResultsWindowSelectBtnClick, &interfaceclass::Flags2V45, 0x2000},
+                   {&TZOLQEFormTestAccess::ResultsPopupOptionsJumpToFirstClick, &interfaceclass::Flags2V45, 0x2000000},
+                   {&TZOLQEFormTestAccess::ResultsPopupOptionsMsgWindowShowsAllClick, &interfaceclass::Flags5, 0x2000}};
     for (const auto& t : toggles) {
         const std::uint32_t before = options().*t.word;
         (form().*t.toggle)();
@@ -316,11 +317,11 @@ TEST_F(MessageNavigationTest, TheOptionTogglesFlipTheirBitsOnly) {
 TEST_F(MessageNavigationTest, TheMessagesGoToTheClipboard) {
     giveFive();
     QApplication::clipboard()->clear();
-    form().ExportResults(nullptr, TZOLQEForm::kExportMessagesToClipboard);
+    form().ExportResults(nullptr, TZOLQEFormTestAccess::kExportMessagesToClipboard);
     const QString all = QApplication::clipboard()->text();
     EXPECT_TRUE(all.contains("n1") && all.contains("e4") && all.contains("n5")) << all.toStdString();
     form().jumpToMessage(document_, messageText(u"w2"), 0);
-    form().ExportResults(nullptr, TZOLQEForm::kExportSelectedOnly);
+    form().ExportResults(nullptr, TZOLQEFormTestAccess::kExportSelectedOnly);
     EXPECT_TRUE(QApplication::clipboard()->text().contains("w2"));
     EXPECT_FALSE(QApplication::clipboard()->text().contains("e4"));
 }

@@ -14,6 +14,7 @@
 #include "program/costlimits.h"
 #include "program/interfaceclass.h"
 #include "support/stringarraystorew.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 #include "web/topenfromwebform.h"
 
 #include <QAbstractItemView>
@@ -202,7 +203,7 @@ TEST_F(OpenCommandsTest, AYesToOpenADocumentNowShowsTheOpenDialog) {
     ASSERT_EQ(open(), 0);  // an empty untitled document
     script.reply(kIdYes);
     script.reply(QDialog::Rejected);
-    EXPECT_EQ(form().ValidateIt(nullptr, nullptr, TZOLQEForm::kValidateCurrent, -1), 1);
+    EXPECT_EQ(form().ValidateIt(nullptr, nullptr, TZOLQEFormTestAccess::kValidateCurrent, -1), 1);
     ASSERT_EQ(script.shown().size(), 2u);
     EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Open Document Now?");
     EXPECT_EQ(script.shown()[1].kind, ModalKind::FileDialog);
@@ -250,7 +251,7 @@ TEST_F(OpenCommandsTest, ADroppedNameLongerThan255CharactersOpensWhole) {
     const std::string path = deep + "/page.htm";
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
-    const std::vector<std::u16string> names = TZOLQEForm::droppedFileNames(&data);
+    const std::vector<std::u16string> names = TZOLQEFormTestAccess::droppedFileNames(&data);
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0], u16(path));
     form().onDropFiles(names);
@@ -264,7 +265,7 @@ TEST_F(OpenCommandsTest, OnlyLocalFilesAreTakenFromADropWhichOpensOnceTheDragIsO
     form().setAcceptDrops(true);  // as the start-up does
     QMimeData web;
     web.setUrls({QUrl(QStringLiteral("https://example.org/page.htm"))});
-    EXPECT_TRUE(TZOLQEForm::droppedFileNames(&web).empty());
+    EXPECT_TRUE(TZOLQEFormTestAccess::droppedFileNames(&web).empty());
     QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&form(), &refused);
     EXPECT_FALSE(refused.isAccepted());
@@ -334,7 +335,7 @@ TEST_F(OpenCommandsTest, AFileAboveTheSizeLimitOpensOnlyAfterAQuestionAndOneTooL
     ASSERT_NE(grown, nullptr);
     file("small.htm", std::string(1536 * 1024, 'b'));
     script.reply(kIdNo);
-    EXPECT_EQ(form().reloadDocument(grown, 0), TZOLQEForm::kReloadDeclined);
+    EXPECT_EQ(form().reloadDocument(grown, 0), TZOLQEFormTestAccess::kReloadDeclined);
     ASSERT_EQ(script.shown().size(), 4u);
     EXPECT_EQ(script.shown()[3].caption, u"Zolvane: Open a Large File?");
     EXPECT_EQ(grown->editDocument->text(), u"<p></p>\n");
@@ -360,7 +361,7 @@ TEST_F(OpenCommandsTest, RecentListsFromTheRegistryKeepFifteenAndSkipEmptyAndBin
     form_.reset();
     start();
     prg->runtimeState->primaryLibraryName.setString(u"" ZOL_TEST_ENGINE_LIBRARY);
-    form_ = std::make_unique<TZOLQEForm>();
+    form_ = std::make_unique<TZOLQEFormTestAccess>();
     const StringArrayStoreW& files = prg->interfaceSettings->recentFiles;
     // String0 .. String14 are read: the seven texts among them, in order.
     ASSERT_EQ(files.inarray, 7u);
@@ -461,14 +462,14 @@ TEST_F(OpenCommandsTest, OpenWithEncodingShowsTheEncodingDialogInsteadAndOpensWi
     // "Unicode (autodetect)" detects.
     answer(TFileEncodingDlg::kAutodetect, utf8);
     std::int32_t codePage = 1252;
-    EXPECT_EQ(form().openFileDialog(nullptr, nullptr, nullptr, &codePage, TZOLQEForm::kOpenWithEncoding), 1);
+    EXPECT_EQ(form().openFileDialog(nullptr, nullptr, nullptr, &codePage, TZOLQEFormTestAccess::kOpenWithEncoding), 1);
     EXPECT_EQ(codePage, 0);
     ASSERT_EQ(documents().inarray, 2u);
     EXPECT_EQ(document(1)->editDocument->lineText(0), u"caf\u00e9");
 
     // A recent file with Shift: the dialog starts on the entry and its code page.
     form().addRecentFile(u16(latin).c_str(), 1252);
-    ASSERT_EQ(form().CloseALLFiles(TZOLQEForm::kCloseNoQuestions | TZOLQEForm::kCloseNoPlaceholder), 0);
+    ASSERT_EQ(form().CloseALLFiles(TZOLQEFormTestAccess::kCloseNoQuestions | TZOLQEFormTestAccess::kCloseNoPlaceholder), 0);
     forceShiftDown(true);
     answer(1252, {});
     form().recentFileClick(form().ui->FileRecentFiles->actions()[0]);

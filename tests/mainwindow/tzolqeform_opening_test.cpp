@@ -23,6 +23,7 @@
 #include "support/stringarraystorew.h"
 #include "tests/mainwindow/documentwindowtest.h"
 #include "tests/testsupport/scriptedengine.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,7 @@ TEST_F(OpeningTest, AnOpenFileIsSelectedWithAMessageAndQuietlyWithoutOne) {
     EXPECT_EQ(form().getCurrentFileInfo(), first);
     EXPECT_TRUE(status().startsWith("Already opened: \"page one.htm\"")) << status().toStdString();
     EXPECT_TRUE(status().endsWith("."));
-    form().showStatusMessage(u"before", TZOLQEForm::kStatusError);
+    form().showStatusMessage(u"before", TZOLQEFormTestAccess::kStatusError);
     EXPECT_EQ(open(page, AddNewFileTabParmClass::kQuiet), 0);
     EXPECT_EQ(status(), "before");
 }
@@ -242,18 +243,18 @@ TEST_F(OpeningTest, NextPreviousFirstAndLastWrapAndSkipAsDesigned) {
 TEST_F(OpeningTest, SelectionGuardsAndResults) {
     for (int i = 0; i < 2; ++i) ASSERT_EQ(open(), 0);
     TabControl* strip = form().ui->LMDTabControl1;
-    EXPECT_EQ(form().selectTab(strip, document(1), nullptr, TZOLQEForm::kSelectIfNotSelected), 2);
+    EXPECT_EQ(form().selectTab(strip, document(1), nullptr, TZOLQEFormTestAccess::kSelectIfNotSelected), 2);
     // A selection from inside another one is refused unless it says it may nest.
     int nested = -100;
     tabs(1).setChangeHandler([&](int) { nested = form().selectTab(strip, document(1), nullptr, 0); });
     EXPECT_EQ(form().selectTab(strip, document(0), nullptr, 0), 0);
     EXPECT_EQ(nested, 5);
     EXPECT_EQ(form().getCurrentFileInfo(), document(0));
-    tabs(1).setChangeHandler([&](int) { nested = form().selectTab(strip, document(1), nullptr, TZOLQEForm::kSelectNested); });
+    tabs(1).setChangeHandler([&](int) { nested = form().selectTab(strip, document(1), nullptr, TZOLQEFormTestAccess::kSelectNested); });
     EXPECT_EQ(form().selectTab(strip, document(1), nullptr, 0), 0);
     EXPECT_EQ(nested, 0);
     tabs(1).setChangeHandler({});
-    EXPECT_EQ(TZOLQEForm::SelectTabDepth, 0);
+    EXPECT_EQ(TZOLQEFormTestAccess::SelectTabDepth, 0);
     EXPECT_EQ(form().selectTabWithIndex(strip, 99, nullptr, 0), 0);  // past the end: the last
     EXPECT_EQ(form().getCurrentFileInfo(), document(1));
     script.reply(kIdOk);

@@ -11,6 +11,7 @@
 #include "platform/ui/tabcontrol.h"
 #include "program/interfaceclass.h"
 #include "program/prgconfigclass.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -151,7 +152,7 @@ TEST_F(ReloadTest, GoneFileWarnsOnceAndLeavesTheTextModified) {
     std::filesystem::remove(utf16ToUtf8(d->path.view()));
     script.reply(1);
     // Detect-only callers get the warning too.
-    EXPECT_EQ(form().checkFileTimeChange(TZOLQEForm::kFileTimeDetectOnly, nullptr), 0);
+    EXPECT_EQ(form().checkFileTimeChange(TZOLQEFormTestAccess::kFileTimeDetectOnly, nullptr), 0);
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Warning");
     EXPECT_EQ(script.shown()[0].instruction, u"Warning! Document gone.");
@@ -281,22 +282,22 @@ TEST_F(ReloadTest, ReloadDocumentBranches) {
     fileinfoclass* untitled = nullptr;
     ASSERT_EQ(open({}, 0, &untitled), 0);
     script.reply(1);
-    EXPECT_EQ(form().reloadDocument(untitled, 0), TZOLQEForm::kReloadCannot);
+    EXPECT_EQ(form().reloadDocument(untitled, 0), TZOLQEFormTestAccess::kReloadCannot);
     EXPECT_EQ(script.shown().back().caption, u"Zolvane: Can't Reload");
-    EXPECT_EQ(form().reloadDocument(nullptr, 0), TZOLQEForm::kReloadNoDocument);
+    EXPECT_EQ(form().reloadDocument(nullptr, 0), TZOLQEFormTestAccess::kReloadNoDocument);
 
     // A modified document asks without Cancel from the check, and keeps its text when told not to reload.
     fileinfoclass* d = opened("a.htm", "disk");
     modify(d);
     script.reply(101);
-    EXPECT_EQ(form().reloadDocument(d, 0), TZOLQEForm::kReloadDeclined);
+    EXPECT_EQ(form().reloadDocument(d, 0), TZOLQEFormTestAccess::kReloadDeclined);
     const ModalDialogRecord& asked = script.shown().back();
     EXPECT_EQ(captions(asked), (std::vector<std::u16string>{u"&Reload", u"Do&n't Reload"}));
     EXPECT_EQ(asked.text, u"Lose changes and reload \"a.htm\"?");
     EXPECT_EQ(asked.footer, u"The changes will be lost if the document is reloaded.");
     EXPECT_EQ(text(d), u"xdisk");
     script.reply(100);
-    EXPECT_EQ(form().reloadDocument(d, 0), TZOLQEForm::kReloadDone);
+    EXPECT_EQ(form().reloadDocument(d, 0), TZOLQEFormTestAccess::kReloadDone);
     EXPECT_EQ(text(d), u"disk");
     EXPECT_TRUE(status().startsWith(QStringLiteral("Reloaded \"a.htm\""))) << status().toStdString();
 
@@ -304,7 +305,7 @@ TEST_F(ReloadTest, ReloadDocumentBranches) {
     std::filesystem::remove(utf16ToUtf8(d->path.view()));
     script.reply(1);  // the fetch's own failure message
     script.reply(1);  // the reload's error
-    EXPECT_EQ(form().reloadDocument(d, 0), TZOLQEForm::kReloadDone);
+    EXPECT_EQ(form().reloadDocument(d, 0), TZOLQEFormTestAccess::kReloadDone);
     EXPECT_EQ(script.shown().back().caption, u"Zolvane: Error");
     EXPECT_EQ(script.shown().back().text,
               u"Error reloading \"a.htm\". The document may have been renamed, deleted, or moved.");
@@ -324,7 +325,7 @@ TEST_F(ReloadTest, FailedWebReloadIsReportedAsSuch) {
     ASSERT_TRUE(d->canReload());
     script.reply(1);  // the fetch's own failure message
     script.reply(1);  // the reload's error
-    EXPECT_EQ(form().reloadDocument(d, 0), TZOLQEForm::kReloadDone);
+    EXPECT_EQ(form().reloadDocument(d, 0), TZOLQEFormTestAccess::kReloadDone);
     ASSERT_FALSE(script.shown().empty());
     const std::u16string& said = script.shown().back().text;
     ASSERT_GE(said.size(), 31u);

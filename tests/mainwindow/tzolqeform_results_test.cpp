@@ -14,6 +14,7 @@
 #include "program/interfaceclass.h"
 #include "program/prgconfigclass.h"
 #include "tests/mainwindow/documentwindowtest.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -289,18 +290,18 @@ TEST_F(ResultsEventsTest, ListsAndTreesJumpByKeysAndClicksAndTheFocusFollowsTheO
     prg->interfaceSettings->Flags2V45 &= ~0x200u;
     // Within 750 ms the same message does not jump twice; once the repeat timer has run out, a click on the node
     // already selected jumps again.
-    form().jumpFromResultsView(&tree, TZOLQEForm::kJumpFromClick);
+    form().jumpFromResultsView(&tree, TZOLQEFormTestAccess::kJumpFromClick);
     EXPECT_EQ(document->currentMessage, nullptr);
     form().jumpRepeatTimerTimer(form().ui->JumpRepeatTimer);
-    form().jumpFromResultsView(&tree, TZOLQEForm::kJumpFromClick);
+    form().jumpFromResultsView(&tree, TZOLQEFormTestAccess::kJumpFromClick);
     EXPECT_EQ(document->currentMessage, message);
     EXPECT_EQ(form().focusWidget(), &tree);
-    form().jumpFromResultsView(&tree, TZOLQEForm::kJumpFromDoubleClick);
+    form().jumpFromResultsView(&tree, TZOLQEFormTestAccess::kJumpFromDoubleClick);
     EXPECT_EQ(form().focusWidget(), form().ui->ActiveEditView);
     tree.setFocus();
     ASSERT_EQ(form().focusWidget(), &tree);
     prg->interfaceSettings->Flags2V45 |= 0x200u;
-    form().jumpFromResultsView(&tree, TZOLQEForm::kJumpFromClick);
+    form().jumpFromResultsView(&tree, TZOLQEFormTestAccess::kJumpFromClick);
     EXPECT_EQ(form().focusWidget(), form().ui->ActiveEditView);
 
     // Ctrl+C in the tree copies the node's message.
@@ -311,7 +312,7 @@ TEST_F(ResultsEventsTest, ListsAndTreesJumpByKeysAndClicksAndTheFocusFollowsTheO
     // Before start-up has finished a click does nothing.
     prg->runtimeState->startupFinished = 0;
     document->currentMessage = nullptr;
-    form().jumpFromResultsView(&tree, TZOLQEForm::kJumpFromClick);
+    form().jumpFromResultsView(&tree, TZOLQEFormTestAccess::kJumpFromClick);
     EXPECT_EQ(document->currentMessage, nullptr);
 }
 
@@ -332,7 +333,7 @@ TEST_F(ResultsEventsTest, ScreenshotsOfTheTabsAfterF6AndOfTheValidateMenu) {
     }
     EXPECT_GT(form().ui->ResultsErrorsListView->count(), 0);
 
-    form().updateMenus(TZOLQEForm::kMenusValidate);
+    form().updateMenus(TZOLQEFormTestAccess::kMenusValidate);
     QMenu* menu = form().ui->ValidateBigBtn->menu();
     ASSERT_NE(menu, nullptr);
     menu->popup(form().mapToGlobal(QPoint(20, 60)));

@@ -16,6 +16,7 @@
 #include "support/filestorew.h"
 #include "tests/mainwindow/documentwindowtest.h"
 #include "tests/testsupport/scriptedengine.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -216,7 +217,7 @@ TEST_F(ResultsPopupTest, FlagItemsAskThenSayWhenTheFlagIsAlreadySwitched) {
 
 TEST_F(ResultsPopupTest, ExportsGoToTheClipboardAndToNewTabsNamedButUnsaved) {
     give(message(2, 1, 1, 2, 0, 31, u"", u"first \"quoted\"") + message(1, 2, 1, 2, 0, 32, u"", u"second"));
-    form().ExportResults(nullptr, TZOLQEForm::kExportMessagesToClipboard);
+    form().ExportResults(nullptr, TZOLQEFormTestAccess::kExportMessagesToClipboard);
     EXPECT_TRUE(clipboardText().contains(QStringLiteral("1. Warning in line 1 at character 1: first \"quoted\"")))
         << clipboardText().toStdString();
     EXPECT_TRUE(clipboardText().contains(QStringLiteral("2. Error in line 2")));
@@ -225,7 +226,7 @@ TEST_F(ResultsPopupTest, ExportsGoToTheClipboardAndToNewTabsNamedButUnsaved) {
     ModalReply cancel;
     cancel.result = QDialog::Rejected;
     script.reply(std::move(cancel));
-    form().ExportResults(nullptr, TZOLQEForm::kExportMessagesToTab | TZOLQEForm::kExportCsv);
+    form().ExportResults(nullptr, TZOLQEFormTestAccess::kExportMessagesToTab | TZOLQEFormTestAccess::kExportCsv);
     ASSERT_EQ(documents().inarray, before + 1);
     fileinfoclass* exported = form().getCurrentFileInfo();
     ASSERT_NE(exported, document_);
@@ -268,7 +269,7 @@ TEST_F(ResultsPopupTest, TenThousandMessagesExportWhole) {
     std::u16string script;
     for (int i = 0; i < 10000; ++i) script += message(2, 1, 1, 2, 0, 31, u"", u"m");
     give(script);
-    form().ExportResults(nullptr, TZOLQEForm::kExportMessagesToClipboard);
+    form().ExportResults(nullptr, TZOLQEFormTestAccess::kExportMessagesToClipboard);
     EXPECT_TRUE(clipboardText().contains(QStringLiteral("10000. Warning in line 1")));
     EXPECT_FALSE(clipboardText().contains(QStringLiteral("10001.")));
 }
@@ -277,10 +278,10 @@ TEST_F(ResultsPopupTest, NoCurrentDocumentExportsNothing) {
     QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
     document_->editDocument->setSavePoint();
     const std::uint32_t before = documents().inarray;
-    form().CloseALLFiles(TZOLQEForm::kCloseNoPlaceholder);
+    form().CloseALLFiles(TZOLQEFormTestAccess::kCloseNoPlaceholder);
     ASSERT_EQ(form().getCurrentFileInfo(), nullptr);
-    form().ExportResults(nullptr, TZOLQEForm::kExportLinksToTab | TZOLQEForm::kExportMessagesToTab);
-    form().ExportResults(nullptr, TZOLQEForm::kExportMessagesToClipboard);
+    form().ExportResults(nullptr, TZOLQEFormTestAccess::kExportLinksToTab | TZOLQEFormTestAccess::kExportMessagesToTab);
+    form().ExportResults(nullptr, TZOLQEFormTestAccess::kExportMessagesToClipboard);
     EXPECT_EQ(clipboardText(), QStringLiteral("kept"));
     EXPECT_LE(documents().inarray, before);
 }
@@ -301,7 +302,7 @@ protected:
                   0);
     }
     void check() {
-        form().ValidateIt(nullptr, nullptr, TZOLQEForm::kValidateCurrent | TZOLQEForm::kValidateEvenIfCurrent, -1);
+        form().ValidateIt(nullptr, nullptr, TZOLQEFormTestAccess::kValidateCurrent | TZOLQEFormTestAccess::kValidateEvenIfCurrent, -1);
         ASSERT_TRUE(document_->isChecked());
         ASSERT_TRUE(form().ui->ResultsPageControl->setActivePage(form().ui->MessagesSheet));
     }
@@ -371,7 +372,7 @@ TEST_F(MessageOptionsEngineTest, LinkExportsOpenUntitledTabsWithoutTheLinksCrede
     link->userName = std::make_unique<StrStoreW>(u"alice");
     link->password = std::make_unique<StrStoreW>(u"s3cret-word");
     for (const std::uint32_t flags :
-         {TZOLQEForm::kExportLinksToTab, TZOLQEForm::kExportLinksToTab | TZOLQEForm::kExportCsv}) {
+         {TZOLQEFormTestAccess::kExportLinksToTab, TZOLQEFormTestAccess::kExportLinksToTab | TZOLQEFormTestAccess::kExportCsv}) {
         SCOPED_TRACE(flags);
         form().selectTab(nullptr, document_, nullptr, 0);
         form().ExportResults(nullptr, flags);
@@ -382,7 +383,7 @@ TEST_F(MessageOptionsEngineTest, LinkExportsOpenUntitledTabsWithoutTheLinksCrede
         EXPECT_EQ(text.find(u"s3cret-word"), std::u16string::npos);
         EXPECT_EQ(text.find(u"alice"), std::u16string::npos);
         EXPECT_FALSE(exported->hasFile);
-        EXPECT_EQ((flags & TZOLQEForm::kExportCsv) != 0, text.find(u"Order,Link,Absolute URL") != std::u16string::npos);
+        EXPECT_EQ((flags & TZOLQEFormTestAccess::kExportCsv) != 0, text.find(u"Order,Link,Absolute URL") != std::u16string::npos);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "program/prgconfigclass.h"
 #include "program/volatileclass.h"
 #include "tests/testsupport/childprocess.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -63,7 +64,7 @@ TEST_F(SavingTest, PlainSaveWritesAndSaveAllSkipsSavedDocuments) {
     // Save writes a saved document again; Save All leaves it alone.
     file("a.htm", "other");
     d->setFileTime(d->path);
-    EXPECT_EQ(save(d, TZOLQEForm::kSaveSkipUnmodified), 0);
+    EXPECT_EQ(save(d, TZOLQEFormTestAccess::kSaveSkipUnmodified), 0);
     EXPECT_EQ(contentOf(path), "other");
     EXPECT_EQ(save(d), 0);
     EXPECT_EQ(contentOf(path), "xa");
@@ -94,7 +95,7 @@ TEST_F(SavingTest, ChangedOnDiskAsksBeforeSaveButNotBeforeSaveAs) {
     modify(d);
     file("a.htm", "changed again");
     choose(path);
-    EXPECT_EQ(save(d, TZOLQEForm::kSaveAskName), 0);
+    EXPECT_EQ(save(d, TZOLQEFormTestAccess::kSaveAskName), 0);
     EXPECT_EQ(script.shown().size(), 3u);
     EXPECT_EQ(contentOf(path), "xxa");
 }
@@ -107,7 +108,7 @@ TEST_F(SavingTest, FailedSaveShowsTheReasonAndKeepsTheDocumentModified) {
     std::filesystem::create_directories(folder_ + "/folder.htm");
     d->path.setString(u16(folder_ + "/folder.htm").c_str());
     script.reply(kIdOk);
-    EXPECT_EQ(save(d, TZOLQEForm::kSaveNoDiskQuestion), -6);
+    EXPECT_EQ(save(d, TZOLQEFormTestAccess::kSaveNoDiskQuestion), -6);
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Error");
     EXPECT_EQ(script.shown()[0].instruction, u"Can't save document.");
@@ -118,7 +119,7 @@ TEST_F(SavingTest, FailedSaveShowsTheReasonAndKeepsTheDocumentModified) {
     // Each save reports its own reason only: nothing of the earlier failure is joined to it.
     const std::u16string first = script.shown()[0].text;
     script.reply(kIdOk);
-    EXPECT_EQ(save(d, TZOLQEForm::kSaveNoDiskQuestion), -6);
+    EXPECT_EQ(save(d, TZOLQEFormTestAccess::kSaveNoDiskQuestion), -6);
     ASSERT_EQ(script.shown().size(), 2u);
     EXPECT_EQ(script.shown()[1].text, first);
 }
@@ -196,7 +197,7 @@ TEST_F(SavingTest, AFailedSaveAsKeepsTheDocumentsNameAndState) {
         choose(folder_ + "/folder.htm");
         script.reply(kIdOk);  // overwrite the existing name
         script.reply(kIdOk);  // the error
-        EXPECT_EQ(save(d, TZOLQEForm::kSaveAskName), -6);
+        EXPECT_EQ(save(d, TZOLQEFormTestAccess::kSaveAskName), -6);
         ASSERT_EQ(script.shown().size(), before + 3);
         EXPECT_EQ(script.shown()[before + 2].instruction, u"Can't save document.");
         EXPECT_EQ(d->path.view(), u16(path));
@@ -218,7 +219,7 @@ TEST_F(SavingTest, SaveAsToANameDifferingByCaseAsksBeforeOverwriting) {
     modify(d);
     choose(other);
     script.reply(kIdCancel);
-    EXPECT_EQ(save(d, TZOLQEForm::kSaveAskName), 1);
+    EXPECT_EQ(save(d, TZOLQEFormTestAccess::kSaveAskName), 1);
     ASSERT_EQ(script.shown().size(), 2u);
     EXPECT_EQ(script.shown()[1].caption, u"Zolvane: Document Already Exists");
     EXPECT_EQ(contentOf(other), "upper");
@@ -234,13 +235,13 @@ TEST_F(SavingTest, SaveCopyWritesElsewhereAndLeavesTheDocumentAlone) {
     // Its own name is an open document's name for a copy.
     choose(path);
     script.reply(kIdCancel);
-    EXPECT_EQ(save(d, TZOLQEForm::kSaveCopy), 1);
+    EXPECT_EQ(save(d, TZOLQEFormTestAccess::kSaveCopy), 1);
     ASSERT_EQ(script.shown().size(), 2u);
     EXPECT_EQ(script.shown()[0].caption, u"Save Copy/Backup As");
     EXPECT_EQ(script.shown()[1].text.rfind(u"Cannot save copy/backup as ", 0), 0u);
 
     choose(folder_ + "/copy.htm");
-    EXPECT_EQ(save(d, TZOLQEForm::kSaveCopy), 0);
+    EXPECT_EQ(save(d, TZOLQEFormTestAccess::kSaveCopy), 0);
     EXPECT_TRUE(contentOf(folder_ + "/copy.htm").ends_with("xa"));  // a copy without a declared code page: UTF-8
     EXPECT_EQ(contentOf(path), "a");
     EXPECT_EQ(d->path.view(), u16(path));
@@ -259,7 +260,7 @@ TEST_F(SavingTest, BareNameGoesToSaveAsInsteadOfTheWorkingFolder) {
     d->path.setString(u"messageexport.txt");
     d->hasFile = 1;
 
-    script.reply(TZOLQEForm::kSaveAnswer);
+    script.reply(TZOLQEFormTestAccess::kSaveAnswer);
     choose(folder_ + "/chosen.txt");
     EXPECT_EQ(form().CloseALLFiles(0), 0);
     std::filesystem::current_path(before);
@@ -357,9 +358,9 @@ TEST_F(SavingTest, SaveWithEncodingAsksNameAndEncodingTogether) {
         const char16_t* caption;
     };
     const Case kCases[] = {
-        {TZOLQEForm::kSaveAskEncoding, false, u"Save File with Encoding"},
+        {TZOLQEFormTestAccess::kSaveAskEncoding, false, u"Save File with Encoding"},
         {0, true, u"Save File with Encoding"},  // Shift held on a plain Save
-        {TZOLQEForm::kSaveCopy, true, u"Save Copy/Backup with Encoding"},
+        {TZOLQEFormTestAccess::kSaveCopy, true, u"Save Copy/Backup with Encoding"},
     };
     const std::string path = file("a.htm", "a");
     fileinfoclass* d = nullptr;
@@ -371,13 +372,13 @@ TEST_F(SavingTest, SaveWithEncodingAsksNameAndEncodingTogether) {
         forceShiftDown(c.shift);
         const std::string target = folder_ + "/enc" + std::to_string(n++);
         std::u16string caption;
-        chooseEncoding(script, 1251, target, c.flags & TZOLQEForm::kSaveCopy, &caption);
+        chooseEncoding(script, 1251, target, c.flags & TZOLQEFormTestAccess::kSaveCopy, &caption);
         const std::int32_t result = save(d, c.flags);
         forceShiftDown(std::nullopt);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(caption, c.caption);
         EXPECT_TRUE(std::filesystem::exists(target + ".html")) << "the default extension is added";
-        if (c.flags & TZOLQEForm::kSaveCopy) {
+        if (c.flags & TZOLQEFormTestAccess::kSaveCopy) {
             EXPECT_EQ(d->codePage, 1251);
             EXPECT_TRUE(status().startsWith("Saved copy to")) << status().toStdString();
         } else {
@@ -392,7 +393,7 @@ TEST_F(SavingTest, SaveWithEncodingAsksNameAndEncodingTogether) {
     // Cancelling the encoding question cancels the save.
     modify(d);
     script.reply(QDialog::Rejected);
-    EXPECT_EQ(save(d, TZOLQEForm::kSaveAskEncoding), 1);
+    EXPECT_EQ(save(d, TZOLQEFormTestAccess::kSaveAskEncoding), 1);
     EXPECT_TRUE(modified(d));
     EXPECT_EQ(status(), "Save canceled.");
 }
@@ -478,7 +479,7 @@ TEST_F(SavingTest, AFifoTargetFailsWithTheMessageAndKeepsTheDocumentModified) {
     modify(d);
     d->path.setString(u16(pipe).c_str());
     script.reply(kIdOk);
-    EXPECT_EQ(save(d, TZOLQEForm::kSaveNoDiskQuestion), -6);  // never blocks on the pipe
+    EXPECT_EQ(save(d, TZOLQEFormTestAccess::kSaveNoDiskQuestion), -6);  // never blocks on the pipe
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].instruction, u"Can't save document.");
     EXPECT_NE(script.shown()[0].text.find(u"More info: "), std::u16string::npos);
@@ -530,7 +531,7 @@ TEST_F(SavingTest, AClosedFolderAndAFileSizeLimitFailCleanly) {
                 if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 91;
             }
             script.reply(kIdOk);
-            if (save(d, TZOLQEForm::kSaveNoDiskQuestion) != -6) return 1;
+            if (save(d, TZOLQEFormTestAccess::kSaveNoDiskQuestion) != -6) return 1;
             if (script.shown().size() != 1 || script.shown()[0].instruction != u"Can't save document.") return 2;
             if (d->lastError.view().find(c.reason) == std::u16string_view::npos) return 4;
             // The box names the reason too.
@@ -560,7 +561,7 @@ TEST_F(SavingTest, LineBreaksFollowTheSaveFormatAndAnUnknownOneWritesCrLf) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.format);
         prg->editorConfig->SaveFileFormat = c.format;
-        EXPECT_EQ(save(d, TZOLQEForm::kSaveNoDiskQuestion), 0);
+        EXPECT_EQ(save(d, TZOLQEFormTestAccess::kSaveNoDiskQuestion), 0);
         EXPECT_EQ(contentOf(path), c.written);
     }
     prg->editorConfig->SaveFileFormat = 1;
@@ -575,13 +576,13 @@ TEST_F(SavingTest, CharactersTheCodePageCannotHoldBecomeQuestionMarks) {
     ASSERT_EQ(open(path, 0, &d), 0);
     d->editDocument->insertText(0, u"\u20ac \u6587");
     d->saveCodePage = 1252;
-    EXPECT_EQ(save(d, TZOLQEForm::kSaveNoDiskQuestion), 0);
+    EXPECT_EQ(save(d, TZOLQEFormTestAccess::kSaveNoDiskQuestion), 0);
     EXPECT_EQ(contentOf(path), "\x80 ?");
     EXPECT_TRUE(script.shown().empty());
     EXPECT_EQ(status().toStdString(), "Saved \"a.htm\" [Western European (Windows-1252)].");
 
     choose(folder_ + "/copy.htm");
-    EXPECT_EQ(save(d, TZOLQEForm::kSaveCopy), 0);
+    EXPECT_EQ(save(d, TZOLQEFormTestAccess::kSaveCopy), 0);
     EXPECT_EQ(status().toStdString(), "Saved copy to \"" + folder_ + "/copy.htm\" [Western European (Windows-1252)].");
 }
 
@@ -616,7 +617,7 @@ TEST_F(SavingTest, SaveTabAtSavesTheTabsDocumentAndStartsSaveAsInTheFolder) {
         dialog.selectFile(QString::fromStdString(sub + "/b.htm"));
     };
     script.reply(std::move(reply));
-    EXPECT_EQ(form().saveTabAt(nullptr, -1, u16(sub).c_str(), TZOLQEForm::kSaveAskName), 0);
+    EXPECT_EQ(form().saveTabAt(nullptr, -1, u16(sub).c_str(), TZOLQEFormTestAccess::kSaveAskName), 0);
     EXPECT_EQ(contentOf(sub + "/b.htm"), "xb");
     EXPECT_EQ(b->path.view(), u16(sub + "/b.htm"));
 }

@@ -11,6 +11,7 @@
 #include "program/interfaceclass.h"
 #include "support/kxregistryexw.h"
 #include "support/stringarraystorew.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -124,7 +125,7 @@ TEST_F(SearchTest, ReplaceInAllOpenDocumentsReportsEachAndSumsUp) {
     fileinfoclass* a = openWith(u"cat and cat");
     fileinfoclass* b = openWith(u"no match here");
     fileinfoclass* c = openWith(u"one cat");
-    form().lastReplaceAllResults.setString(u"older");
+    form().FindReplace.lastReplaceAllResults.setString(u"older");
     settings().Flags3 &= ~interfaceclass::kFlags3ReplaceContinueMessage;
     settings().Flags4 &= ~interfaceclass::kFlags4ExcludeBrowserSource;
     fileinfoclass* current = form().getCurrentFileInfo();
@@ -133,7 +134,7 @@ TEST_F(SearchTest, ReplaceInAllOpenDocumentsReportsEachAndSumsUp) {
     script.reply(QDialog::Rejected);
     form().SearchReplaceAllOpenClick();
     EXPECT_EQ(script.shown().size(), 1u);
-    EXPECT_EQ(form().lastReplaceAllResults.view(), u"older");
+    EXPECT_EQ(form().FindReplace.lastReplaceAllResults.view(), u"older");
     EXPECT_EQ(form().getCurrentFileInfo(), current);
     // The notice outlives the command's own way back to the document it started from.
     EXPECT_EQ(statusText(), u"Replace in all open documents canceled.");
@@ -144,7 +145,7 @@ TEST_F(SearchTest, ReplaceInAllOpenDocumentsReportsEachAndSumsUp) {
     EXPECT_EQ(a->editDocument->text(), u"dog and dog");
     EXPECT_EQ(b->editDocument->text(), u"no match here");
     EXPECT_EQ(c->editDocument->text(), u"one dog");
-    EXPECT_EQ(form().lastReplaceAllResults.view(),
+    EXPECT_EQ(form().FindReplace.lastReplaceAllResults.view(),
               u"3 open documents\n3 visited documents\n2 documents with replacements\n"
               u"1 document with no replacements\n3 total replacements");
     EXPECT_EQ(script.shown().back().caption, u"Zolvane: Replace Results");
@@ -159,7 +160,7 @@ TEST_F(SearchTest, ReplaceInAllOpenDocumentsReportsEachAndSumsUp) {
         TaskDialogModel model;
         model.caption = u"Zolvane: Replace Results";
         model.instruction = u"The replace results are...";
-        model.content = form().lastReplaceAllResults.view();
+        model.content = form().FindReplace.lastReplaceAllResults.view();
         model.icon = kMbIconInformation;
         model.standardButtons = {{kIdOk, u"OK"}};
         TaskDialog dialog(std::move(model), nullptr);
@@ -171,7 +172,7 @@ TEST_F(SearchTest, ReplaceInAllOpenDocumentsReportsEachAndSumsUp) {
     script.reply(kIdOk);
     form().ViewLastReplaceAllOpenResultsClick();
     EXPECT_EQ(script.shown().back().instruction, u"Replace results.");
-    form().lastReplaceAllResults.setString(u"");
+    form().FindReplace.lastReplaceAllResults.setString(u"");
     script.reply(kIdOk);
     form().ViewLastReplaceAllOpenResultsClick();
     EXPECT_EQ(script.shown().back().caption, u"Zolvane: Not Available");
@@ -206,7 +207,7 @@ TEST_F(SearchTest, ContinueQuestionStopsTheLoopAndExcludedSourcesAreNotVisited) 
     a->getName(name, fileinfoclass::kNameFileName);
     EXPECT_EQ(shown[1].text,
               u"1 replacement made in \"" + std::u16string(name.view()) + u"\".\n\nContinue to next document?");
-    EXPECT_EQ(form().lastReplaceAllResults.view(),
+    EXPECT_EQ(form().FindReplace.lastReplaceAllResults.view(),
               u"3 open documents\n1 visited document\n1 document with replacements\n"
               u"2 documents with no replacements\n1 total replacement");
 }
@@ -217,15 +218,15 @@ TEST_F(SearchTest, DocumentsClosedDuringReplaceInAllAreNotVisited) {
     openWith(u"x");
     settings().Flags3 &= ~interfaceclass::kFlags3ReplaceContinueMessage;
     settings().Flags4 &= ~interfaceclass::kFlags4ExcludeBrowserSource;
-    form().searchOptions.Options = Opt::kConfirm;
+    form().FindReplace.searchOptions.Options = Opt::kConfirm;
     script.reply(dialogReply(EditSearchDialog::kChoseReplaceAll, u"x", u"y"));
     script.reply(kIdYes);   // the first document's one match
     // On the second document the question is answered while the last two documents close.
     ModalReply closing;
     closing.result = kIdYes;
     closing.fill = [this](QDialog&) {
-        form().closeTabAt(form().ui->LMDTabControl1, 2, TZOLQEForm::kCloseTabNoSave);
-        form().closeTabAt(form().ui->LMDTabControl1, 1, TZOLQEForm::kCloseTabNoSave);
+        form().closeTabAt(form().ui->LMDTabControl1, 2, TZOLQEFormTestAccess::kCloseTabNoSave);
+        form().closeTabAt(form().ui->LMDTabControl1, 1, TZOLQEFormTestAccess::kCloseTabNoSave);
     };
     script.reply(closing);
     script.reply(kIdOk);    // the summary
@@ -233,7 +234,7 @@ TEST_F(SearchTest, DocumentsClosedDuringReplaceInAllAreNotVisited) {
     EXPECT_EQ(a->editDocument->text(), u"y");
     EXPECT_EQ(documents().inarray, 1u);
     EXPECT_EQ(script.remaining(), 0u);
-    EXPECT_EQ(form().lastReplaceAllResults.view(),
+    EXPECT_EQ(form().FindReplace.lastReplaceAllResults.view(),
               u"3 open documents\n1 visited document\n1 document with replacements\n"
               u"2 documents with no replacements\n1 total replacement");
 }
@@ -244,79 +245,79 @@ TEST_F(SearchTest, TheOptionBytesAsTheDialogLeftThemGoBackIntoTheStoredList) {
     StrStoreExW stored;
     stored.setIntList(list);
     form().readSearchDialogOptions(stored);
-    form().searchOptions.Direction = Opt::kBackward;
-    form().searchOptions.Start = Opt::kFromTextStart;
-    form().searchOptions.ReplaceAllBounds = Opt::kBoundsSelection;
-    form().searchOptions.Options = Opt::kWholeWords | Opt::kCaseSensitive;
+    form().FindReplace.searchOptions.Direction = Opt::kBackward;
+    form().FindReplace.searchOptions.Start = Opt::kFromTextStart;
+    form().FindReplace.searchOptions.ReplaceAllBounds = Opt::kBoundsSelection;
+    form().FindReplace.searchOptions.Options = Opt::kWholeWords | Opt::kCaseSensitive;
     form().writeSearchDialogOptions();
-    const IntStoreW& now = form().SearchDlgOptions;
+    const IntStoreW& now = form().searchDialogOptions();
     ASSERT_EQ(now.count, 5u);
     EXPECT_EQ((std::vector<std::int32_t>{now[0], now[1], now[2], now[3], now[4]}),
               (std::vector<std::int32_t>{1, 1, 1, 9, 77}));
     StrStoreExW written;
     written.setIntList(now);
-    form().searchOptions = {};
+    form().FindReplace.searchOptions = {};
     form().readSearchDialogOptions(written);
-    EXPECT_EQ(form().searchOptions.Options, Opt::kWholeWords | Opt::kCaseSensitive);
+    EXPECT_EQ(form().FindReplace.searchOptions.Options, Opt::kWholeWords | Opt::kCaseSensitive);
 }
 
 TEST_F(SearchTest, HistoriesRoundTripThroughTheRegistryAndClear) {
     // Nothing is written before the histories were read.
-    form().searchOptions.Searches = {u"lost"};
-    form().saveFindReplaceHistory(TZOLQEForm::kHistoryFind);
+    form().FindReplace.searchOptions.Searches = {u"lost"};
+    form().saveFindReplaceHistory(TZOLQEFormTestAccess::kHistoryFind);
     form().loadFindReplaceHistory();
-    EXPECT_TRUE(form().searchOptions.Searches.empty());
+    EXPECT_TRUE(form().FindReplace.searchOptions.Searches.empty());
 
     std::vector<std::u16string> many;
     for (int i = 0; i < 150; ++i) many.push_back(u"s" + QString::number(i).toStdU16String());
-    form().searchOptions.Searches = many;
-    form().searchOptions.Replaces = {u"r1", u"", u"r\xD800"};
-    form().saveFindReplaceHistory(TZOLQEForm::kHistoryFind | TZOLQEForm::kHistoryReplace);
-    form().searchOptions = {};
+    form().FindReplace.searchOptions.Searches = many;
+    form().FindReplace.searchOptions.Replaces = {u"r1", u"", u"r\xD800"};
+    form().saveFindReplaceHistory(TZOLQEFormTestAccess::kHistoryFind | TZOLQEFormTestAccess::kHistoryReplace);
+    form().FindReplace.searchOptions = {};
     form().loadFindReplaceHistory();
-    ASSERT_EQ(form().searchOptions.Searches.size(), 100u);
-    EXPECT_EQ(form().searchOptions.Searches.front(), u"s0");
-    EXPECT_EQ(form().searchOptions.Replaces, (std::vector<std::u16string>{u"r1", u"r\xD800"}));
+    ASSERT_EQ(form().FindReplace.searchOptions.Searches.size(), 100u);
+    EXPECT_EQ(form().FindReplace.searchOptions.Searches.front(), u"s0");
+    EXPECT_EQ(form().FindReplace.searchOptions.Replaces, (std::vector<std::u16string>{u"r1", u"r\xD800"}));
 
     // A stored history of 10,000 entries is read whole; the dialog offers the newest hundred.
     {
         StringArrayStoreW big;
         for (int i = 0; i < 10'000; ++i) big.addStringEx2((u"h" + QString::number(i).toStdU16String()).c_str(),
                                                           nullptr, StringArrayStoreW::kAppend);
-        big.saveToRegistry(prg->globalConfig.registry.get(), RegistryRoot::CurrentUser, TZOLQEForm::kSearchStringsKey,
+        big.saveToRegistry(prg->globalConfig.registry.get(), RegistryRoot::CurrentUser, TZOLQEFormTestAccess::kSearchStringsKey,
                            -2, 0);
         form().loadFindReplaceHistory();
-        EXPECT_EQ(form().searchOptions.Searches.size(), 10'000u);
-        form().saveFindReplaceHistory(TZOLQEForm::kHistoryFind);
+        EXPECT_EQ(form().FindReplace.searchOptions.Searches.size(), 10'000u);
+        form().saveFindReplaceHistory(TZOLQEFormTestAccess::kHistoryFind);
         form().loadFindReplaceHistory();
-        ASSERT_EQ(form().searchOptions.Searches.size(), 100u);
-        EXPECT_EQ(form().searchOptions.Searches.front(), u"h0");
-        form().searchOptions.Searches = many;
+        ASSERT_EQ(form().FindReplace.searchOptions.Searches.size(), 100u);
+        EXPECT_EQ(form().FindReplace.searchOptions.Searches.front(), u"h0");
+        form().FindReplace.searchOptions.Searches = many;
     }
 
     // Empty and binary values in the registry are passed over.
     KXRegistryExW& registry = *prg->globalConfig.registry;
     registry.closeAndUseFallback(false);
     registry.setRootKey(RegistryRoot::CurrentUser);
-    ASSERT_TRUE(registry.openKey(TZOLQEForm::kReplaceStringsKey, /*canCreate=*/true));
+    ASSERT_TRUE(registry.openKey(TZOLQEFormTestAccess::kReplaceStringsKey, /*canCreate=*/true));
     const unsigned char bytes[] = {0xFF, 0x00, 0xD8};
     registry.registry().writeBinary(u"String0", bytes, sizeof bytes);
     registry.writeString(u"String1", StrStoreW(u""), 0);
     registry.closeKey();
     form().loadFindReplaceHistory();
-    EXPECT_LE(form().searchOptions.Replaces.size(), 1u);
+    EXPECT_LE(form().FindReplace.searchOptions.Replaces.size(), 1u);
 
     // Clearing only the replacement history.
-    form().searchOptions.Replaces = {u"r1"};
+    form().FindReplace.searchOptions.Replaces = {u"r1"};
     script.reply(kIdNo);
     script.reply(kIdYes);
     form().ClearFindReplaceHistoryClick();
     EXPECT_EQ(statusText(), u"Cleared replace history.");
-    EXPECT_EQ(form().searchOptions.Searches.size(), 100u);
-    form().searchOptions = {};
+    EXPECT_EQ(form().FindReplace.searchOptions.Searches.size(), 100u);
+    form().FindReplace.searchOptions = {};
     form().loadFindReplaceHistory();
-    EXPECT_TRUE(form().searchOptions.Replaces.empty());
-    EXPECT_EQ(form().searchOptions.Searches.size(), 100u);
+    EXPECT_TRUE(form().FindReplace.searchOptions.Replaces.empty());
+    EXPECT_EQ(form().FindReplace.searchOptions.Searches.size(), 100u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/ui/shellviews.h"
 #include "platform/ui/statuslabel.h"
 #include "program/interfaceclass.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,7 +35,7 @@ protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
         // Each status text is shown: the clock moves past a coloured text's hold at every look.
-        form().statusTicks = [ticks = std::uint64_t{0}]() mutable { return ticks += 10000; };
+        form().StatusLine.statusTicks = [ticks = std::uint64_t{0}]() mutable { return ticks += 10000; };
         settings().Flags4 &= ~(interfaceclass::kFlags4Shell1 | interfaceclass::kFlags4Shell2);
         form().applySettings(0);
         form().show();
@@ -119,8 +120,8 @@ TEST_F(ShellPanesTest, APaneIsMadeOnFirstShowWithItsStoredFolderFilterAndColumns
 TEST_F(ShellPanesTest, TheStartUpTextGoesOnceThePaneIsMadeEvenWhileItsColourHoldsTheStatusLine) {
     prg->runtimeState->startupFinished = 1;
     // A stopped clock: the coloured start-up text keeps the plain texts that follow out.
-    form().statusTicks = [] { return std::uint64_t{10000}; };
-    TZOLQEForm::resetStatusGate();
+    form().StatusLine.statusTicks = [] { return std::uint64_t{10000}; };
+    TZOLQEFormTestAccess::resetStatusGate();
     form().ViewShell2Click();
     ASSERT_NE(form().shellList(2), nullptr);
     EXPECT_NE(status(), QStringLiteral("Creating and initializing shell..."));

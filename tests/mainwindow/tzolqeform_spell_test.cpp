@@ -19,6 +19,7 @@
 #include "tests/testsupport/processguards.h"
 #include "tests/testsupport/spelldictionaries.h"
 #include "tests/testsupport/tempfolder.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -91,7 +92,7 @@ TEST_F(SpellWindowTest, F7AnswersIgnoreChangeAddAndCancel) {
     script.reply(answer(SpellAction::Add));
     script.reply(answer(SpellAction::Cancel));
     script.reply(kIdOk);  // the end message
-    EXPECT_EQ(form().KXSpellCheckInForm(nullptr, TZOLQEForm::kSpellOneEditor), TZOLQEForm::kSpellDone);
+    EXPECT_EQ(form().KXSpellCheckInForm(nullptr, TZOLQEFormTestAccess::kSpellOneEditor), TZOLQEFormTestAccess::kSpellDone);
     EXPECT_EQ(d->editDocument->text(), u"<p>hello wurld</p> xyzzy qux hello");
     ASSERT_EQ(script.shown().size(), 5u);
     EXPECT_EQ(script.shown()[0].instruction, u"helo");
@@ -140,7 +141,7 @@ TEST_F(SpellWindowTest, FocusedScratchPadAndSelectionAreWhatIsChecked) {
     ASSERT_NE(pad, nullptr);
     pad->editDocument()->setText(u"qux");
     pad->setFocus();
-    EXPECT_EQ(form().getSpellTargetView(TZOLQEForm::kSpellFocusedView), pad);
+    EXPECT_EQ(form().getSpellTargetView(TZOLQEFormTestAccess::kSpellFocusedView), pad);
     script.reply(answer(SpellAction::Ignore));
     script.reply(kIdOk);
     form().ToolsSpellCheckClick();
@@ -278,8 +279,8 @@ TEST_F(SpellWindowTest, SpellingOptionsKeepLiveSpellingAndTheFlagEqual) {
     // opens no dialog (an unscripted one fails the test).
     const ValueGuard busy(engineEntryPoints().ZOLSpellCheckW,
                           +[](std::int32_t) -> std::int32_t { return ZOLENGINE_SPELLING_BUSY; });
-    TZOLQEForm::resetStatusGate();
+    TZOLQEFormTestAccess::resetStatusGate();
     form().OptionsSpellCheckerClick();
     EXPECT_EQ(script.shown().size(), 1u);
-    EXPECT_EQ(form().ui->StatusTextStatusBarLabel->text(), QString::fromStdU16String(TZOLQEForm::kSpellCheckerBusyText));
+    EXPECT_EQ(form().ui->StatusTextStatusBarLabel->text(), QString::fromStdU16String(TZOLQEFormTestAccess::kSpellCheckerBusyText));
 }

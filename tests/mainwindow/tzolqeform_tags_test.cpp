@@ -13,6 +13,7 @@
 #include "program/prgconfigclass.h"
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/menushot.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QAction>
 #include <QColorDialog>
@@ -145,7 +146,7 @@ TEST_F(TagsTest, LineTextsWrapEachSelectedLineAndBreaksInTheTextsRunCommands) {
         const char16_t* before;
         const char16_t* start;
         const char16_t* end;
-        TZOLQEForm::LineTexts lines;
+        TZOLQEFormTestAccess::LineTexts lines;
         const char16_t* after;
     };
     const LineCase cases[] = {
@@ -166,7 +167,7 @@ TEST_F(TagsTest, LineTextsWrapEachSelectedLineAndBreaksInTheTextsRunCommands) {
     // With auto-indent the new-line command itself runs: the next line takes the indentation before it.
     view->setAutoIndent(true);
     setMarked(u"^a\nb|");
-    const TZOLQEForm::LineTexts indent{u"  ", u""};
+    const TZOLQEFormTestAccess::LineTexts indent{u"  ", u""};
     form().insertTextAtCaret(u"", u"", 0, &indent);
     EXPECT_EQ(state(), "  a\\n    b|");
 }
@@ -177,7 +178,7 @@ TEST_F(TagsTest, WrappedLinesInOneInsertionMatchTheNewLineCommandLineByLine) {
     struct WrapCase {
         const char16_t* before;
         const char16_t* start;
-        TZOLQEForm::LineTexts lines;
+        TZOLQEFormTestAccess::LineTexts lines;
         bool crlf = false;
         bool tabs = false;
     };
@@ -225,7 +226,7 @@ TEST_F(TagsTest, SpaceRuleAddsABlankAfterAWordOnly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(narrow(c.before));
         setMarked(c.before);
-        form().insertTextAtCaret(u"<b>", u"", TZOLQEForm::kInsertSpaceBefore);
+        form().insertTextAtCaret(u"<b>", u"", TZOLQEFormTestAccess::kInsertSpaceBefore);
         const Marked expected = parseMarked(c.after);
         EXPECT_EQ(state(), shown(expected.text, expected.anchor, expected.caret));
     }
@@ -360,7 +361,7 @@ protected:
 };
 
 TEST_F(TagsKeysTest, EveryTagKeyWorksFromTheEditor) {
-    form().updateMenus(TZOLQEForm::kMenusBoldItalicKeys);
+    form().updateMenus(TZOLQEFormTestAccess::kMenusBoldItalicKeys);
     std::vector<QAction*> keyed;
     for (QAction* item : form().ui->TagsMenu->findChildren<QAction*>())
         if (!item->shortcut().isEmpty()) keyed.push_back(item);
@@ -405,7 +406,7 @@ TEST_F(TagsTest, DateAndTimeItemsAndTheirCaptions) {
     EXPECT_EQ(narrow(doc->editDocument->text()), "12/15/202612/16/2026");
     // A picture the engine leaves empty is the locale's default; a bad one gives the routine's error text.
     engineEntryPoints().ZOLSetStringW(configuration, ZOLENGINE_OPTION_DATE_PICTURE, u"'unterminated");
-    EXPECT_EQ(form().dateTimeText(TZOLQEForm::DateTimeItem::Date, now), u"error getting date or in date format");
+    EXPECT_EQ(form().dateTimeText(TZOLQEFormTestAccess::DateTimeItem::Date, now), u"error getting date or in date format");
 }
 
 TEST_F(TagsTest, MenuAndDateTimeScreenshots) {

@@ -6,6 +6,7 @@
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/ui/statuslabel.h"
 #include "program/interfaceclass.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QAction>
 #include <QMenu>
@@ -55,8 +56,8 @@ TEST_F(TemplatesTest, WithoutTemplatesTheMenuHoldsTheFixedItems) {
     EXPECT_EQ(captions(menu()), (std::vector<std::string>{"Blank Document", "-", "Refresh", "Quick Help"}));
     // No user folder (no data folder) lists nothing either.
     prg->runtimeState->userTemplatesFolder.setString(u"");
-    EXPECT_TRUE(TZOLQEForm::listTemplateNames(u"").empty());
-    EXPECT_TRUE(TZOLQEForm::listTemplateNames(u16(folder_ + "/missing")).empty());
+    EXPECT_TRUE(TZOLQEFormTestAccess::listTemplateNames(u"").empty());
+    EXPECT_TRUE(TZOLQEFormTestAccess::listTemplateNames(u16(folder_ + "/missing")).empty());
 }
 
 TEST_F(TemplatesTest, FoldersBuildSortedItemsSeparatorsAndMoreOnce) {

@@ -34,6 +34,7 @@
 #include "program/volatileclass.h"
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/programtest.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -82,8 +83,8 @@ protected:
         state().commandQueue.copyToStringArray(texts);
         return texts;
     }
-    TZOLQEForm& build() {
-        form_ = std::make_unique<TZOLQEForm>();
+    TZOLQEFormTestAccess& build() {
+        form_ = std::make_unique<TZOLQEFormTestAccess>();
         // The tests call the idle handler themselves, not at the wakes of events they pump.
         if (ZolApplication* app = ZolApplication::instance()) app->setIdleHandler({});
         return *form_;
@@ -91,7 +92,7 @@ protected:
     QString statusText() const { return form_->ui->StatusTextStatusBarLabel->text(); }
 
     ModalReplyScript script;
-    std::unique_ptr<TZOLQEForm> form_;
+    std::unique_ptr<TZOLQEFormTestAccess> form_;
 };
 
 /// Runs ZOLGetIntegerEZ on result handle 7 as a check with 3 errors, 1 warning, 0 messages and 2 comments.
@@ -109,7 +110,7 @@ std::int32_t fakeCounts(std::int32_t handle, std::int32_t id) {
 }  // namespace
 
 TEST_F(MainWindowTest, BuildsEveryControlLoadsTheEngineAndQueuesTheStartUp) {
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     EXPECT_EQ(ZOLQEForm, &form);
 #define ZOL_EXPECT_BUILT(type, name) EXPECT_NE(form.ui->name, nullptr) << #name;
     ZOL_FORM_ALL_CONTROLS(ZOL_EXPECT_BUILT)
@@ -168,7 +169,7 @@ TEST_F(MainWindowTest, BuildsEveryControlLoadsTheEngineAndQueuesTheStartUp) {
 
 TEST_F(MainWindowTest, FullScreenSettingQueuesItsTipFirstAndOpensFramelessAndMaximised) {
     prg->interfaceSettings->Flags40 |= 0x800 | 0x4000;
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     EXPECT_EQ(queue(), (std::vector<std::u16string>{u"-IFACETIPFLAGFULLSCREEN", u"-ShowStartupTips"}));
     EXPECT_EQ(state().fullScreenState, 1);
     EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
@@ -187,7 +188,7 @@ TEST_F(MainWindowTest, FullScreenSettingQueuesItsTipFirstAndOpensFramelessAndMax
 // F11 twice gives the window back its place and size, frame and status bar included.
 TEST_F(MainWindowTest, LeavingFullScreenRestoresTheGeometryItHad) {
     prg->interfaceSettings->Flags40 &= ~0x800u;
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     state().startupFinished = 1;
     form.setGeometry(120, 90, 520, 380);
     waitForEvents(50);
@@ -206,7 +207,7 @@ TEST_F(MainWindowTest, LeavingFullScreenRestoresTheGeometryItHad) {
 TEST_F(MainWindowTest, AWindowWithoutItsEngineStaysHiddenAndIdlesClosesAndDiesSafely) {
     useLibraries(u"zolvane-not-there.so", u"zolvane-not-there-either.so");
     script.reply(kIdOk);  // the loader's "Can't Load Required DLL"
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Can't Load Required DLL");
     EXPECT_FALSE(form.isVisible());
@@ -227,7 +228,7 @@ TEST_F(MainWindowTest, AWindowWithoutItsEngineStaysHiddenAndIdlesClosesAndDiesSa
 }
 
 TEST_F(MainWindowTest, AnOpenOneTimeTipClosesWithTheWindowWhoseSettingsItMarks) {
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     state().startupFinished = 1;
     // A tip without an owner stays open on its own, marking its bit in the settings when it closes.
     ASSERT_NE(showTip(nullptr, u"A tip.", &prg->interfaceSettings->TipFlags, 0x2, kShowTipAlways), 0);
@@ -240,7 +241,7 @@ TEST_F(MainWindowTest, AnOpenOneTimeTipClosesWithTheWindowWhoseSettingsItMarks) 
 }
 
 TEST_F(MainWindowTest, EveryMemberMayBeNull) {
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     // The controls stay children of the window (freed with it); the members forget them.
 #define ZOL_FORGET(type, name) form.ui->name = nullptr;
     ZOL_FORM_ALL_CONTROLS(ZOL_FORGET)
@@ -255,9 +256,9 @@ TEST_F(MainWindowTest, EveryMemberMayBeNull) {
     EXPECT_EQ(script.shown()[0].caption, u"Zolvane Error");
     form.Timer1Timer();
     form.AppHint();
-    EXPECT_EQ(form.showStatusMessage(u"text", TZOLQEForm::kStatusError), 1);
+    EXPECT_EQ(form.showStatusMessage(u"text", TZOLQEFormTestAccess::kStatusError), 1);
     form.showResultCounts();
-    form.applySettings(TZOLQEForm::kApplyLayout | TZOLQEForm::kApplyViews);
+    form.applySettings(TZOLQEFormTestAccess::kApplyLayout | TZOLQEFormTestAccess::kApplyViews);
     form.refreshTitleAndSettings(0);
     form.retireEditDocument(new EditDocument);
     form.freePendingEditDocuments();
@@ -268,7 +269,7 @@ TEST_F(MainWindowTest, EveryMemberMayBeNull) {
 }
 
 TEST_F(MainWindowTest, IdleRunsTheFirstStageThenTheQueueAndClosesOnQuit) {
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     form.ApplicationEvents1Idle();  // the first stage, then the queue in the same call ("-ShowStartupTips")
     EXPECT_EQ(state().startupFinished, 1);
     EXPECT_TRUE(queue().empty());
@@ -291,7 +292,7 @@ TEST_F(MainWindowTest, IdleRunsTheFirstStageThenTheQueueAndClosesOnQuit) {
 // A window without the application layer's hooks runs as a program without that layer: the queue waits and the
 // close goes through without an exit sequence.
 TEST_F(MainWindowTest, WithoutTheApplicationLayerTheQueueWaitsAndTheWindowClosesAtOnce) {
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     form.ApplicationEvents1Idle();  // the first stage and the constructor's queue
     ASSERT_TRUE(queue().empty());
     setApplicationHooks(nullptr);
@@ -304,7 +305,7 @@ TEST_F(MainWindowTest, WithoutTheApplicationLayerTheQueueWaitsAndTheWindowCloses
 }
 
 TEST_F(MainWindowTest, TheTimerAndIdleDoNothingWhileClosingOrWithoutTheQuitFlag) {
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     form.Timer1Timer();
     EXPECT_TRUE(form.isVisible());
     state().closing = 1;
@@ -316,7 +317,7 @@ TEST_F(MainWindowTest, TheTimerAndIdleDoNothingWhileClosingOrWithoutTheQuitFlag)
 }
 
 TEST_F(MainWindowTest, TheCloseIsRefusedWhileTheBatchWizardWorksAndTheHelpTimerRunsOn) {
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     form.ui->DynamicHelpTimer = new ZolTimer(&form, 1000);
     form.ui->DynamicHelpTimer->setEnabled(true);
     // A close that goes through stores and deletes the wizard window.
@@ -343,35 +344,35 @@ TEST_F(MainWindowTest, TheCloseIsRefusedWhileTheBatchWizardWorksAndTheHelpTimerR
 }
 
 TEST_F(MainWindowTest, StatusTextsHaveTheirColoursAndAPlainTextDoesNotHideAColouredOne) {
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     int beeps = 0;
     setBeepHook([&] { ++beeps; });
     EXPECT_EQ(form.showStatusMessage(u"one\n\ntwo\nthree <b>&amp;</b>", 0x20), 1);
     EXPECT_EQ(statusText(), "one two three &amp;");
     EXPECT_FALSE(form.ui->StatusTextStatusBarLabel->captionColor().isValid());
 
-    EXPECT_EQ(form.showStatusMessage(u"failed", TZOLQEForm::kStatusError | 0x10), 1);
+    EXPECT_EQ(form.showStatusMessage(u"failed", TZOLQEFormTestAccess::kStatusError | 0x10), 1);
     EXPECT_EQ(form.ui->StatusTextStatusBarLabel->captionColor(), colorFromRef(0x0000FF));
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(form.showStatusMessage(u"plain", 0), 2);      // within 2 seconds of a coloured text
-    EXPECT_EQ(form.showStatusMessage(u"done", TZOLQEForm::kStatusResult), 2);  // green does not hide red
+    EXPECT_EQ(form.showStatusMessage(u"done", TZOLQEFormTestAccess::kStatusResult), 2);  // green does not hide red
     EXPECT_EQ(statusText(), "failed");
-    EXPECT_EQ(form.showStatusMessage(u"worse", TZOLQEForm::kStatusError), 1);  // red always shows
+    EXPECT_EQ(form.showStatusMessage(u"worse", TZOLQEFormTestAccess::kStatusError), 1);  // red always shows
 
-    form.LastColouredStatusTime = 0;  // as if long ago
+    form.StatusLine.LastColouredStatusTime = 0;  // as if long ago
     EXPECT_EQ(form.showStatusMessage(u"<title>", 0x100), 1);
     EXPECT_EQ(form.windowTitle(), "<title>");
     EXPECT_EQ(form.showStatusMessage(nullptr, 0), 1);
     EXPECT_EQ(statusText(), "<title>");
-    EXPECT_EQ(form.showStatusMessage(u"ignored", TZOLQEForm::kStatusReset), 1);
+    EXPECT_EQ(form.showStatusMessage(u"ignored", TZOLQEFormTestAccess::kStatusReset), 1);
     EXPECT_EQ(statusText(), "");
     setBeepHook({});
 }
 
 TEST_F(MainWindowTest, MessageDialogsCopyTheirTextToTheStatusBar) {
-    TZOLQEForm& form = build();
-    form.LastColouredStatusTime = 0;
-    EXPECT_EQ(form.showMessageDialog(&form, u"", u"", TZOLQEForm::kMessageError | TZOLQEForm::kMessageNoDialog,
+    TZOLQEFormTestAccess& form = build();
+    form.StatusLine.LastColouredStatusTime = 0;
+    EXPECT_EQ(form.showMessageDialog(&form, u"", u"", TZOLQEFormTestAccess::kMessageError | TZOLQEFormTestAccess::kMessageNoDialog,
                                      u"The instruction", nullptr),
               0);
     EXPECT_EQ(statusText(), "The instruction");
@@ -379,14 +380,14 @@ TEST_F(MainWindowTest, MessageDialogsCopyTheirTextToTheStatusBar) {
     EXPECT_TRUE(script.shown().empty());
 
     script.reply(kIdYes);
-    EXPECT_EQ(form.showMessageDialog(&form, u"Reload?", nullptr, TZOLQEForm::kMessageQuestion | 0x100, nullptr,
+    EXPECT_EQ(form.showMessageDialog(&form, u"Reload?", nullptr, TZOLQEFormTestAccess::kMessageQuestion | 0x100, nullptr,
                                      nullptr),
               kIdYes);
     EXPECT_EQ(script.shown().back().caption, u"Zolvane");
     EXPECT_EQ(statusText(), "The instruction");  // 0x100: no status copy
 
     script.reply(kIdOk);
-    form.showNoticeByCode(TZOLQEForm::kNoticeNoMessages);
+    form.showNoticeByCode(TZOLQEFormTestAccess::kNoticeNoMessages);
     EXPECT_EQ(script.shown().back().caption, u"Zolvane: No Messages");
     EXPECT_EQ(script.shown().back().instruction, u"No messages available.");
     EXPECT_EQ(script.shown().back().text, u"There are no messages available.");
@@ -396,8 +397,8 @@ TEST_F(MainWindowTest, MessageDialogsCopyTheirTextToTheStatusBar) {
 }
 
 TEST_F(MainWindowTest, TheApplicationHintGoesToTheStatusBar) {
-    TZOLQEForm& form = build();
-    form.LastColouredStatusTime = 0;
+    TZOLQEFormTestAccess& form = build();
+    form.StatusLine.LastColouredStatusTime = 0;
     ZolApplication::instance()->setHint(u"Opens a document.");
     EXPECT_EQ(form.LastHint.toU16String(), u"Opens a document.");
     EXPECT_EQ(statusText(), "Opens a document.");
@@ -411,9 +412,9 @@ TEST_F(MainWindowTest, TheApplicationHintGoesToTheStatusBar) {
 // A status text ends with what it reports: the configuration's load with its outcome, a menu item's hint with
 // the menu (the text it covered comes back in its colour).
 TEST_F(MainWindowTest, ProgressTextsAndHintsEndWithWhatTheyReport) {
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     std::uint64_t ticks = 0;
-    form.statusTicks = [&ticks] { return ticks; };
+    form.StatusLine.statusTicks = [&ticks] { return ticks; };
     form.ApplicationEvents1Idle();
     if (state().configurationHandle >= 0) {
         engineEntryPoints().ZOLFreeHandle(state().configurationHandle, 0);
@@ -424,7 +425,7 @@ TEST_F(MainWindowTest, ProgressTextsAndHintsEndWithWhatTheyReport) {
     EXPECT_EQ(statusText(), "Configuration loaded.");
 
     ticks += 10000;
-    form.showStatusMessage(u"3 errors", TZOLQEForm::kStatusResult);
+    form.showStatusMessage(u"3 errors", TZOLQEFormTestAccess::kStatusResult);
     ticks += 10000;
     QMenu menu;
     QAction* item = menu.addAction(QStringLiteral("&Open"));
@@ -460,11 +461,11 @@ TEST(MainWindowCounts, CountTextsUseTheSingularForOne) {
                           {1, 1, 1, 1, u"1 error, 1 warning, 1 message, 1 comment"},
                           {12, 2, 100, 1, u"12 errors, 2 warnings, 100 messages, 1 comment"}};
     for (const Case& c : cases)
-        EXPECT_EQ(TZOLQEForm::resultCountsText(c.errors, c.warnings, c.messages, c.comments), c.text);
+        EXPECT_EQ(TZOLQEFormTestAccess::resultCountsText(c.errors, c.warnings, c.messages, c.comments), c.text);
 }
 
 TEST_F(MainWindowTest, ResultCountsShowForACheckedDocumentOffTheLinksPage) {
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     form.ui->ResultsPageControl->tabs()->setChangeHandler({});  // the counts alone, without the pages' refills
     engineEntryPoints().ZOLGetIntegerEZ = &fakeCounts;
     fileinfoclass document;
@@ -472,7 +473,7 @@ TEST_F(MainWindowTest, ResultCountsShowForACheckedDocumentOffTheLinksPage) {
     form.ui->LMDTabControl1->tabs()->insertTabItem(-1, "page.html", reinterpret_cast<std::intptr_t>(&document));
     ASSERT_EQ(form.getCurrentFileInfo(), &document);
 
-    form.LastColouredStatusTime = 0;
+    form.StatusLine.LastColouredStatusTime = 0;
     form.showResultCounts();
     EXPECT_EQ(statusText(), "3 errors, 1 warning, 0 messages, 2 comments");
     EXPECT_EQ(form.ui->StatusTextStatusBarLabel->captionColor(), colorFromRef(0x008000));
@@ -484,14 +485,14 @@ TEST_F(MainWindowTest, ResultCountsShowForACheckedDocumentOffTheLinksPage) {
 
     form.ui->ResultsPageControl->setActivePage(form.ui->MessagesSheet);
     document.resultHandle = -1;
-    form.LastColouredStatusTime = 0;
+    form.StatusLine.LastColouredStatusTime = 0;
     form.showResultCounts();
     EXPECT_EQ(statusText(), "");
     form.ui->LMDTabControl1->tabs()->removeTab(0);
 }
 
 TEST_F(MainWindowTest, RetiredDocumentsAreFreedAfterTheViewsLeaveThem) {
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     auto* retired = new EditDocument;
     retired->setText(u"old text");
     form.ui->LMDEdit1->setEditDocument(retired);
@@ -504,7 +505,7 @@ TEST_F(MainWindowTest, RetiredDocumentsAreFreedAfterTheViewsLeaveThem) {
 }
 
 TEST_F(MainWindowTest, AScreenshotShowsTabsEditorResultsAndStatusBar) {
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     form.resize(1200, 800);
     fileinfoclass first;
     fileinfoclass second;
@@ -531,8 +532,8 @@ TEST_F(MainWindowTest, AScreenshotShowsTabsEditorResultsAndStatusBar) {
         form.ui->ResultsListView->addItem(item);
     }
     form.ui->ResultsTreeViewNew->addItem(nullptr, "<img src=\"idx:0\"> <b>Errors</b> <font color=\"#800000\">1</font>");
-    form.LastColouredStatusTime = 0;
-    form.showStatusMessage(u"1 error, 1 warning, 1 message, 0 comments", TZOLQEForm::kStatusResult);
+    form.StatusLine.LastColouredStatusTime = 0;
+    form.showStatusMessage(u"1 error, 1 warning, 1 message, 0 comments", TZOLQEFormTestAccess::kStatusResult);
     waitForEvents(50);
 
     const QString path = QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER)).filePath("mainwindow.png");
@@ -545,24 +546,24 @@ TEST_F(MainWindowTest, AScreenshotShowsTabsEditorResultsAndStatusBar) {
 }
 
 TEST_F(MainWindowTest, TheChangedItemShowsEachStateOnceAndEmptiesWithoutADocument) {
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     const auto item = [&] { return form.ui->DocModifiedStatusBarLabel->text(); };
-    form.updateStatusBar(TZOLQEForm::kStatusBarFromArguments, /*notModified=*/true, /*readOnly=*/false);
+    form.updateStatusBar(TZOLQEFormTestAccess::kStatusBarFromArguments, /*notModified=*/true, /*readOnly=*/false);
     EXPECT_EQ(item(), "UNCHANGED");
-    form.updateStatusBar(TZOLQEForm::kStatusBarFromArguments, false, true);  // read-only wins
+    form.updateStatusBar(TZOLQEFormTestAccess::kStatusBarFromArguments, false, true);  // read-only wins
     EXPECT_EQ(item(), "READ ONLY");
     form.ui->DocModifiedStatusBarLabel->setCaption("marker");
-    form.updateStatusBar(TZOLQEForm::kStatusBarReadOnly, false, false);  // the same state: not written again
+    form.updateStatusBar(TZOLQEFormTestAccess::kStatusBarReadOnly, false, false);  // the same state: not written again
     EXPECT_EQ(item(), "marker");
-    form.updateStatusBar(TZOLQEForm::kStatusBarChanged, false, false);
+    form.updateStatusBar(TZOLQEFormTestAccess::kStatusBarChanged, false, false);
     EXPECT_EQ(item(), "CHANGED");
-    EXPECT_EQ(form.StatusBarStateTag, 0x2u);
-    form.updateStatusBar(TZOLQEForm::kStatusBarFromCurrentDocument, false, false);  // no current document
+    EXPECT_EQ(form.StatusLine.StatusBarStateTag, 0x2u);
+    form.updateStatusBar(TZOLQEFormTestAccess::kStatusBarFromCurrentDocument, false, false);  // no current document
     EXPECT_EQ(item(), "");
-    EXPECT_EQ(form.StatusBarStateTag, 0u);
+    EXPECT_EQ(form.StatusLine.StatusBarStateTag, 0u);
 
     state().closing = 1;  // nothing while closing
-    form.updateStatusBar(TZOLQEForm::kStatusBarChanged, false, false);
+    form.updateStatusBar(TZOLQEFormTestAccess::kStatusBarChanged, false, false);
     EXPECT_EQ(item(), "");
     state().closing = 0;
 }
@@ -584,41 +585,41 @@ TEST_F(MainWindowTest, TheStatusGateKeepsAColouredTextForTwoSeconds) {
                           {kNavy, 500, kGreen, 2},   {kNavy, 2001, kGreen, 1},  {kNavy, 500, kNavy, 1},
                           {kGreen, 500, kGreen, 1},  {kNavy, 500, kRed, 1},     {kNavy, 500, kPlain, 2},
                           {kPlain, 0, kPlain, 1},    {kGreen, 1000, 0x1, 2}};
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     std::uint64_t now = 100000;
-    form.statusTicks = [&now] { return now; };
+    form.StatusLine.statusTicks = [&now] { return now; };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << " then " << c.second << " after " << c.after);
-        TZOLQEForm::resetStatusGate();
+        TZOLQEFormTestAccess::resetStatusGate();
         EXPECT_EQ(form.showStatusMessage(u"first", c.first), 1);
         now += c.after;
         EXPECT_EQ(form.showStatusMessage(u"second", c.second), c.result);
         now += 10000;
     }
-    TZOLQEForm::resetStatusGate();
+    TZOLQEFormTestAccess::resetStatusGate();
 }
 
 TEST_F(MainWindowTest, StatusTextsAreOneLineOfPlainTextWithTheirAmpersands) {
-    TZOLQEForm& form = build();
-    TZOLQEForm::resetStatusGate();
+    TZOLQEFormTestAccess& form = build();
+    TZOLQEFormTestAccess::resetStatusGate();
     EXPECT_EQ(form.showStatusMessage(u"Save & close\n\nthe <b>file</b>", 0), 1);
     EXPECT_EQ(statusText(), "Save & close the <b>file</b>");  // shown as written: no doubled "&", no markup
     EXPECT_EQ(form.ui->StatusTextStatusBarLabel->textFormat(), Qt::PlainText);
-    EXPECT_EQ(TZOLQEForm::statusLineText(u"a\n\n\n\nb\nc", false), u"a b c");
-    EXPECT_EQ(TZOLQEForm::statusLineText(u"<i>a</i>", true), u"a");
+    EXPECT_EQ(TZOLQEFormTestAccess::statusLineText(u"a\n\n\n\nb\nc", false), u"a b c");
+    EXPECT_EQ(TZOLQEFormTestAccess::statusLineText(u"<i>a</i>", true), u"a");
 }
 
 TEST_F(MainWindowTest, AnUpdateNotificationPopsUpOnceInTwentyDaysAsPlainText) {
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     std::int32_t today = 700000;
-    form.statusToday = [&today] { return today; };
+    form.StatusLine.statusToday = [&today] { return today; };
     int beeps = 0;
     setBeepHook([&] { ++beeps; });
-    const std::uint32_t notify = TZOLQEForm::kStatusUpdateNotice | TZOLQEForm::kStatusUpdatePopup;
+    const std::uint32_t notify = TZOLQEFormTestAccess::kStatusUpdateNotice | TZOLQEFormTestAccess::kStatusUpdatePopup;
     const char16_t* notice = u"Version <b>16.1</b> & more is out";
     script.reply(kIdOk);
-    TZOLQEForm::resetStatusGate();
-    EXPECT_EQ(form.showStatusMessage(notice, notify | TZOLQEForm::kStatusBeep), 1);
+    TZOLQEFormTestAccess::resetStatusGate();
+    EXPECT_EQ(form.showStatusMessage(notice, notify | TZOLQEFormTestAccess::kStatusBeep), 1);
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].caption, u"Zolvane: New Update Notification");
     EXPECT_EQ(script.shown()[0].instruction, notice);  // the server's text, never rendered as markup
@@ -637,10 +638,10 @@ TEST_F(MainWindowTest, AnUpdateNotificationPopsUpOnceInTwentyDaysAsPlainText) {
     EXPECT_EQ(prg->interfaceSettings->QuickUpdateCheckLastMessage_kedV160.values[0], today);
 
     // Without the pop-up bit a new text is only kept; with 0x20 its tags go from the dialog's text.
-    EXPECT_EQ(form.showStatusMessage(u"quiet", TZOLQEForm::kStatusUpdateNotice), 1);
+    EXPECT_EQ(form.showStatusMessage(u"quiet", TZOLQEFormTestAccess::kStatusUpdateNotice), 1);
     EXPECT_EQ(prg->interfaceSettings->QuickUpdateCheckLastMessage_kedV160.toU16String(), u"quiet");
     script.reply(kIdOk);
-    form.showStatusMessage(u"<p>Tagged</p>", notify | TZOLQEForm::kStatusRemoveTags);
+    form.showStatusMessage(u"<p>Tagged</p>", notify | TZOLQEFormTestAccess::kStatusRemoveTags);
     EXPECT_EQ(script.shown().back().instruction, u"Tagged");
     setBeepHook({});
 }
@@ -653,14 +654,14 @@ TEST_F(MainWindowTest, EachNoticeBitShowsItsInformationDialog) {
         const char16_t* textStart;
     };
     const Case cases[] = {
-        {TZOLQEForm::kNoticeNoMessages, u"Zolvane: No Messages", u"No messages available.",
+        {TZOLQEFormTestAccess::kNoticeNoMessages, u"Zolvane: No Messages", u"No messages available.",
          u"There are no messages available."},
-        {TZOLQEForm::kNoticeNotImplemented, u"Zolvane: Feature Not Available", u"Feature not yet available.",
+        {TZOLQEFormTestAccess::kNoticeNotImplemented, u"Zolvane: Feature Not Available", u"Feature not yet available.",
          u"This feature is not yet implemented."},
-        {TZOLQEForm::kNoticeTidyMissing, u"Zolvane: Not Available", u"HTML Tidy is not available in this DLL version.",
+        {TZOLQEFormTestAccess::kNoticeTidyMissing, u"Zolvane: Not Available", u"HTML Tidy is not available in this DLL version.",
          u"HTML Tidy support and the Pretty Print/Fix HTML Tool are not available in the version of the validator "
          u"DLL that you are using."}};
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     for (const Case& c : cases) {
         script.reply(kIdOk);
         form.showNoticeByCode(c.bit);
@@ -672,12 +673,12 @@ TEST_F(MainWindowTest, EachNoticeBitShowsItsInformationDialog) {
     }
     script.reply(kIdOk);
     script.reply(kIdOk);
-    form.showNoticeByCode(TZOLQEForm::kNoticeNoMessages | TZOLQEForm::kNoticeTidyMissing);
+    form.showNoticeByCode(TZOLQEFormTestAccess::kNoticeNoMessages | TZOLQEFormTestAccess::kNoticeTidyMissing);
     EXPECT_EQ(script.shown().size(), 5u);
 }
 
 TEST_F(MainWindowTest, TheTitleNamesTheCurrentDocumentWithItsMarks) {
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     TabStrip* tabs = form.ui->LMDTabControl1->tabs();
     fileinfoclass plain;
     plain.path.setString(u"/site/index.html");
@@ -726,19 +727,19 @@ TEST(MainWindowText, ContainsWCharLooksBeforeTheTerminatingZero) {
 }
 
 TEST_F(MainWindowTest, TheStatusItemsShowInsertModeAndTheCaret) {
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     fileinfoclass document;
     document.editDocument->setText(u"first\nsecond line");
     form.ui->LMDEdit1->setEditDocument(document.editDocument);
     form.ui->LMDEdit1->setCaretOffset(9, true);  // line 2, column 4
-    form.updateStatusBar(TZOLQEForm::kStatusBarInsOvr | TZOLQEForm::kStatusBarCaret, false, false);
+    form.updateStatusBar(TZOLQEFormTestAccess::kStatusBarInsOvr | TZOLQEFormTestAccess::kStatusBarCaret, false, false);
     EXPECT_EQ(form.ui->DocLocationStatusBarLabel->text(), "2: 4");
     EXPECT_EQ(form.ui->EditorStatusBarInsOvrLabel->text(), "INS");
     form.ui->LMDEdit1->setOverwriteMode(true);
-    form.updateStatusBar(TZOLQEForm::kStatusBarInsOvr, false, false);
+    form.updateStatusBar(TZOLQEFormTestAccess::kStatusBarInsOvr, false, false);
     EXPECT_EQ(form.ui->EditorStatusBarInsOvrLabel->text(), "OVR");
     form.ui->ActiveEditView = nullptr;  // no view: the position is empty, and the mode reads INS
-    form.updateStatusBar(TZOLQEForm::kStatusBarInsOvr | TZOLQEForm::kStatusBarCaret, false, false);
+    form.updateStatusBar(TZOLQEFormTestAccess::kStatusBarInsOvr | TZOLQEFormTestAccess::kStatusBarCaret, false, false);
     EXPECT_EQ(form.ui->DocLocationStatusBarLabel->text(), "");
     EXPECT_EQ(form.ui->EditorStatusBarInsOvrLabel->text(), "INS");
     form.ui->ActiveEditView = form.ui->LMDEdit1;
@@ -746,7 +747,7 @@ TEST_F(MainWindowTest, TheStatusItemsShowInsertModeAndTheCaret) {
 }
 
 TEST_F(MainWindowTest, ConstructionLoadsTheFileTypesAndTheirSchemes) {
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     EXPECT_TRUE(script.shown().empty());  // every scheme file was found
     ASSERT_NE(state().fileTypes, nullptr);
     EXPECT_EQ(state().fileTypes->inarray, 18u);
@@ -759,7 +760,7 @@ TEST_F(MainWindowTest, ConstructionLoadsTheFileTypesAndTheirSchemes) {
 }
 
 TEST_F(MainWindowTest, TheSearchOptionsComeFromTheirStoredList) {
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     struct Case {
         const char16_t* stored;
         std::uint8_t direction, start, bounds, options;
@@ -770,20 +771,20 @@ TEST_F(MainWindowTest, TheSearchOptionsComeFromTheirStoredList) {
                           {u"1,9,1,2,", 0, 0, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.stored, c.stored + std::char_traits<char16_t>::length(c.stored)));
-        form.searchOptions = {};
+        form.FindReplace.searchOptions = {};
         StrStoreExW stored;
         stored.setString(c.stored);
         form.readSearchDialogOptions(stored);
-        EXPECT_EQ(form.searchOptions.Direction, c.direction);
-        EXPECT_EQ(form.searchOptions.Start, c.start);
-        EXPECT_EQ(form.searchOptions.ReplaceAllBounds, c.bounds);
-        EXPECT_EQ(form.searchOptions.Options, c.options);
+        EXPECT_EQ(form.FindReplace.searchOptions.Direction, c.direction);
+        EXPECT_EQ(form.FindReplace.searchOptions.Start, c.start);
+        EXPECT_EQ(form.FindReplace.searchOptions.ReplaceAllBounds, c.bounds);
+        EXPECT_EQ(form.FindReplace.searchOptions.Options, c.options);
     }
 }
 
 TEST(MainWindowSpelling, DictionaryFoldersPutTheUsersFirstAndCountCaseVariantsOnce) {
-    const auto same = TZOLQEForm::spellCheckerSetup(u"/home/ann/data", u"/HOME/ANN/DATA", u"ann");
-    const auto apart = TZOLQEForm::spellCheckerSetup(u"/home/ann/data", u"/opt/zolvane", u"");
+    const auto same = TZOLQEFormTestAccess::spellCheckerSetup(u"/home/ann/data", u"/HOME/ANN/DATA", u"ann");
+    const auto apart = TZOLQEFormTestAccess::spellCheckerSetup(u"/home/ann/data", u"/opt/zolvane", u"");
     const std::vector<std::u16string> system = SpellChecker::defaultDictionaryFolders();
     std::vector<std::u16string> expected = {u"/home/ann/data/Dictionary"};
     expected.insert(expected.end(), system.begin(), system.end());
@@ -793,12 +794,12 @@ TEST(MainWindowSpelling, DictionaryFoldersPutTheUsersFirstAndCountCaseVariantsOn
     EXPECT_EQ(same.userWordFile, u"/home/ann/data/Dictionary/ann.txt");
     EXPECT_EQ(apart.userWordFile, u"/home/ann/data/Dictionary/userwords.txt");
     EXPECT_EQ(same.dictionaries, std::vector<std::u16string>{u"en_US"});
-    EXPECT_EQ(TZOLQEForm::debianDictionaryName(u"AMERICAN.ADM"), u"en_US");
-    EXPECT_EQ(TZOLQEForm::debianDictionaryName(u"VorlAdd.adm"), u"");
+    EXPECT_EQ(TZOLQEFormTestAccess::debianDictionaryName(u"AMERICAN.ADM"), u"en_US");
+    EXPECT_EQ(TZOLQEFormTestAccess::debianDictionaryName(u"VorlAdd.adm"), u"");
 }
 
 TEST_F(MainWindowTest, TheSpellCheckerStartsOnTheMappedDictionariesWhenNoneAreInstalled) {
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     ASSERT_NE(form.AddictSpell, nullptr);
     EXPECT_EQ(engineSpellChecker(), form.AddictSpell);
     EXPECT_EQ(form.AddictSpell->configuration().mainDictionaries, std::vector<std::u16string>{u"en_US"});
@@ -807,7 +808,7 @@ TEST_F(MainWindowTest, TheSpellCheckerStartsOnTheMappedDictionariesWhenNoneAreIn
 }
 
 TEST_F(MainWindowTest, MessageLinesTakeTheirColoursWhileLineColoursAreOn) {
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     form.resize(800, 600);
     form.show();
     fileinfoclass document;
@@ -855,7 +856,7 @@ TEST_F(MainWindowTest, MessageLinesTakeTheirColoursWhileLineColoursAreOn) {
 }
 
 TEST_F(MainWindowTest, TheDocumentEditorsColourTheirLinesThroughTheWindow) {
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     EXPECT_TRUE(static_cast<bool>(form.ui->LMDEdit1->linesPainted));
     EXPECT_TRUE(static_cast<bool>(form.ui->LMDStructureEdit->linesPainted));
     // A paint of a document editor reaches getLineColors: its marked line takes the error colours.
@@ -872,23 +873,23 @@ TEST_F(MainWindowTest, TheDocumentEditorsColourTheirLinesThroughTheWindow) {
 }
 
 TEST_F(MainWindowTest, TheClipboardMonitorJoinsAndLeavesWithItsOption) {
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     prg->editorConfig->Flags40 |= 0x1000;
-    form.updateMenus(TZOLQEForm::kMenusClipboard);
+    form.updateMenus(TZOLQEFormTestAccess::kMenusClipboard);
     EXPECT_EQ(form.ClipboardChain.flags, ClipboardClass::kJoined);
-    form.updateMenus(TZOLQEForm::kMenusClipboard);  // joined once
+    form.updateMenus(TZOLQEFormTestAccess::kMenusClipboard);  // joined once
     EXPECT_EQ(form.ClipboardChain.flags, ClipboardClass::kJoined);
     prg->editorConfig->Flags40 &= ~0x1000u;
-    form.updateMenus(TZOLQEForm::kMenusClipboard);
+    form.updateMenus(TZOLQEFormTestAccess::kMenusClipboard);
     EXPECT_EQ(form.ClipboardChain.flags, 0u);
     prg->editorConfig->Flags40 |= 0x1000;
-    form.updateMenus(TZOLQEForm::kMenusClipboard);
+    form.updateMenus(TZOLQEFormTestAccess::kMenusClipboard);
     form_.reset();  // the destructor leaves the chain: a later change of the clipboard reaches nobody
     QGuiApplication::clipboard()->setText(QStringLiteral("after the window"));
 }
 
 TEST_F(MainWindowTest, FileExitClosesThroughTheCloseQuery) {
-    TZOLQEForm& form = build();
+    TZOLQEFormTestAccess& form = build();
     EXPECT_TRUE(form.isVisible());
     form.FileExitClick();
     EXPECT_FALSE(form.isVisible());
@@ -905,7 +906,7 @@ TEST_F(MainWindowTest, StoredWindowPlacesOffEveryScreenComeBackOnScreen) {
         prg->interfaceSettings->MainFormTop = c.top;
         prg->interfaceSettings->MainFormWidth = c.width;
         prg->interfaceSettings->MainFormHeight = c.height;
-        TZOLQEForm& form = build();
+        TZOLQEFormTestAccess& form = build();
         const QRect screen = form.screen()->availableGeometry();
         EXPECT_TRUE(screen.intersects(form.geometry()));
         EXPECT_GT(form.width(), 0);
@@ -924,7 +925,7 @@ TEST_F(MainWindowTest, LargeScreensTakeTheLargeImages) {
     const Case cases[] = {{96, 16, 16, 16}, {143, 16, 16, 16}, {144, 20, 24, 16}, {167, 20, 24, 16}, {168, 20, 24, 32}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dpi);
-        TZOLQEForm& form = build();
+        TZOLQEFormTestAccess& form = build();
         form.takeLargeImagesForDpi(c.dpi);
         EXPECT_EQ(form.ui->ResultsWindowTabImages->width(), c.tabs);
         EXPECT_EQ(form.ui->ResultsWindowMessageImages->width(), c.messages);

@@ -80,7 +80,7 @@ protected:
         prg->runtimeState->startupFinished = 1;
         prg->interfaceSettings->TipFlags &= ~interfaceclass::kTipRepeatLast;
         // Every status text is seconds after the last: none is held back by the one before.
-        form().statusTicks = [ticks = std::uint64_t{0}]() mutable { return ticks += 10'000; };
+        form().StatusLine.statusTicks = [ticks = std::uint64_t{0}]() mutable { return ticks += 10'000; };
         ASSERT_EQ(open({}, 0, &doc), 0);
         view = form().ui->LMDEdit1;
         ASSERT_EQ(view->editDocument(), doc->editDocument);

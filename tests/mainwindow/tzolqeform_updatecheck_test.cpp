@@ -23,6 +23,7 @@
 #include "tests/testsupport/makerhost.h"
 #include "tests/testsupport/movedhttpclock.h"
 #include "tests/testsupport/processguards.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 #include "web/httpclientsetup.h"
 #include "web/updatecheck.h"
 
@@ -63,8 +64,8 @@ std::string keyFile() { return std::string(ZOL_NET_TEST_CERT_DIR) + "/loopback-k
 constexpr std::int32_t kToday = 736419;
 
 /// Reaches the window's quick check, which only the idle handler calls.
-struct QuickCheck : TZOLQEForm {
-    static void run(TZOLQEForm& form) { (form.*&QuickCheck::QuickUpdateCheck)(0); }
+struct QuickCheck : TZOLQEFormTestAccess {
+    static void run(TZOLQEFormTestAccess& form) { (form.*&QuickCheck::QuickUpdateCheck)(0); }
 };
 
 class UpdateCheckTest : public DocumentWindowTest {
@@ -78,7 +79,7 @@ protected:
         host.emplace(u"127.0.0.1:" + u16(std::to_string(server.port())));
         openedAddresses().clear();
         displayHelp.emplace(engineEntryPoints().ZOLDisplayHelpW, &recordDisplayHelp);
-        form().updateCheckToday = [] { return kToday; };
+        form().UpdateChecks.updateCheckToday = [] { return kToday; };
         setBeepHook([this] { ++beeps; });
         pinKey(maker.publicPem());
         installer = "#!/bin/sh\necho \"$@\" > '" + folder_ + "/ran'\nexit 0\n";
@@ -128,7 +129,7 @@ protected:
     /// Runs a full check to its end.
     void runCheck(std::uint32_t flags = 0) {
         form().StartUpdateCheck(nullptr, flags);
-        ASSERT_TRUE(waitUntil([&] { return !form().UpdateCheckRunning; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !form().UpdateChecks.UpdateCheckRunning; }, 10000));
     }
     /// Waits for a running download to end.
     void waitForDownload() {
@@ -218,7 +219,7 @@ TEST_F(UpdateCheckTest, TheQuickCheckAsksOnlyWhenDueAndItsReplyShowsTheNotice) {
     reminderDay() = kToday - 14;
     state().runFlags.fetch_and(~volatileclass::kRunSuggestUpdateCheck);
     QuickCheck::run(form());
-    EXPECT_FALSE(form().QuickUpdateSlot.client);
+    EXPECT_FALSE(form().UpdateChecks.QuickUpdateSlot.client);
     EXPECT_TRUE(state().runFlags.load() & volatileclass::kRunSuggestUpdateCheck);
     reminderDay() = kToday - 13;
     state().runFlags.fetch_and(~volatileclass::kRunSuggestUpdateCheck);
@@ -229,11 +230,11 @@ TEST_F(UpdateCheckTest, TheQuickCheckAsksOnlyWhenDueAndItsReplyShowsTheNotice) {
     settings().QuickUpdateCheckLastDate_kedV160 = kToday - 8;
     state().runFlags.fetch_or(volatileclass::kRunQuiet);
     QuickCheck::run(form());
-    EXPECT_FALSE(form().QuickUpdateSlot.client);
+    EXPECT_FALSE(form().UpdateChecks.QuickUpdateSlot.client);
     state().runFlags.fetch_and(~volatileclass::kRunQuiet);
     settings().Flags4 &= ~interfaceclass::kFlags4QuickUpdateCheck;
     QuickCheck::run(form());
-    EXPECT_FALSE(form().QuickUpdateSlot.client);
+    EXPECT_FALSE(form().UpdateChecks.QuickUpdateSlot.client);
     settings().Flags4 |= interfaceclass::kFlags4QuickUpdateCheck;
     EXPECT_TRUE(server.requests().empty());
 
@@ -250,23 +251,23 @@ TEST_F(UpdateCheckTest, TheQuickCheckAsksOnlyWhenDueAndItsReplyShowsTheNotice) {
     EXPECT_EQ(beeps, 1);
     // The idle handler frees the finished client.
     form().freeFinishedQuickUpdateClient();
-    EXPECT_FALSE(form().QuickUpdateSlot.client);
+    EXPECT_FALSE(form().UpdateChecks.QuickUpdateSlot.client);
 
     // Without a host nothing is asked.
     host.emplace(u"");
     settings().QuickUpdateCheckLastDate_kedV160 = 0;
     QuickCheck::run(form());
-    EXPECT_FALSE(form().QuickUpdateSlot.client);
+    EXPECT_FALSE(form().UpdateChecks.QuickUpdateSlot.client);
 }
 
 TEST_F(UpdateCheckTest, AQuickReplyWithAFreeUpdateStartsAQuietFullCheck) {
     settings().Flags5 |= interfaceclass::kFlags5AutoUpdate;
     answerCheck("");
     form().ParseUpdateReply(parseQuickUpdateReply(":FREEUPDATEAVAIL::Update"));
-    EXPECT_TRUE(form().UpdateCheckRunning);
+    EXPECT_TRUE(form().UpdateChecks.UpdateCheckRunning);
     ASSERT_TRUE(waitUntil([&] { return !server.requests().empty(); }, 10000));
     EXPECT_NE(server.requests()[0].find("flags=100992&force=0"), std::string::npos);  // 0x8000 | 0x10000 | 0xA80
-    ASSERT_TRUE(waitUntil([&] { return !form().UpdateCheckRunning; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !form().UpdateChecks.UpdateCheckRunning; }, 10000));
     // A reply without "::" keeps the date and the notice, and the bit stays as it was.
     settings().QuickUpdateCheckLastDate_kedV160 = 5;
     settings().Flags5 &= ~interfaceclass::kFlags5AutoUpdate;
@@ -354,7 +355,7 @@ TEST_F(UpdateCheckTest, AHugeOrJunkReplyIsReadWithoutHarm) {
     runCheck();
     EXPECT_TRUE(script.shown().empty());
     EXPECT_FALSE(updates().pendingUpdate);
-    EXPECT_TRUE(form().UpdateCheckTimer);
+    EXPECT_TRUE(form().UpdateChecks.UpdateCheckTimer);
 }
 
 TEST_F(UpdateCheckTest, AFailedCheckIsReportedByItsTimeOutAndASecondStartWaits) {
@@ -363,20 +364,20 @@ TEST_F(UpdateCheckTest, AFailedCheckIsReportedByItsTimeOutAndASecondStartWaits) 
     missing.reason = "Not Found";
     server.route("/php/updatecheck.php3", missing);
     form().StartUpdateCheck(nullptr, 0);
-    EXPECT_TRUE(form().UpdateCheckRunning);
+    EXPECT_TRUE(form().UpdateChecks.UpdateCheckRunning);
     form().StartUpdateCheck(nullptr, 0);
     EXPECT_EQ(status(), QStringLiteral("Already checking for updates."));
     EXPECT_EQ(beeps, 1);
-    ASSERT_TRUE(waitUntil([&] { return !form().UpdateCheckRunning; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !form().UpdateChecks.UpdateCheckRunning; }, 10000));
     EXPECT_TRUE(script.shown().empty());  // a 404 shows nothing at once
-    ASSERT_TRUE(form().UpdateCheckTimer);
-    EXPECT_EQ(form().UpdateCheckTimer->interval(), 20000);
+    ASSERT_TRUE(form().UpdateChecks.UpdateCheckTimer);
+    EXPECT_EQ(form().UpdateChecks.UpdateCheckTimer->interval(), 20000);
     script.reply(kIdOk);
-    form().UpdateCheckTimer->fire();
+    form().UpdateChecks.UpdateCheckTimer->fire();
     ASSERT_EQ(captions(), std::vector<std::u16string>{u"Zolvane: Update Check Failed"});
     EXPECT_EQ(script.shown()[0].instruction, u"A problem occurred performing the update check.");
     EXPECT_EQ(script.shown()[0].text.find(u"No update host"), std::u16string::npos);
-    EXPECT_FALSE(form().UpdateCheckSlot1.client);
+    EXPECT_FALSE(form().UpdateChecks.UpdateCheckSlot1.client);
 
     // Without the maker's host a check the user asks for fails at once, saying that no host is set (no network
     // fault), and "Checking for updates..." does not stay; a quiet one says nothing.
@@ -384,11 +385,11 @@ TEST_F(UpdateCheckTest, AFailedCheckIsReportedByItsTimeOutAndASecondStartWaits) 
     script.reply(kIdOk);
     form().StartUpdateCheck(nullptr, 0);
     ASSERT_EQ(captions().size(), 2u);
-    EXPECT_EQ(script.shown()[1].text, TZOLQEForm::kNoUpdateHostText);
+    EXPECT_EQ(script.shown()[1].text, TZOLQEFormTestAccess::kNoUpdateHostText);
     EXPECT_EQ(status(), QString());
     form().StartUpdateCheck(nullptr, kUpdateCheckQuiet);
     EXPECT_EQ(captions().size(), 2u);
-    EXPECT_FALSE(form().UpdateCheckRunning);
+    EXPECT_FALSE(form().UpdateChecks.UpdateCheckRunning);
 }
 
 TEST_F(UpdateCheckTest, AnOfferedInstallerIsDownloadedVerifiedAndRunOnlyAfterYes) {
@@ -415,8 +416,8 @@ TEST_F(UpdateCheckTest, AnOfferedInstallerIsDownloadedVerifiedAndRunOnlyAfterYes
     ASSERT_TRUE(waitUntil([&] { return fs::exists(local) && fs::file_size(local) > 40; }, 10000));
     // A plain text replaces the navy note only once that note has stood for 2 s.
     std::uint64_t ticks = 1000000;
-    form().statusTicks = [&] { return ticks; };
-    form().showStatusMessage(u"Downloading software update now.", TZOLQEForm::kStatusNotice);
+    form().StatusLine.statusTicks = [&] { return ticks; };
+    form().showStatusMessage(u"Downloading software update now.", TZOLQEFormTestAccess::kStatusNotice);
     ticks += 2500;
     onUpdateDownloadProgress(updates());
     SCOPED_TRACE(status().toStdString());

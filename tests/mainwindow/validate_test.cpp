@@ -20,6 +20,7 @@
 #include "program/interfaceclass.h"
 #include "tests/mainwindow/documentwindowtest.h"
 #include "tests/testsupport/guitest.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QDir>
 #include <QAction>
@@ -72,7 +73,7 @@ protected:
         return engineEntryPoints().ZOLGetIntegerEZ(document.resultHandle, id);
     }
     std::string countsText(const fileinfoclass& document) {
-        const std::u16string text = TZOLQEForm::resultCountsText(engineCount(document, 6000), engineCount(document, 6001),
+        const std::u16string text = TZOLQEFormTestAccess::resultCountsText(engineCount(document, 6000), engineCount(document, 6001),
                                                                  engineCount(document, 6007), engineCount(document, 6008));
         return QString::fromStdU16String(text).toStdString();
     }
@@ -227,12 +228,12 @@ TEST_F(ValidateCommandTest, NothingIsCheckedBeforeStartUpOrOnABlankDocument) {
     ASSERT_EQ(open({}, 0, &blank), 0);
     blank->editDocument->setText(u"  \n\t\n");
     script.reply(kIdNo);
-    EXPECT_EQ(form().ValidateIt(nullptr, nullptr, TZOLQEForm::kValidateCurrent, -1), 1);
+    EXPECT_EQ(form().ValidateIt(nullptr, nullptr, TZOLQEFormTestAccess::kValidateCurrent, -1), 1);
     ASSERT_FALSE(script.shown().empty());
     EXPECT_EQ(script.shown().back().caption, u"Zolvane: Empty Document");
     EXPECT_FALSE(blank->isChecked());
 
-    EXPECT_THROW(form().ValidateIt(nullptr, nullptr, TZOLQEForm::kValidateGiven, -1), Exception);
+    EXPECT_THROW(form().ValidateIt(nullptr, nullptr, TZOLQEFormTestAccess::kValidateGiven, -1), Exception);
 }
 
 TEST_F(ValidateCommandTest, F6OnABlankDocumentSaysWhyNothingIsChecked) {
@@ -345,8 +346,8 @@ TEST_F(ValidateAllTest, TheValidateMenuHoldsTheFixedItemsOnce) {
 TEST_F(ValidateAllTest, TheValidationTypeItemsFollowTheEngineListAndCheckWithTheirType) {
     fileinfoclass* document = openChecked(kFaultyPage);
     ASSERT_NE(document, nullptr);
-    form().updateMenus(TZOLQEForm::kMenusValidate);
-    form().updateMenus(TZOLQEForm::kMenusValidate);  // rebuilt, not added twice
+    form().updateMenus(TZOLQEFormTestAccess::kMenusValidate);
+    form().updateMenus(TZOLQEFormTestAccess::kMenusValidate);  // rebuilt, not added twice
     const std::int32_t configuration = prg->runtimeState->configurationHandle;
     ASSERT_GE(configuration, 0);
     const EngineEntryPoints& engine = engineEntryPoints();
@@ -403,7 +404,7 @@ TEST_F(ValidateAllTest, TheValidateButtonDropsDownItsMenuMadeForTheCurrentDocume
         }
         return -100;
     };
-    form().updateMenus(TZOLQEForm::kMenusValidate);
+    form().updateMenus(TZOLQEFormTestAccess::kMenusValidate);
     ASSERT_EQ(checkedType(), 0);  // a document never checked: "Full"
     QAction* other = nullptr;
     for (QAction* item : menu->actions())
@@ -434,7 +435,7 @@ struct FaultyEngine {
             if (fault == Fault::Fail) return -10;  // a failure the engine reports itself: no error box of ours
             // The user closes them: on the main thread, which answers events while a check runs on a worker.
             const auto closeAll = [] {
-                ZOLQEForm->CloseALLFiles(TZOLQEForm::kCloseNoQuestions | TZOLQEForm::kCloseNoPlaceholder);
+                ZOLQEForm->CloseALLFiles(TZOLQEFormTestAccess::kCloseNoQuestions | TZOLQEFormTestAccess::kCloseNoPlaceholder);
             };
             if (QThread::currentThread() == qApp->thread())
                 closeAll();
@@ -520,7 +521,7 @@ struct TwelveTypesEngine {
 TEST_F(ValidateAllTest, TwelveEngineTypesGiveShortcutsUpToAlt0AndEscapedCaptions) {
     fileinfoclass* document = openChecked(kFaultyPage);
     ASSERT_NE(document, nullptr);
-    form().updateMenus(TZOLQEForm::kMenusValidate);  // the configuration is loaded
+    form().updateMenus(TZOLQEFormTestAccess::kMenusValidate);  // the configuration is loaded
     EngineEntryPoints& engine = engineEntryPoints();
     TwelveTypesEngine::realInteger = engine.ZOLGetIntegerEZ;
     TwelveTypesEngine::realString = engine.ZOLGetString2W;
@@ -528,7 +529,7 @@ TEST_F(ValidateAllTest, TwelveEngineTypesGiveShortcutsUpToAlt0AndEscapedCaptions
     engine.ZOLGetIntegerEZ = &TwelveTypesEngine::integer;
     engine.ZOLGetString2W = &TwelveTypesEngine::string;
     engine.ZOLGetFlag = &TwelveTypesEngine::flag;
-    form().updateMenus(TZOLQEForm::kMenusValidate);
+    form().updateMenus(TZOLQEFormTestAccess::kMenusValidate);
     engine.ZOLGetIntegerEZ = TwelveTypesEngine::realInteger;
     engine.ZOLGetString2W = TwelveTypesEngine::realString;
     engine.ZOLGetFlag = TwelveTypesEngine::realFlag;
@@ -592,6 +593,6 @@ TEST_F(ValidateCommandTest, ScreenshotsOfACheckedDocumentWithTheTipsWindowAndOfA
         EXPECT_TRUE(dialog.grab().save(folder.filePath("notice.png")));
     };
     script.reply(capture);
-    form().showNoticeByCode(TZOLQEForm::kNoticeTidyMissing);
+    form().showNoticeByCode(TZOLQEFormTestAccess::kNoticeTidyMissing);
     std::printf("screenshots: %s/checked-with-tips.png, notice.png\n", folder.absolutePath().toUtf8().constData());
 }

@@ -25,6 +25,7 @@
 #include "program/volatileclass.h"
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/programtest.h"
+#include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QAction>
 #include <QDir>
@@ -48,7 +49,7 @@ namespace {
 const char16_t* const kRealEngine = u"" ZOL_TEST_ENGINE_LIBRARY;
 
 /// The main window with its settings and menu steps counted.
-class SpyForm : public TZOLQEForm {
+class SpyForm : public TZOLQEFormTestAccess {
 public:
     std::map<std::string, int> calls;
     std::uint32_t browserFlags = 0;
@@ -162,7 +163,7 @@ TEST_F(WindowLayoutTest, EveryRequestBitOfUpdateMenusDoesItsStep) {
     // Bit 1 stands for the mask but not for the Validate menu, the New submenu or the caption.
     form.calls.clear();
     form.ui->OpenDockablePanelSPX->setWindowTitle("caption");
-    form.updateMenus(TZOLQEForm::kMenusAll);
+    form.updateMenus(TZOLQEFormTestAccess::kMenusAll);
     EXPECT_EQ(form.calls["validationTypes"], 0);
     EXPECT_EQ(form.calls["newMenu"], 0);
     EXPECT_EQ(form.calls["resultsTabs"], 1);
@@ -171,7 +172,7 @@ TEST_F(WindowLayoutTest, EveryRequestBitOfUpdateMenusDoesItsStep) {
     // The edit layer refreshes the menus through the window (kMenusDocumentOptions after a refused tab width).
     ASSERT_TRUE(editViewWindowHooks().refreshMenus);
     form.ui->OpenDockablePanelSPX->setWindowTitle("caption");
-    editViewWindowHooks().refreshMenus(TZOLQEForm::kMenusOpenDocumentsCaption);
+    editViewWindowHooks().refreshMenus(TZOLQEFormTestAccess::kMenusOpenDocumentsCaption);
     EXPECT_EQ(form.ui->OpenDockablePanelSPX->windowTitle(), "(0) Open Documents");
     // While closing: 2 and nothing done.
     state().closing = 1;
@@ -185,14 +186,14 @@ TEST_F(WindowLayoutTest, TheToolbarLockAndItsModifier) {
     SpyForm& form = build();
     ui().Flags4 |= 0x4;
     // Restoring a layout: draggable meanwhile.
-    form.updateMenus(TZOLQEForm::kMenusToolbarsUnlocked | TZOLQEForm::kMenusToolbarLock);
+    form.updateMenus(TZOLQEFormTestAccess::kMenusToolbarsUnlocked | TZOLQEFormTestAccess::kMenusToolbarLock);
     EXPECT_TRUE(form.ui->MainToolbarSPX->isMovable());
     EXPECT_FALSE(form.ui->Shell1DockablePanelSPX->isLocked());
-    form.updateMenus(TZOLQEForm::kMenusToolbarLock);
+    form.updateMenus(TZOLQEFormTestAccess::kMenusToolbarLock);
     EXPECT_FALSE(form.ui->MainToolbarSPX->isMovable());
     EXPECT_EQ(form.ui->Shell1DockablePanelSPX->features(), QDockWidget::NoDockWidgetFeatures);
     ui().Flags4 &= ~0x4u;
-    form.updateMenus(TZOLQEForm::kMenusToolbarLock);
+    form.updateMenus(TZOLQEFormTestAccess::kMenusToolbarLock);
     EXPECT_TRUE(form.ui->MainToolbarSPX->isMovable());
     EXPECT_TRUE(form.ui->Shell1DockablePanelSPX->features() & QDockWidget::DockWidgetMovable);
 }
@@ -205,12 +206,12 @@ TEST_F(WindowLayoutTest, ResultsFontAndItemHeights) {
         int height;
     };
     const Case cases[] = {{false, 96, false, 18}, {true, 96, true, 21}, {true, 192, false, 17}, {false, 192, true, 18}};
-    for (const Case& c : cases) EXPECT_EQ(TZOLQEForm::resultsItemHeight(c.segoe, c.dpi, c.larger), c.height);
+    for (const Case& c : cases) EXPECT_EQ(TZOLQEFormTestAccess::resultsItemHeight(c.segoe, c.dpi, c.larger), c.height);
 
     SpyForm& form = build();
     ui().ResultsWindowFontName.setString(u"segoe ui");
     ui().Flags4 |= 0x40;
-    form.updateMenus(TZOLQEForm::kMenusResultsFont);
+    form.updateMenus(TZOLQEFormTestAccess::kMenusResultsFont);
     EXPECT_EQ(form.ui->ResultsPageControl->font().pointSize(), 10);
     EXPECT_EQ(form.resultsFont().pointSize(), 10);
     // The results views read one point larger than the results window.
@@ -220,14 +221,14 @@ TEST_F(WindowLayoutTest, ResultsFontAndItemHeights) {
 TEST_F(WindowLayoutTest, LinksColumnsKeepAWidthTheUserSet) {
     SpyForm& form = build();
     ui().Flags4 &= ~0x2000u;
-    form.updateMenus(TZOLQEForm::kMenusLinksColumns);
+    form.updateMenus(TZOLQEFormTestAccess::kMenusLinksColumns);
     EXPECT_TRUE(form.ui->LinksListView->isColumnHidden(1));
     ui().Flags4 |= 0x2000;
-    form.updateMenus(TZOLQEForm::kMenusLinksColumns);
+    form.updateMenus(TZOLQEFormTestAccess::kMenusLinksColumns);
     EXPECT_FALSE(form.ui->LinksListView->isColumnHidden(1));
     EXPECT_EQ(form.ui->LinksListView->columnWidth(1), scaleForDpi(150));  // the default width again
     form.ui->LinksListView->setColumnWidth(2, 333);
-    form.updateMenus(TZOLQEForm::kMenusLinksColumns);
+    form.updateMenus(TZOLQEFormTestAccess::kMenusLinksColumns);
     EXPECT_EQ(form.ui->LinksListView->columnWidth(2), 333);
     EXPECT_FALSE(form.ui->LinksListView->isColumnHidden(3));  // Status always stays
 }
@@ -240,7 +241,7 @@ TEST_F(WindowLayoutTest, EveryApplySettingsBit) {
     ui().Flags40 &= ~0x4u;
     ui().Flags40 ^= 0x100;
     form.calls.clear();
-    form.applySettings(TZOLQEForm::kApplyEditViewsOnly);
+    form.applySettings(TZOLQEFormTestAccess::kApplyEditViewsOnly);
     EXPECT_EQ(form.ui->ViewGutterBtn->isChecked(), bool(ui().Flags40 & 0x100));
     EXPECT_FALSE(form.ui->MainToolbarSPX->isHidden());
     EXPECT_EQ(form.calls["browser"], 0);
@@ -255,13 +256,13 @@ TEST_F(WindowLayoutTest, EveryApplySettingsBit) {
     // 0x1 keeps the placement; 0x2 refreshes every menu (whose mask records it after all); 0x8 goes to the
     // browser pane.
     state().normalPlacementValid = 0;
-    form.applySettings(TZOLQEForm::kApplyKeepPlacement);
+    form.applySettings(TZOLQEFormTestAccess::kApplyKeepPlacement);
     EXPECT_EQ(state().normalPlacementValid, 0);
-    form.applySettings(TZOLQEForm::kApplyKeepPlacement | TZOLQEForm::kApplyLayout | TZOLQEForm::kApplyViews |
-                       TZOLQEForm::kApplyKeepScheme);
+    form.applySettings(TZOLQEFormTestAccess::kApplyKeepPlacement | TZOLQEFormTestAccess::kApplyLayout | TZOLQEFormTestAccess::kApplyViews |
+                       TZOLQEFormTestAccess::kApplyKeepScheme);
     EXPECT_EQ(state().normalPlacementValid, 1);
     EXPECT_EQ(form.calls["resultsTabs"], 1);
-    EXPECT_EQ(form.browserFlags & TZOLQEForm::kApplyViews, TZOLQEForm::kApplyViews);
+    EXPECT_EQ(form.browserFlags & TZOLQEFormTestAccess::kApplyViews, TZOLQEFormTestAccess::kApplyViews);
     EXPECT_EQ(state().mainWindowReady, 1);
     // Every bit at once, and every setting word with every bit set: no crash, and ready again.
     ui().Flags40 = ui().Flags2V45 = ui().Flags3 = ui().Flags4 = 0xFFFFFFFF;
@@ -287,7 +288,7 @@ TEST(ResultsPanelHeight, StoredHeightsAreCorrected) {
                           {150, 800, 150}, {681, 800, 680}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
-        EXPECT_EQ(TZOLQEForm::correctedResultsHeight(c.stored, c.panel), c.height);
+        EXPECT_EQ(TZOLQEFormTestAccess::correctedResultsHeight(c.stored, c.panel), c.height);
     }
 }
 
@@ -364,14 +365,14 @@ TEST_F(WindowLayoutTest, BeginnerModeKeepsTheMessageWindowAndHidesTheBrowserItem
     ui().Flags3 = (ui().Flags3 | 0x800) & ~0x20u;
     ui().Flags40 |= 0x100000;
     form.calls.clear();
-    form.applySettings(TZOLQEForm::kApplyLayout);
+    form.applySettings(TZOLQEFormTestAccess::kApplyLayout);
     EXPECT_TRUE(ui().Flags3 & 0x20);
     EXPECT_FALSE(form.ui->MessagePanelSPX->isHidden());
     EXPECT_EQ(form.calls["browserOff"], 1);
     EXPECT_FALSE(form.ui->ViewWebBrowser->isVisible());
     EXPECT_FALSE(form.ui->ViewBrowserBtn->isEnabled());
     ui().Flags3 &= ~(0x800u | 0x20u);
-    form.applySettings(TZOLQEForm::kApplyLayout);
+    form.applySettings(TZOLQEFormTestAccess::kApplyLayout);
     EXPECT_TRUE(form.ui->MessagePanelSPX->isHidden());
     EXPECT_TRUE(form.ui->ViewBrowserBtn->isEnabled());
     // The navigation hints of browser preview mode.
@@ -516,7 +517,7 @@ TEST_F(WindowLayoutTest, ScreenshotsOfTheLayouts) {
     // The program's own icon, which the offscreen window shows nowhere.
     const QString icon = QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER "/../../screenshots")).absoluteFilePath("program_icon.png");
     EXPECT_FALSE(form.windowIcon().isNull());
-    ASSERT_TRUE(TZOLQEForm::programIcon().pixmap(64, 64).save(icon));
+    ASSERT_TRUE(TZOLQEFormTestAccess::programIcon().pixmap(64, 64).save(icon));
     ui().Flags40 |= 0x8000;
     ui().Flags40 &= ~0x400000u;
     form.applySettings(0);

@@ -120,7 +120,7 @@ TEST_F(BrowserPaneOnTheEngine, PreviewsALocalPageAndBrowsesALoopbackPage) {
     form().show();
     open(file("preview.html", "<html><body><h1>Preview of the edited page</h1><p>Local text.</p></body></html>"));
     form().toggleWebBrowser(0x1);
-    if (!form().WebBrowser) GTEST_SKIP() << "the browser engine cannot start";
+    if (!form().BrowserPane.WebBrowser) GTEST_SKIP() << "the browser engine cannot start";
     const auto sourceHas = [this](const char* text) {
         const fileinfoclass* source = form().getWBSourceDocument(nullptr, false);
         return source && source->editDocument &&
