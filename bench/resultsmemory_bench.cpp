@@ -12,7 +12,9 @@
 // first check of a new document without a file type, which chooses the type and its scheme first; BM_F6ResultsHidden
 // the first check of a session's page with the results window hidden, which the check shows. BM_RefreshPieces
 // times the pieces after the engine returns one by one (the import, the Main list's fill, the first jump to an error).
-// Dialogs are answered by a reply script. ZOL_BENCH_SECTIONS sets the page's sections (12,500 by default: about
+// BM_F6TenTimes checks the same unchanged page ten times in a row and reads malloc's bytes in use over every arena
+// (mallinfo2) after each: first_ and tenth_B_per_message above the page without results, grown_pct the largest
+// rise of a later check over the first. Dialogs are answered by a reply script. ZOL_BENCH_SECTIONS sets the page's sections (12,500 by default: about
 // 62,500 messages; 69,200 make the 20 MB page of about 345,000); ZOL_BENCH_WRAP=0 turns word wrap off in the
 // editor (on by default).
 #include "bench/benchwindow.h"
@@ -316,7 +318,7 @@ BENCHMARK(BM_RefreshPieces)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 void BM_F6TenTimes(benchmark::State& state) {
     BenchWindow& window = *theWindow;
     ModalReplyScript replies;
-    const int kChecks = std::getenv("HT_CHECKS") ? std::atoi(std::getenv("HT_CHECKS")) : 10;
+    constexpr int kChecks = 10;
     double first = 0, last = 0, most = 0;
     for (auto _ : state) {
         if (window.document->isChecked()) window.document->freeResults();
@@ -327,7 +329,6 @@ void BM_F6TenTimes(benchmark::State& state) {
             QCoreApplication::processEvents();
             for (ReportListView* list = window.form->ui->ResultsListView; list && list->pendingRows() > 0;)
                 QCoreApplication::processEvents();
-            if (std::getenv("HT_FREE")) window.form->freePendingEditDocuments();
             const double held = bytesInUse() - start;
             if (i == 0) first = held;
             most = std::max(most, held);
@@ -342,7 +343,6 @@ void BM_F6TenTimes(benchmark::State& state) {
     state.counters["tenth_MiB"] = last / 1048576.0;
     state.counters["grown_pct"] = first > 0 ? (most - first) * 100.0 / first : 0;
     if (!window.document->isChecked()) state.SkipWithError("the check did not end");
-    if (std::getenv("HT_EXIT")) _exit(0);
 }
 BENCHMARK(BM_F6TenTimes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
