@@ -15,7 +15,10 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <fstream>
+
+#include <time.h>
 
 namespace {
 
@@ -92,6 +95,51 @@ void openDocuments(TZOLQEFormTestAccess& form, int count) {
         if (form.AddNewFileTab(request) != 0) return;
     }
 }
+
+/// The CPU time the calling thread has used, in microseconds: on a loaded machine the work is told apart from the
+/// time the thread waited for a core.
+double threadCpuUs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+/// Opening new documents one after another into the shown window, as many File > New would: 100 and then 1,000
+/// from a window with one document, each timed alone (wall and main-thread CPU time). ratio is the time of a
+/// document among 1,000 over its time among 100 (cpu_ratio the same in CPU time): 1 when opening is linear in
+/// the documents open.
+void BM_OpenDocumentsPerDocument(benchmark::State& state) {
+    TZOLQEForm& form = *theWindow->form;
+    using Clock = std::chrono::steady_clock;
+    struct PerDocument {
+        double us = 0, cpuUs = 0;
+    };
+    const auto perDocument = [&form](int count) {
+        form.CloseALLFiles(TZOLQEForm::kCloseNoQuestions);
+        QCoreApplication::processEvents();
+        const auto start = Clock::now();
+        const double cpu = threadCpuUs();
+        for (int i = 0; i < count; ++i) {  // the first takes the place of the placeholder Close All left
+            AddNewFileTabParmClass request;
+            if (form.AddNewFileTab(request) != 0) break;
+        }
+        QCoreApplication::processEvents();  // the layout and paint a shown window owes its new tabs
+        return PerDocument{std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count,
+                           (threadCpuUs() - cpu) / count};
+    };
+    PerDocument hundred, thousand;
+    for (auto _ : state) {
+        hundred = perDocument(100);
+        thousand = perDocument(1000);
+    }
+    state.counters["per_document_100_us"] = hundred.us;
+    state.counters["per_document_1000_us"] = thousand.us;
+    state.counters["ratio"] = hundred.us > 0 ? thousand.us / hundred.us : 0;
+    state.counters["cpu_per_document_100_us"] = hundred.cpuUs;
+    state.counters["cpu_per_document_1000_us"] = thousand.cpuUs;
+    state.counters["cpu_ratio"] = hundred.cpuUs > 0 ? thousand.cpuUs / hundred.cpuUs : 0;
+}
+BENCHMARK(BM_OpenDocumentsPerDocument)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 /// Close All (File > Close All) of n clean documents: linear in n. Argument 2: 1 with the window shown, 0 with it
 /// hidden, the baseline: the same work, where the tab strips lay out nothing until shown again.

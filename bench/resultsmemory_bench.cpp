@@ -12,7 +12,9 @@
 // first check of a new document without a file type, which chooses the type and its scheme first; BM_F6ResultsHidden
 // the first check of a session's page with the results window hidden, which the check shows. BM_RefreshPieces
 // times the pieces after the engine returns one by one (the import, the Main list's fill, the first jump to an error).
-// Dialogs are answered by a reply script. ZOL_BENCH_SECTIONS sets the page's sections (12,500 by default: about
+// BM_F6TenTimes checks the same unchanged page ten times in a row and reads malloc's bytes in use over every arena
+// (mallinfo2) after each: first_ and tenth_B_per_message above the page without results, grown_pct the largest
+// rise of a later check over the first. Dialogs are answered by a reply script. ZOL_BENCH_SECTIONS sets the page's sections (12,500 by default: about
 // 62,500 messages; 69,200 make the 20 MB page of about 345,000); ZOL_BENCH_WRAP=0 turns word wrap off in the
 // editor (on by default).
 #include "bench/benchwindow.h"
@@ -56,6 +58,14 @@ double mainThreadCpuMs() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+/// Malloc's bytes in use over every arena, mapped blocks included, after freed memory is given back.
+double bytesInUse() {
+    malloc_trim(0);
+    StrStoreWCarver::releaseSpareBlocks();
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
 double heldSince(double start) {
@@ -301,6 +311,40 @@ void BM_RefreshPieces(benchmark::State& state) {
     state.counters["jump_ms"] = jump;
 }
 BENCHMARK(BM_RefreshPieces)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+/// Ten F6 in a row on the same unchanged page, its results dropped first: malloc's bytes in use (every arena)
+/// above the page without results, after the first check and after each further one. A re-check holds what the
+/// first did: grown_pct is the largest rise of a later check's held bytes above the first's.
+void BM_F6TenTimes(benchmark::State& state) {
+    BenchWindow& window = *theWindow;
+    ModalReplyScript replies;
+    constexpr int kChecks = 10;
+    double first = 0, last = 0, most = 0;
+    for (auto _ : state) {
+        if (window.document->isChecked()) window.document->freeResults();
+        QCoreApplication::processEvents();
+        const double start = bytesInUse();
+        for (int i = 0; i < kChecks; ++i) {
+            window.form->ToolsValidateClick();
+            QCoreApplication::processEvents();
+            for (ReportListView* list = window.form->ui->ResultsListView; list && list->pendingRows() > 0;)
+                QCoreApplication::processEvents();
+            const double held = bytesInUse() - start;
+            if (i == 0) first = held;
+            most = std::max(most, held);
+            last = held;
+        }
+    }
+    const double messages = window.document->messages.inarray;
+    state.counters["messages"] = messages;
+    state.counters["first_B_per_message"] = messages > 0 ? first / messages : 0;
+    state.counters["tenth_B_per_message"] = messages > 0 ? last / messages : 0;
+    state.counters["first_MiB"] = first / 1048576.0;
+    state.counters["tenth_MiB"] = last / 1048576.0;
+    state.counters["grown_pct"] = first > 0 ? (most - first) * 100.0 / first : 0;
+    if (!window.document->isChecked()) state.SkipWithError("the check did not end");
+}
+BENCHMARK(BM_F6TenTimes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_F6First(benchmark::State& state) { f6(state, F6Case::First); }
 BENCHMARK(BM_F6First)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -217,11 +217,19 @@ void EditorLinkStore_Main::readAnswer(std::int32_t statusValue, const BatchLinkJ
 }
 
 bool EditorLinkStore_Main::refreshWhenAnswered() {
-    if (isLocal || (flags & kStatusFinal) || status != kNotChecked) return false;
+    if (!waitsForAnswer()) return false;
     const auto readInteger = engine().ZOLGetInteger5W;
     std::int32_t value = -1;
     if (!readInteger || readInteger(ZOLENGINE_LINK_STATUS, c_str(), &value) != 0) return false;
-    if (value < 0 || value > 127 || value == kNotChecked) return false;
+    return takeWhenAnswered(value);
+}
+
+void EditorLinkStore_Main::takeStatus(std::int32_t statusValue) {
+    if (asksStatus()) readAnswer(statusValue, nullptr);
+}
+
+bool EditorLinkStore_Main::takeWhenAnswered(std::int32_t value) {
+    if (!waitsForAnswer() || value < 0 || value > 127 || value == kNotChecked) return false;
     readAnswer(value, nullptr);  // the status just read is the answer's: not asked for again
     flags |= kAnswerRead;
     return true;
@@ -396,9 +404,8 @@ std::unique_ptr<EditorLinkStore_Loc> importLink(std::int32_t result, const LinkA
         link.setDisplayUrl(decoded.view());
     } else {
         checkOwnTextFree(link);
-        link.setString(u"[error computing path] (");
-        link.append(text);
-        link.append(u")");
+        // Made whole at its size, as the check information below: appended pieces would keep slack in every link.
+        link.setString(joinText({u"[error computing path] (", text.view(), u")"}).c_str());
         link.flags |= EditorLinkStore_Main::kSubmitted | EditorLinkStore_Main::kNoAbsolute;
     }
 
@@ -427,8 +434,7 @@ std::unique_ptr<EditorLinkStore_Loc> importLink(std::int32_t result, const LinkA
         const std::u16string_view why =
             char16View(getText ? getText(result, ZOLENGINE_RESULT_WHY_NO_ABSOLUTE_ADDRESS) : nullptr);
         if (!why.empty()) {
-            link.checkInfo = std::make_unique<StrStoreW>(error ? u"Error(s): " : u"Info: ");
-            link.checkInfo->append(why.data(), static_cast<int>(why.size()));
+            link.checkInfo = std::make_unique<StrStoreW>(joinText({error ? u"Error(s): " : u"Info: ", why}));
         } else if (!base.empty()) {
             link.checkInfo = std::make_unique<StrStoreW>(
                 u"Check the relative path and make sure that an absolute path can be properly computed from it.");

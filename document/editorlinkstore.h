@@ -119,6 +119,13 @@ public:
     /// reads the status alone and, once the checker answered, the rest as refreshStatus(nullptr) does, and marks
     /// the record kAnswerRead. True when it read an answer; a record not waiting is left alone (false).
     bool refreshWhenAnswered();
+    /// True for a record refreshWhenAnswered would ask about; asksStatus also for one refreshStatus would read.
+    bool waitsForAnswer() const noexcept { return !isLocal && !(flags & kStatusFinal) && status == kNotChecked; }
+    bool asksStatus() const noexcept { return !isLocal && !(flags & (kStatusFinal | kAnswerRead)); }
+    /// refreshWhenAnswered and refreshStatus(nullptr) with the status already read for many records at once
+    /// (ZOLGetLinkStatuses): statusValue as the engine gave it.
+    bool takeWhenAnswered(std::int32_t statusValue);
+    void takeStatus(std::int32_t statusValue);
     /// Compares the content type a server returned with the expected media type, then with the link's kind; the
     /// first rule that fails sets checkInfo to its text, statusText to "Check media type" and status to kBad.
     /// True when every rule passed.

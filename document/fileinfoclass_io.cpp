@@ -400,6 +400,7 @@ void fileinfoclass::setTextFromEngine(std::int32_t result, std::uint32_t options
         UndoGroup group(*structure);
         structure->setText(text);
     }
+    structure->clearUndo();  // nobody undoes the structure's making; its history would copy the text
     structureDocument = structure.release();  // retired like editDocument, never deleted here
     textFlags |= kTextStructureBuilt;
 }
@@ -426,6 +427,8 @@ bool fileinfoclass::setStructureText(std::u16string_view text, std::size_t piece
             }
         }
     }
+    // Nobody undoes the structure's making: its undo history would keep a second copy of the whole text.
+    structure->clearUndo();
     retireEditDocument(structureDocument);
     structureDocument = structure.release();  // retired like editDocument, never deleted here
     textFlags |= kTextStructureBuilt;

@@ -36,6 +36,7 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -624,11 +625,38 @@ std::vector<ResultRow> fileinfoclass::linkRows(bool onlyBad, std::uint32_t& next
 
 namespace {
 
-/// Reads the answers the link checker gave since the last look: one engine call for each link still waiting,
-/// the rest only for those answered. With roundEnd also the links handed over again that still show an older
-/// answer, which the notices leave alone. The records that got an answer.
+/// Reads the answers the link checker gave since the last look: the statuses of every link still waiting in one
+/// engine call, the rest only for those answered. With roundEnd also the links handed over again that still show
+/// an older answer, which the notices leave alone. The records that got an answer.
 std::unordered_set<const EditorLinkStore_Main*> readLinkAnswers(EditorLinkList& links, bool roundEnd) {
     std::unordered_set<const EditorLinkStore_Main*> answered;
+    if (const auto readStatuses = engineEntryPoints().ZOLGetLinkStatuses) {
+        const auto asked = [roundEnd](const EditorLinkStore_Main& link) {
+            return link.waitsForAnswer() || (roundEnd && link.status != EditorLinkStore_Main::kNotChecked);
+        };
+        std::vector<EditorLinkStore_Main*> records;
+        std::vector<const char16_t*> addresses;
+        for (EditorLinkStore_Loc* place : links) {
+            EditorLinkStore_Main* link = place ? place->link : nullptr;
+            if (!link || !asked(*link)) continue;
+            records.push_back(link);
+            addresses.push_back(link->asksStatus() ? link->c_str() : nullptr);
+        }
+        std::vector<std::int32_t> statuses(records.size(), -1);
+        if (records.size() <= static_cast<std::size_t>(INT32_MAX) &&
+            readStatuses(addresses.data(), static_cast<std::int32_t>(records.size()), statuses.data()) == 0) {
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                EditorLinkStore_Main& link = *records[i];
+                if (link.waitsForAnswer()) {
+                    if (link.takeWhenAnswered(statuses[i])) answered.insert(&link);
+                } else {
+                    link.takeStatus(statuses[i]);  // nothing for a local, final or already read record
+                    answered.insert(&link);
+                }
+            }
+            return answered;
+        }
+    }
     for (EditorLinkStore_Loc* place : links) {
         EditorLinkStore_Main* link = place ? place->link : nullptr;
         if (!link) continue;

@@ -480,6 +480,19 @@ void sortResultsList(ReportListView* list, ReportListView::Compare compare, std:
     list->sortRows([&](int a, int b) { return keyedOrder(compare, list->item(a), list->item(b), key, keyed) < 0; });
 }
 
+int openedListPlace(const ReportListView* list, const ReportListItem& item) {
+    if (!list) return 0;
+    const std::int32_t key = prg && prg->interfaceSettings ? prg->interfaceSettings->OpenedFilesSortBy
+                                                           : kInitialOpenedSortKey;
+    int low = 0, high = list->count();
+    while (low < high) {  // the first row that sorts after item
+        const int middle = low + (high - low) / 2;
+        if (compareOpenedRows(list->item(middle), item, key) <= 0) low = middle + 1;
+        else high = middle;
+    }
+    return low;
+}
+
 int sortOpenedListColumn(int column, std::uint32_t options) {
     if ((options & 1) && column < 0) return -1;
     MainWindowServices* window = mainWindowServices();

@@ -148,6 +148,11 @@ int compareCategoryName(const StrStoreExW* entry, const char16_t* text);
 /// pair. A list still filling makes its remaining items first. Nothing without a list or a comparator.
 void sortResultsList(ReportListView* list, ReportListView::Compare compare, std::int32_t key);
 
+/// The row a new open-document row goes to in list, kept in the order of the interface setting OpenedFilesSortBy:
+/// after every row that sorts before it or equal to it, as a stable sort of the list with it appended would
+/// place it. count() without a setting; 0 without a list.
+int openedListPlace(const ReportListView* list, const ReportListItem& item);
+
 /// Sorts the main window's open-documents list by the interface setting OpenedFilesSortBy; with option 1 a
 /// click on column first changes that key (sortKeyAfterClick). -1 with option 1 and no column, or without
 /// the list; else 0.

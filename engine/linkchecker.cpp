@@ -543,6 +543,15 @@ std::optional<LinkResult> LinkChecker::result(std::u16string_view address) {
     return readResult(address, [](const LinkResult& found) { return found; });
 }
 
+void LinkChecker::readStatuses(const char16_t* const* addresses, std::int32_t count, std::int32_t* out) {
+    std::lock_guard lock(mutex_);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::u16string_view address = addresses[i] ? std::u16string_view(addresses[i]) : std::u16string_view();
+        const auto it = results_.find(address);
+        out[i] = it == results_.end() ? ZOLENGINE_LINK_NOT_CHECKED : it->second.status;
+    }
+}
+
 void LinkChecker::resetResults() {
     std::lock_guard lock(mutex_);
     results_.clear();

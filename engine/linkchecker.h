@@ -128,6 +128,9 @@ public:
         if (it == results_.end()) return std::nullopt;
         return read(it->second);
     }
+    /// The status of each of count addresses (ZOLENGINE_LINK_NOT_CHECKED for one without a result; a null address
+    /// is the empty text) into out, read under one lock.
+    void readStatuses(const char16_t* const* addresses, std::int32_t count, std::int32_t* out);
     /// 16001 set to 0: forgets every result.
     void resetResults();
 

@@ -251,6 +251,14 @@ ZOLENGINE_EXPORT int32_t ZOLGetInteger5W(int32_t id, const char16_t* text, int32
     });
 }
 
+ZOLENGINE_EXPORT int32_t ZOLGetLinkStatuses(const char16_t* const* addresses, int32_t count, int32_t* statuses) {
+    if (!addresses || !statuses || count < 0) return kFailed;
+    return abiGuard(kFailed, [&] {
+        engine::LinkChecker::instance().readStatuses(addresses, count, statuses);
+        return 0;
+    });
+}
+
 ZOLENGINE_EXPORT int32_t ZOLGetInteger5EZW(int32_t id, const char16_t* text) {
     return abiGuard(kFailed, [&] {
         if (id == ZOLENGINE_TEXT_TEST) return engine::textTestAnswer(textArgument(text));

@@ -844,8 +844,13 @@ void TZOLQEForm::documentModifiedChange(EditDocument* document, std::uint32_t ch
 
 void TZOLQEForm::updateOpenedListRows(fileinfoclass* document, std::uint32_t flags) {
     if (!ui->OpenedListView || !document) return;
-    ui->OpenedListView->beginUpdate();
-    if (flags & fileinfoclass::kOpenedListAdd) addOpenedListItem(document, 0);
+    // Each change tells the view of its own row: holding the view and refreshing it whole would measure every
+    // row again at each document opened. A new row goes to its sorted place, with no sort of the others.
+    bool placed = false;
+    if (flags & fileinfoclass::kOpenedListAdd) {
+        addOpenedListItem(document, flags & fileinfoclass::kOpenedListSort);
+        placed = true;
+    }
     if (flags & fileinfoclass::kOpenedListRemove)
         for (int row = ui->OpenedListView->count() - 1; row >= 0; --row)
             if (ui->OpenedListView->item(row).data == document) ui->OpenedListView->deleteItem(row);
@@ -854,23 +859,27 @@ void TZOLQEForm::updateOpenedListRows(fileinfoclass* document, std::uint32_t fla
         for (int row = 0; row < ui->OpenedListView->count(); ++row) {
             if (ui->OpenedListView->item(row).data != document) continue;
             found = true;
+            placed = false;  // its texts changed: its place may have too
             fillOpenedRow(ui->OpenedListView->item(row), *document);
             setOpenedListIcon(document, row);
             ui->OpenedListView->itemChanged(row);
         }
-        if (!found) addOpenedListItem(document, fileinfoclass::kOpenedListSort);
+        if (!found) {
+            addOpenedListItem(document, fileinfoclass::kOpenedListSort);
+            placed = true;
+        }
     }
-    if (flags & fileinfoclass::kOpenedListSort) sortOpenedListColumn(kNoSortColumn, 0);
-    ui->OpenedListView->endUpdate();
+    if ((flags & fileinfoclass::kOpenedListSort) && !placed) sortOpenedListColumn(kNoSortColumn, 0);
 }
 
 void TZOLQEForm::addOpenedListItem(fileinfoclass* document, std::uint32_t flags) {
     if (!ui->OpenedListView || !document) return;
     ReportListItem item;
     fillOpenedRow(item, *document);
-    const int row = ui->OpenedListView->addItem(std::move(item));
+    const int row = (flags & fileinfoclass::kOpenedListSort)
+                        ? ui->OpenedListView->insertItem(openedListPlace(ui->OpenedListView, item), std::move(item))
+                        : ui->OpenedListView->addItem(std::move(item));
     setOpenedListIcon(document, row);
-    if (flags & fileinfoclass::kOpenedListSort) sortOpenedListColumn(kNoSortColumn, 0);
 }
 
 void TZOLQEForm::setOpenedListIcon(fileinfoclass* document, int row) {

@@ -142,6 +142,9 @@ int TZOLQEForm::ValidateIt(QObject* sender, fileinfoclass* document, std::uint32
             if (!refreshAfterCheck(*current, flags & kValidateKeepFocus)) return 0;
             keepResultsPageWithMessages(*current);
         }
+        // The structure text of the check before was retired when this one began: freed now, not at the next
+        // idle call, so that checks run back to back (a script, a queue of commands) hold one structure each.
+        if (!NestedWaitGuard::active()) freePendingEditDocuments();
     }
 
     if (flags & kValidateGiven) {

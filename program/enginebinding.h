@@ -30,7 +30,7 @@ void appendJobLine(const EngineEntryPoints& e, std::int32_t job, const std::u16s
 
 /// Looks up every export of library (a dlopen handle) by name, in table order, and stores each address in its
 /// entry; an export the library lacks leaves its entry null. Every lookup is made even after one failed. 0 when
-/// all 59 were found, -1 when at least one is missing (or library is null: every entry is then null).
+/// all 60 were found, -1 when at least one is missing (or library is null: every entry is then null).
 int initDLLPointers(void* library);
 
 /// The files tried, in order, to load the engine library named name: a name holding "/" is a path and is tried

@@ -1,6 +1,6 @@
 // zolengine_abi.h - the C interface of the checking engine library, shared by the engine and the editor's binding.
 //
-// The editor loads the library with dlopen and binds the 59 exports of ZOLENGINE_EXPORT_LIST by name; a library
+// The editor loads the library with dlopen and binds the 60 exports of ZOLENGINE_EXPORT_LIST by name; a library
 // that lacks one of them is refused. Everything here is plain C so that both sides agree on the layout.
 //
 // Conventions that hold for every export:
@@ -57,6 +57,7 @@
     X(ZOLGetInteger4EZW)          \
     X(ZOLGetInteger5W)            \
     X(ZOLGetInteger5EZW)          \
+    X(ZOLGetLinkStatuses)         \
     X(ZOLGetInteger)              \
     X(ZOLGetIntegerEZ)            \
     X(ZOLGetInteger2)             \
@@ -105,7 +106,7 @@
     X(ZOLWriteToRegistry)
 
 /// Number of names in ZOLENGINE_EXPORT_LIST.
-#define ZOLENGINE_EXPORT_COUNT 59
+#define ZOLENGINE_EXPORT_COUNT 60
 
 #ifdef __cplusplus
 extern "C" {
@@ -209,6 +210,11 @@ ZOLENGINE_EXPORT int32_t ZOLGetInteger5W(int32_t id, const char16_t* text, int32
 
 /// As ZOLGetInteger5W, answering the value itself; -1 when unknown.
 ZOLENGINE_EXPORT int32_t ZOLGetInteger5EZW(int32_t id, const char16_t* text);
+
+/// The statuses of count links by address in one call, for a window that shows many: statuses[i] is what
+/// ZOLGetInteger5W 25003 answers for addresses[i] (a null address is the empty text, as there). 0 on success;
+/// -1 when addresses or statuses is null or count is negative, and nothing is written.
+ZOLENGINE_EXPORT int32_t ZOLGetLinkStatuses(const char16_t* const* addresses, int32_t count, int32_t* statuses);
 
 /// Not used by the editor. Always -1; out is not written.
 ZOLENGINE_EXPORT int32_t ZOLGetInteger(int32_t handle, int32_t id, int32_t* out);

@@ -175,6 +175,22 @@ int ReportListView::addItem(ReportListItem item) {
     return row;
 }
 
+int ReportListView::insertItem(int row, ReportListItem item) {
+    if (row < 0 || row >= count()) return addItem(std::move(item));
+    std::vector<ReportListItem>& held = model_->items_;
+    // Among rows the view has not heard of yet (an update, the rows of a refill still to be shown) it comes with them.
+    if (isUpdating() || static_cast<std::size_t>(row) >= model_->shown_ || makingItems_) {
+        held.insert(held.begin() + row, std::move(item));
+        return row;
+    }
+    model_->beginInsertRows(QModelIndex(), row, row);
+    held.insert(held.begin() + row, std::move(item));
+    ++model_->shown_;
+    model_->endInsertRows();
+    fitColumns(/*whole=*/false, row, row + 1);
+    return row;
+}
+
 void ReportListView::addItems(std::vector<ReportListItem> items) {
     if (items.empty()) return;
     std::vector<ReportListItem>& held = model_->items_;
@@ -258,8 +274,9 @@ void ReportListView::beginUpdate() {
 void ReportListView::endUpdate() {
     if (model_->updateDepth_ == 0) return;
     if (--model_->updateDepth_ > 0) return;
-    // A list refilled with fewer rows gives the room of the longer one back.
-    if (model_->items_.capacity() > model_->items_.size() + model_->items_.size() / 4)
+    // A list refilled with fewer rows gives the room of the longer one back; not the room its own growth left,
+    // which the next row added would only have to make again, the whole list moved each time.
+    if (model_->items_.capacity() > 2 * model_->items_.size())
         model_->items_.shrink_to_fit();
     // The view hears of no rows yet and the fitted columns start from their least widths; the first slice follows
     // at once and the rest from the zero-timer.

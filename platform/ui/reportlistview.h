@@ -95,6 +95,9 @@ public:
     int count() const noexcept { return static_cast<int>(model_->items_.size()); }
     /// Appends an item; returns its row.
     int addItem(ReportListItem item);
+    /// Inserts an item before row (count() or a row outside: appended); returns its row. The other rows stay
+    /// shown: the view hears of the one row only.
+    int insertItem(int row, ReportListItem item);
     /// Appends items in their order at once, as addItem does one by one (hundreds of thousands of rows without a
     /// call and a move of the list each).
     void addItems(std::vector<ReportListItem> items);

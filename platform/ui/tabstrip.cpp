@@ -3,6 +3,7 @@
 
 #include "platform/ui/imagelist.h"
 
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionTab>
@@ -77,6 +78,38 @@ int TabStrip::findTabWithTag(std::intptr_t tag) const {
     for (std::size_t i = 0; i < extras_.size(); ++i)
         if (extras_[i].tag == tag) return static_cast<int>(i);
     return -1;
+}
+
+TabStrip::SizeKey TabStrip::sizeKeyOf(int index) const {
+    SizeKey key;
+    key.text = tabText(index);
+    if (!tabIcon(index).isNull()) key.iconSize = iconSize();
+    for (ButtonPosition side : {LeftSide, RightSide})
+        if (const QWidget* button = tabButton(index, side))
+            (side == LeftSide ? key.leftButton : key.rightButton) = button->sizeHint();
+    key.shape = static_cast<int>(shape());
+    const int current = currentIndex();
+    key.place = (index == 0 ? 1 : 0) | (index == count() - 1 ? 2 : 0) | (index == current ? 4 : 0) |
+                (index == current - 1 ? 8 : 0) | (index == current + 1 ? 16 : 0);
+    key.generation = sizeGeneration_;
+    return key;
+}
+
+QSize TabStrip::tabSizeHint(int index) const {
+    if (!validIndex(index)) return QTabBar::tabSizeHint(index);
+    const Extra& extra = extras_[static_cast<std::size_t>(index)];
+    SizeKey key = sizeKeyOf(index);
+    if (extra.size.isValid() && extra.sizeKey == key) return extra.size;
+    extra.size = QTabBar::tabSizeHint(index);
+    extra.sizeKey = std::move(key);
+    return extra.size;
+}
+
+void TabStrip::changeEvent(QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::FontChange || type == QEvent::StyleChange || type == QEvent::LayoutDirectionChange)
+        ++sizeGeneration_;
+    QTabBar::changeEvent(event);
 }
 
 void TabStrip::tabInserted(int index) {

@@ -75,17 +75,34 @@ signals:
 protected:
     void tabInserted(int index) override;
     void tabRemoved(int index) override;
+    /// QTabBar's own hint, kept per tab while what it depends on stays the same: every insertion into a shown
+    /// strip lays out every tab, and the style's hint of each would make opening many documents quadratic.
+    QSize tabSizeHint(int index) const override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    /// What a tab's size hint was made from; the hint holds while they stay the same.
+    struct SizeKey {
+        QString text;
+        QSize iconSize;  ///< empty for a tab without an icon
+        QSize leftButton, rightButton;
+        int shape = -1;
+        int place = 0;  ///< first, last, current and next to the current tab, as bits
+        std::uint64_t generation = 0;
+        bool operator==(const SizeKey&) const = default;
+    };
     struct Extra {
         QColor background;
         std::intptr_t tag = 0;
         int image = -1;
+        mutable SizeKey sizeKey;
+        mutable QSize size;  ///< invalid: not made yet
     };
+    SizeKey sizeKeyOf(int index) const;
     void onCurrentChanged(int index);
     void onTabMoved(int from, int to);
     void fireChange(int index);
@@ -97,6 +114,7 @@ private:
     ChangeHandler change_;
     std::intptr_t pendingTag_ = 0;  ///< the tag of the tab insertTabItem is inserting
     int lastIndex_ = -1;  ///< the current index the last change event reported
+    std::uint64_t sizeGeneration_ = 1;  ///< changes with the font or the style: every kept hint is made again
     bool reverting_ = false;
     bool dragging_ = false;  ///< the left button went down on a tab of a movable strip and is still down
     QPointF lastDragPoint_;  ///< where the last move (or the press) of that drag was

@@ -10,8 +10,8 @@ expected=$(sed -nE 's/^[[:space:]]*X\((ZOL[A-Za-z0-9]+)\).*$/\1/p' "$header" | s
 actual=$("$nm_tool" -D --defined-only "$library" | awk '{ print $NF }' | sort)
 
 count=$(printf '%s\n' "$expected" | grep -c .)
-if [ "$count" -ne 59 ]; then
-    echo "the header lists $count exports instead of 59"
+if [ "$count" -ne 60 ]; then
+    echo "the header lists $count exports instead of 60"
     exit 1
 fi
 if [ "$expected" != "$actual" ]; then

@@ -3,6 +3,7 @@
 #include "tests/engine/engineloader.h"
 
 #include "core/char16.h"
+#include "engine/include/zolengine_ids.h"
 
 #include "tests/testsupport/tempfolder.h"
 
@@ -715,6 +716,22 @@ TEST(LinkCheckerAnswers, LinksGetIdsAndStayNotCheckedWhileNoThreadRuns) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(e.ZOLGetInteger3EZ(16002), 0);
     EXPECT_EQ(e.ZOLGetInteger3EZ(16012), 0);
+}
+
+TEST(LinkCheckerAnswers, ManyStatusesInOneCallAreTheSingleAnswersAndBadArgumentsWriteNothing) {
+    const EngineExports& e = boundEngine();
+    const char16_t* addresses[] = {u"https://example.com/many", nullptr, u""};
+    e.ZOLSetString3W(17009, addresses[0]);
+    std::int32_t out[3] = {-7, -7, -7};
+    EXPECT_EQ(e.ZOLGetLinkStatuses(nullptr, 3, out), -1);
+    EXPECT_EQ(e.ZOLGetLinkStatuses(addresses, 3, nullptr), -1);
+    EXPECT_EQ(e.ZOLGetLinkStatuses(addresses, -1, out), -1);
+    EXPECT_EQ(e.ZOLGetLinkStatuses(addresses, 0, out), 0);
+    for (std::int32_t value : out) EXPECT_EQ(value, -7);
+    // A null address is the empty text, as for the one-at-a-time call.
+    ASSERT_EQ(e.ZOLGetLinkStatuses(addresses, 3, out), 0);
+    for (std::size_t i = 0; i < std::size(addresses); ++i)
+        EXPECT_EQ(out[i], e.ZOLGetInteger5EZW(ZOLENGINE_LINK_STATUS, addresses[i])) << i;
 }
 
 TEST(LinkCheckerAnswers, MediaTypeClassesIgnoreParametersAndCase) {

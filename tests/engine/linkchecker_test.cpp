@@ -215,6 +215,12 @@ TEST_F(LinkChecker, LinksGetTheStatusOfTheirAnswer) {
             EXPECT_EQ(e.ZOLGetInteger5EZW(ZOLENGINE_LINK_BYTES, c.address.c_str()), c.bytes);
         }
     }
+    // Many statuses in one call are the one-at-a-time answers, a never submitted address's among them.
+    std::vector<const char16_t*> addresses{u"http://127.0.0.1:1/never-submitted"};
+    for (const Case& c : cases) addresses.push_back(c.address.c_str());
+    std::vector<std::int32_t> many(addresses.size(), -7);
+    ASSERT_EQ(e.ZOLGetLinkStatuses(addresses.data(), static_cast<std::int32_t>(addresses.size()), many.data()), 0);
+    for (std::size_t i = 0; i < addresses.size(); ++i) EXPECT_EQ(many[i], status(addresses[i])) << i;
     EXPECT_TRUE(contains(checkInfo(u16(server.url("/moved"))), server.url("/ok")));
     EXPECT_EQ(text(e.ZOLGetString5W(ZOLENGINE_LINK_CONTENT_TYPE, u16(server.url("/ok")).c_str())),
               "text/html; charset=utf-8");

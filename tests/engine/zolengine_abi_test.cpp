@@ -285,6 +285,8 @@ const BadInputCall kBadInput[] = {
     {"ZOLGetInteger5W",
      [](const E& e, const H&) -> std::intptr_t { return e.ZOLGetInteger5W(1, nullptr, nullptr); }, -1},
     {"ZOLGetInteger5EZW", [](const E& e, const H&) -> std::intptr_t { return e.ZOLGetInteger5EZW(1, nullptr); }, -1},
+    {"ZOLGetLinkStatuses",
+     [](const E& e, const H&) -> std::intptr_t { return e.ZOLGetLinkStatuses(nullptr, 1, nullptr); }, -1},
     {"ZOLGetInteger",
      [](const E& e, const H& h) -> std::intptr_t { return e.ZOLGetInteger(h.configuration, 4017, nullptr); }, -1},
     {"ZOLGetIntegerEZ", [](const E& e, const H& h) -> std::intptr_t { return e.ZOLGetIntegerEZ(h.unknown, 4017); },

@@ -22,6 +22,7 @@
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/tzolqeformtestaccess.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QAction>
 #include <QImage>
@@ -178,6 +179,27 @@ TEST_F(ValidateCommandTest, BeginnerModeKeepsOnlyErrorsAndWarningsFromTheFirstCh
         form().ToolsValidateClick();
         ASSERT_TRUE(document->isChecked());
         EXPECT_EQ(rows(), std::vector<std::string>{"Warning 6 <img> lacks \"alt\" attribute"});
+    }
+}
+
+TEST_F(ValidateCommandTest, ChecksOfAnUnchangedPageKeepNoEditorOfTheChecksBefore) {
+    fileinfoclass* document = openChecked(kFaultyPage);
+    ASSERT_NE(document, nullptr);
+    // Each editor text (the page, its structure, the window's own) has one hidden editor widget. Checks run back
+    // to back, with no idle call between them, as from a script: the structure of each check before is freed.
+    const auto editors = [] {
+        const QWidgetList widgets = QApplication::allWidgets();
+        return std::count_if(widgets.begin(), widgets.end(),
+                             [](const QWidget* w) { return qobject_cast<const QsciScintillaBase*>(w) != nullptr; });
+    };
+    form().ToolsValidateClick();
+    ASSERT_TRUE(document->isChecked());
+    const auto afterFirst = editors();
+    for (int check = 2; check <= 4; ++check) {
+        SCOPED_TRACE(check);
+        form().ToolsValidateClick();
+        ASSERT_TRUE(document->isChecked());
+        EXPECT_EQ(editors(), afterFirst);
     }
 }
 
