@@ -7,6 +7,7 @@
 #include "core/base64.h"
 #include "core/char16.h"
 #include "core/codepoints.h"
+#include "core/entities.h"
 #include "core/kxalloc.h"
 #include "core/strstorew.h"
 #include "platform/base/codepage.h"
@@ -257,6 +258,38 @@ void BM_BaselineScanCopyEntities(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * utf16Bytes(text));
 }
 BENCHMARK(BM_BaselineScanCopyEntities)->Unit(benchmark::kMillisecond);
+
+// Entity decoding done the plainest way, into a warm buffer: a unit at a time, and at each "&" that starts a
+// reference the one-reference decoder (decodeEntityAt), which reads the name a character at a time. Same
+// output and count as BM_DecodeEntities1MReferences; the baseline its ratio is taken against.
+void BM_BaselinePlainDecodeEntities(benchmark::State& state) {
+    const std::u16string& text = pageWithReferences();
+    std::vector<char16_t> out(text.size() + 1, 1);
+    int decoded = 0;
+    for (auto _ : state) {
+        decoded = 0;
+        std::size_t o = 0;
+        const char16_t* t = text.c_str();
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            int length = 0;
+            if (t[i] == u'&' && startsEntityReference(t[i + 1])) {
+                if (const char16_t c = decodeEntityAt(t + i + 1, &length, 0)) {
+                    out[o++] = c;
+                    ++decoded;
+                    i += static_cast<std::size_t>(length);
+                    continue;
+                }
+            }
+            out[o++] = t[i];
+        }
+        out[o] = 0;
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["decoded"] = decoded;
+    state.SetBytesProcessed(state.iterations() * utf16Bytes(text));
+}
+BENCHMARK(BM_BaselinePlainDecodeEntities)->Unit(benchmark::kMillisecond);
 
 // Validity, the plainest way: copy each unit into a warm buffer, "?" for surrogates, non-characters and the
 // controls other than tab, LF and CR.
