@@ -29,7 +29,6 @@
 #include <cstring>
 #include <deque>
 #include <exception>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -147,6 +146,19 @@ private:
         };
         skipZeros();
         while (seen < target && place.byte < bytes.size()) {
+            // Eight ASCII characters other than zero at a time: a code point and a unit each.
+            if (target - seen >= 8 && bytes.size() - place.byte >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes.data() + place.byte, sizeof word);
+                constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+                if (((word | ((word - kOnes) & ~word)) & kHighs) == 0) {
+                    place.units += 8;
+                    place.byte += 8;
+                    seen += 8;
+                    skipZeros();
+                    continue;
+                }
+            }
             const std::size_t length = sequenceLength(bytes[place.byte]);
             place.units += length == 4 ? 2 : 1;
             place.byte += length;
@@ -424,9 +436,12 @@ std::u16string elementText(TidyDoc doc, TidyNode node) {
     return utf16FromUtf8(bytes);
 }
 
+/// The counts of each element name (lower case) while a page's tags are counted; the report lists them by name.
+using TagCounts = std::unordered_map<std::string, TagCount>;
+
 /// Start and end tags as written: a light scan of the text (the tree does not say which end tags were written).
 /// Comments, declarations and the content of script and style elements are passed over.
-void countWrittenTags(std::string_view text, std::map<std::string, TagCount>& counts) {
+void countWrittenTags(std::string_view text, TagCounts& counts) {
     const auto isNameStart = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     const auto isNameChar = [&](char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == ':'; };
     std::size_t i = 0;
@@ -468,7 +483,7 @@ public:
     TreeWalker(TidyDoc doc, const LineIndex& lines, CheckReport& report) : doc_(doc), lines_(lines), report_(report) {}
 
     /// Visits every node once, depth first, without recursion (a page may nest elements very deeply).
-    void walk(std::map<std::string, TagCount>& counts) {
+    void walk(TagCounts& counts) {
         struct Entry {
             TidyNode node;
             std::size_t depth;
@@ -496,23 +511,24 @@ public:
     }
 
 private:
-    void visitElement(TidyNode node, std::size_t depth, std::map<std::string, TagCount>& counts) {
+    void visitElement(TidyNode node, std::size_t depth, TagCounts& counts) {
         const ctmbstr rawName = tidyNodeGetName(node);
         if (!rawName) return;
-        const std::string name = asciiLowered(rawName);
-        TagCount& count = counts[name];
-        count.uses += 1;
+        const ElementName& element = elementName(tidyNodeGetId(node), rawName, counts);
+        const std::string& name = element.name;
+        element.count->uses += 1;
         const auto line = static_cast<std::int32_t>(tidyNodeLine(node));
         const std::int32_t character = lines_.character(line, static_cast<std::int32_t>(tidyNodeColumn(node)));
 
-        auto [known, added] = nameIndex_.try_emplace(name, static_cast<std::int32_t>(report_.elementNames.size()));
-        if (added) report_.elementNames.push_back(utf16FromUtf8(name));
-        report_.structure.push_back({known->second, static_cast<std::int32_t>(std::min<std::size_t>(depth, kMaxOutlineDepth)),
+        report_.structure.push_back({element.index, static_cast<std::int32_t>(std::min<std::size_t>(depth, kMaxOutlineDepth)),
                                      line, character});
 
-        for (const LinkAttribute& link : kLinkAttributes) {
-            if (link.element == name && hasAttribute(node, link.attribute)) {
-                addLink(node, name, link.attribute, link.type, attributeValue(node, link.attribute), line, character);
+        if (element.mayLink) {
+            for (const LinkAttribute& link : kLinkAttributes) {
+                if (link.element == name && hasAttribute(node, link.attribute)) {
+                    addLink(node, name, link.attribute, link.type, attributeValue(node, link.attribute), line,
+                            character);
+                }
             }
         }
         if (name == "meta") {
@@ -529,6 +545,37 @@ private:
         } else if (name == "base" && report_.baseAddress.empty() && hasAttribute(node, "href")) {
             report_.baseAddress.push_back(utf16FromUtf8(attributeValue(node, "href")));
         }
+    }
+
+    /// What the walk knows of an element name (lower case): its count, its index in the report's names and
+    /// whether an attribute of it may hold a link.
+    struct ElementName {
+        std::string name;
+        TagCount* count = nullptr;  // in the counts, whose entries never move
+        std::int32_t index = 0;
+        bool mayLink = false;
+    };
+
+    /// The entry of a node's name. libtidy's known elements are looked up by their tag id once per page (the
+    /// name as written is checked against it, so a name of other spelling takes the full way); other names
+    /// each time.
+    const ElementName& elementName(TidyTagId id, ctmbstr rawName, TagCounts& counts) {
+        const bool known = id > TidyTag_UNKNOWN && id < N_TIDY_TAGS;
+        if (known) {
+            const ElementName& cached = byTag_[static_cast<std::size_t>(id)];
+            if (cached.count && asciiEqualNoCase(rawName, cached.name)) return cached;
+        }
+        ElementName entry;
+        entry.name = asciiLowered(rawName);
+        entry.count = &counts[entry.name];
+        auto [index, added] = nameIndex_.try_emplace(entry.name, static_cast<std::int32_t>(report_.elementNames.size()));
+        if (added) report_.elementNames.push_back(utf16FromUtf8(entry.name));
+        entry.index = index->second;
+        entry.mayLink = std::any_of(std::begin(kLinkAttributes), std::end(kLinkAttributes),
+                                    [&](const LinkAttribute& link) { return link.element == entry.name; });
+        ElementName& slot = known ? byTag_[static_cast<std::size_t>(id)] : other_;
+        slot = std::move(entry);
+        return slot;
     }
 
     void addLink(TidyNode node, const std::string& element, std::string_view attribute, const char16_t* type,
@@ -554,6 +601,8 @@ private:
     const LineIndex& lines_;
     CheckReport& report_;
     std::unordered_map<std::string, std::int32_t> nameIndex_;
+    std::vector<ElementName> byTag_ = std::vector<ElementName>(N_TIDY_TAGS);
+    ElementName other_;  // the last name libtidy does not know
     std::u16string scratch_;  // a link text on its way to the report
 };
 
@@ -597,15 +646,19 @@ CheckMessage nestingMessage(const NestingExcess& excess, const HtmlCheckSettings
 /// Links, outline, tag counts, title, description and base address of the parsed tree.
 void gatherDocumentData(TidyDoc doc, std::string_view text, const LineIndex& lines, const CallbackContext& context,
                         CheckReport& report) {
-    std::map<std::string, TagCount> counts;
+    TagCounts counts;
     countWrittenTags(text, counts);
     TreeWalker(doc, lines, report).walk(counts);
     // The empty title libtidy inserted is none of the document's: a page without one reports no title.
     if (context.titleInserted) report.title.clear();
+    std::vector<std::pair<const std::string, TagCount>*> byName;
+    byName.reserve(counts.size());
+    for (auto& entry : counts) byName.push_back(&entry);
+    std::sort(byName.begin(), byName.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
     report.tags.reserve(counts.size());
-    for (auto& [name, count] : counts) {
-        count.name = utf16FromUtf8(name);
-        report.tags.push_back(std::move(count));
+    for (auto* entry : byName) {
+        entry->second.name = utf16FromUtf8(entry->first);
+        report.tags.push_back(std::move(entry->second));
     }
 }
 
