@@ -22,6 +22,7 @@
 #include <tidy/tidybuffio.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -441,7 +442,42 @@ using TagCounts = std::unordered_map<std::string, TagCount>;
 
 /// Start and end tags as written: a light scan of the text (the tree does not say which end tags were written).
 /// Comments, declarations and the content of script and style elements are passed over.
+/// The counts of the short names a page uses, found without building a string or hashing it: a page writes a few
+/// dozen names over and over.
+class RecentNames {
+public:
+    /// The count of a name as written (any case); made in counts on first use.
+    TagCount& find(std::string_view written, TagCounts& counts) {
+        if (written.size() > kLongest) return counts[asciiLowered(written)];
+        char lower[kLongest];
+        for (std::size_t k = 0; k < written.size(); ++k) {
+            const char c = written[k];
+            lower[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        const std::string_view name(lower, written.size());
+        Slot& slot = slots_[(name.size() * 7 + static_cast<unsigned char>(name.front()) * 31 +
+                             static_cast<unsigned char>(name.back())) % kSlots];
+        if (!slot.count || std::string_view(slot.name, slot.length) != name) {
+            slot.count = &counts[std::string(name)];
+            std::memcpy(slot.name, lower, name.size());
+            slot.length = name.size();
+        }
+        return *slot.count;
+    }
+
+private:
+    static constexpr std::size_t kLongest = 16;
+    static constexpr std::size_t kSlots = 64;
+    struct Slot {
+        char name[kLongest];
+        std::size_t length = 0;
+        TagCount* count = nullptr;  // in the counts, whose entries never move
+    };
+    std::array<Slot, kSlots> slots_{};
+};
+
 void countWrittenTags(std::string_view text, TagCounts& counts) {
+    RecentNames recent;
     const auto isNameStart = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     const auto isNameChar = [&](char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == ':'; };
     std::size_t i = 0;
@@ -460,11 +496,12 @@ void countWrittenTags(std::string_view text, TagCounts& counts) {
         }
         std::size_t end = start;
         while (end < text.size() && isNameChar(text[end])) ++end;
-        const std::string name = asciiLowered(text.substr(start, end - start));
-        TagCount& count = counts[name];
+        const std::string_view written = text.substr(start, end - start);
+        TagCount& count = recent.find(written, counts);
         (endTag ? count.ends : count.starts) += 1;
         i = end;
-        if (!endTag && (name == "script" || name == "style")) {
+        if (!endTag && (asciiEqualNoCase(written, "script") || asciiEqualNoCase(written, "style"))) {
+            const std::string name = asciiLowered(written);
             // Raw text: only the matching end tag ends it.
             const std::string close = "</" + name;
             std::size_t j = i;
