@@ -4,7 +4,8 @@
 // Each iteration times the floor (libtidy parse and diagnostics of every page) and then the job: its main phase
 // (control thread here, the engine work thread beside it) followed by its report phase into a private folder.
 // Counters: the whole job and the report phase in seconds, and the ratio of the whole job to the floor (goal at
-// most 1.5).
+// most 1.3); floor_xml_s and ratio_to_floor_xml add to the floor libtidy's XML parse of the pages that declare
+// XHTML (benchcorpus::parseAsXml), the second libtidy pass the engine's check makes over them.
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
 #include "bench/batchbenchhost.h"
@@ -54,13 +55,18 @@ void BM_WholeJobWithReportBesideFloor(benchmark::State& state) {
     bindEngine();
     tidySetLanguage("en");
     const std::int32_t configuration = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
-    double floorTotal = 0, jobTotal = 0, reportTotal = 0;
+    double floorTotal = 0, floorXmlTotal = 0, jobTotal = 0, reportTotal = 0;
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
         std::int64_t messages = 0;
         for (const benchcorpus::Page& page : pages) messages += benchcorpus::parseAndDiagnose(page);
         benchmark::DoNotOptimize(messages);
         floorTotal += secondsSince(start);
+
+        start = Clock::now();
+        for (const benchcorpus::Page& page : pages) messages += benchcorpus::parseAndDiagnose(page, true);
+        benchmark::DoNotOptimize(messages);
+        floorXmlTotal += secondsSince(start);
 
         BenchFolder folder("zolreportrun");
         BenchHost host;
@@ -101,6 +107,8 @@ void BM_WholeJobWithReportBesideFloor(benchmark::State& state) {
     state.counters["job_s"] = jobTotal / runs;
     state.counters["report_s"] = reportTotal / runs;
     state.counters["ratio_to_floor"] = jobTotal / floorTotal;
+    state.counters["floor_xml_s"] = floorXmlTotal / runs;
+    state.counters["ratio_to_floor_xml"] = jobTotal / floorXmlTotal;
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 // counts the messages: "message_drift" is how many more or fewer than the same pages give on one thread (the
 // engine must show 0 on any number of threads; libtidy alone does not, as it shares its tag table).
 //
+// "Corpus/FloorWithXmlPass" adds to the floor libtidy's XML parse of the pages that declare XHTML, which the engine's
+// check makes to find what XML forbids: libtidy's own share of the exports' time beyond the floor.
+//
 // "Corpus/ExportsWithoutCss" checks the corpus with the CSS check of style sheets and style attributes (option
 // 1022, on by default) off: beside "Corpus/Exports" on one thread it gives that check's added cost, which
 // "Corpus/CssAddedCost" measures in turns, page by page, as css_added_percent.
@@ -108,8 +111,10 @@ std::int64_t checkThroughExports(const Exports& e, std::int32_t configuration, c
     return messages;
 }
 
-// ExportsWithoutCss: the exports with the CSS check of style sheets and attributes (1022) off.
-enum class Way { Exports, Floor, ExportsWithoutCss };
+// ExportsWithoutCss: the exports with the CSS check of style sheets and attributes (1022) off. FloorWithXmlPass:
+// the floor and libtidy's XML parse of each page that declares XHTML, the second libtidy pass the engine's check
+// makes over such a page (libtidy's own work: the engine's share is Exports beyond it).
+enum class Way { Exports, Floor, ExportsWithoutCss, FloorWithXmlPass };
 
 /// Checks every page once, split over threads (page i to thread i % threads); answers the number of messages.
 std::int64_t checkAll(const std::vector<Page>& pages, Way way, int threads, std::int32_t configuration) {
@@ -117,8 +122,9 @@ std::int64_t checkAll(const std::vector<Page>& pages, Way way, int threads, std:
     const auto work = [&](int first) {
         std::int64_t count = 0;
         for (std::size_t i = static_cast<std::size_t>(first); i < pages.size(); i += static_cast<std::size_t>(threads)) {
-            count += way == Way::Floor ? parseAndDiagnose(pages[i])
-                                       : checkThroughExports(engine(), configuration, pages[i]);
+            count += way == Way::Floor              ? parseAndDiagnose(pages[i])
+                     : way == Way::FloorWithXmlPass ? parseAndDiagnose(pages[i], /*withXmlPass=*/true)
+                                                    : checkThroughExports(engine(), configuration, pages[i]);
         }
         messages += count;
     };
@@ -252,6 +258,10 @@ int main(int argc, char** argv) {
             })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
         }
     }
+    // The floor with libtidy's XML pass over the XHTML pages, on one thread: what of Exports is libtidy's own.
+    benchmark::RegisterBenchmark("Corpus/FloorWithXmlPass/threads:1", [](benchmark::State& state) {
+        runCase(state, corpus, Way::FloorWithXmlPass, 1);
+    })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
     // The added cost of the CSS check inside pages (on by default): the corpus with it off, on one thread, and
     // both in turns page by page.
     benchmark::RegisterBenchmark("Corpus/ExportsWithoutCss/threads:1", [](benchmark::State& state) {

@@ -67,12 +67,10 @@ inline Bool TIDY_CALL countTidyMessage(TidyMessage message) {
     return no;
 }
 
-/// The floor: a fresh libtidy document, the check's options, parse, the declared doctype's hold and diagnostics,
-/// messages only counted.
-inline std::int64_t parseAndDiagnose(const Page& page) {
-    std::int64_t messages = 0;
+/// A fresh libtidy document with the check's options, counting its messages into *messages.
+inline TidyDoc newCountingDocument(std::int64_t* messages) {
     TidyDoc doc = tidyCreate();
-    tidySetAppData(doc, &messages);
+    tidySetAppData(doc, messages);
     tidySetMessageCallback(doc, countTidyMessage);
     tidyOptSetInt(doc, TidyTabSize, 1);
     tidyOptSetInt(doc, TidyShowErrors, 1000000000);
@@ -80,6 +78,31 @@ inline std::int64_t parseAndDiagnose(const Page& page) {
     tidyOptSetBool(doc, TidyShowInfo, yes);
     tidyOptSetBool(doc, TidyQuiet, yes);
     tidySetInCharEncoding(doc, "utf8");
+    return doc;
+}
+
+/// libtidy's XML parse of a page with the check's options, messages only counted: the engine's second libtidy pass
+/// over a page that declares XHTML, which looks for what XML forbids and HTML allows.
+inline std::int64_t parseAsXml(const Page& page) {
+    std::int64_t messages = 0;
+    TidyDoc doc = newCountingDocument(&messages);
+    tidyOptSetBool(doc, TidyXmlTags, yes);
+    TidyBuffer input;
+    tidyBufInit(&input);
+    tidyBufAttach(&input, reinterpret_cast<byte*>(const_cast<char*>(page.text.data())),
+                  static_cast<uint>(page.text.size()));
+    tidyParseBuffer(doc, &input);
+    tidyBufDetach(&input);
+    tidyRelease(doc);
+    return messages;
+}
+
+/// The floor: a fresh libtidy document, the check's options, parse, the declared doctype's hold and diagnostics,
+/// messages only counted. withXmlPass adds libtidy's XML parse of the pages that declare XHTML (parseAsXml), as
+/// the engine's check runs it; its messages are not counted, so both floors give the same count.
+inline std::int64_t parseAndDiagnose(const Page& page, bool withXmlPass = false) {
+    std::int64_t messages = 0;
+    TidyDoc doc = newCountingDocument(&messages);
     TidyBuffer input;
     tidyBufInit(&input);
     tidyBufAttach(&input, reinterpret_cast<byte*>(const_cast<char*>(page.text.data())),
@@ -88,6 +111,7 @@ inline std::int64_t parseAndDiagnose(const Page& page) {
         // A page declaring a strict or transitional doctype is held to it, as the engine's check holds it.
         if (const char* mode = engine::declaredDoctypeMode(doc)) engine::holdToDoctype(doc, mode);
         tidyRunDiagnostics(doc);
+        if (withXmlPass && engine::declaresXhtml(doc)) parseAsXml(page);
     }
     tidyBufDetach(&input);
     tidyRelease(doc);

@@ -22,6 +22,7 @@
 #include <tidy/tidybuffio.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +30,6 @@
 #include <cstring>
 #include <deque>
 #include <exception>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -147,6 +147,19 @@ private:
         };
         skipZeros();
         while (seen < target && place.byte < bytes.size()) {
+            // Eight ASCII characters other than zero at a time: a code point and a unit each.
+            if (target - seen >= 8 && bytes.size() - place.byte >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes.data() + place.byte, sizeof word);
+                constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+                if (((word | ((word - kOnes) & ~word)) & kHighs) == 0) {
+                    place.units += 8;
+                    place.byte += 8;
+                    seen += 8;
+                    skipZeros();
+                    continue;
+                }
+            }
             const std::size_t length = sequenceLength(bytes[place.byte]);
             place.units += length == 4 ? 2 : 1;
             place.byte += length;
@@ -424,9 +437,47 @@ std::u16string elementText(TidyDoc doc, TidyNode node) {
     return utf16FromUtf8(bytes);
 }
 
+/// The counts of each element name (lower case) while a page's tags are counted; the report lists them by name.
+using TagCounts = std::unordered_map<std::string, TagCount>;
+
 /// Start and end tags as written: a light scan of the text (the tree does not say which end tags were written).
 /// Comments, declarations and the content of script and style elements are passed over.
-void countWrittenTags(std::string_view text, std::map<std::string, TagCount>& counts) {
+/// The counts of the short names a page uses, found without building a string or hashing it: a page writes a few
+/// dozen names over and over.
+class RecentNames {
+public:
+    /// The count of a name as written (any case); made in counts on first use.
+    TagCount& find(std::string_view written, TagCounts& counts) {
+        if (written.size() > kLongest) return counts[asciiLowered(written)];
+        char lower[kLongest];
+        for (std::size_t k = 0; k < written.size(); ++k) {
+            const char c = written[k];
+            lower[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        const std::string_view name(lower, written.size());
+        Slot& slot = slots_[(name.size() * 7 + static_cast<unsigned char>(name.front()) * 31 +
+                             static_cast<unsigned char>(name.back())) % kSlots];
+        if (!slot.count || std::string_view(slot.name, slot.length) != name) {
+            slot.count = &counts[std::string(name)];
+            std::memcpy(slot.name, lower, name.size());
+            slot.length = name.size();
+        }
+        return *slot.count;
+    }
+
+private:
+    static constexpr std::size_t kLongest = 16;
+    static constexpr std::size_t kSlots = 64;
+    struct Slot {
+        char name[kLongest];
+        std::size_t length = 0;
+        TagCount* count = nullptr;  // in the counts, whose entries never move
+    };
+    std::array<Slot, kSlots> slots_{};
+};
+
+void countWrittenTags(std::string_view text, TagCounts& counts) {
+    RecentNames recent;
     const auto isNameStart = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     const auto isNameChar = [&](char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == ':'; };
     std::size_t i = 0;
@@ -445,11 +496,12 @@ void countWrittenTags(std::string_view text, std::map<std::string, TagCount>& co
         }
         std::size_t end = start;
         while (end < text.size() && isNameChar(text[end])) ++end;
-        const std::string name = asciiLowered(text.substr(start, end - start));
-        TagCount& count = counts[name];
+        const std::string_view written = text.substr(start, end - start);
+        TagCount& count = recent.find(written, counts);
         (endTag ? count.ends : count.starts) += 1;
         i = end;
-        if (!endTag && (name == "script" || name == "style")) {
+        if (!endTag && (asciiEqualNoCase(written, "script") || asciiEqualNoCase(written, "style"))) {
+            const std::string name = asciiLowered(written);
             // Raw text: only the matching end tag ends it.
             const std::string close = "</" + name;
             std::size_t j = i;
@@ -468,7 +520,7 @@ public:
     TreeWalker(TidyDoc doc, const LineIndex& lines, CheckReport& report) : doc_(doc), lines_(lines), report_(report) {}
 
     /// Visits every node once, depth first, without recursion (a page may nest elements very deeply).
-    void walk(std::map<std::string, TagCount>& counts) {
+    void walk(TagCounts& counts) {
         struct Entry {
             TidyNode node;
             std::size_t depth;
@@ -496,23 +548,24 @@ public:
     }
 
 private:
-    void visitElement(TidyNode node, std::size_t depth, std::map<std::string, TagCount>& counts) {
+    void visitElement(TidyNode node, std::size_t depth, TagCounts& counts) {
         const ctmbstr rawName = tidyNodeGetName(node);
         if (!rawName) return;
-        const std::string name = asciiLowered(rawName);
-        TagCount& count = counts[name];
-        count.uses += 1;
+        const ElementName& element = elementName(tidyNodeGetId(node), rawName, counts);
+        const std::string& name = element.name;
+        element.count->uses += 1;
         const auto line = static_cast<std::int32_t>(tidyNodeLine(node));
         const std::int32_t character = lines_.character(line, static_cast<std::int32_t>(tidyNodeColumn(node)));
 
-        auto [known, added] = nameIndex_.try_emplace(name, static_cast<std::int32_t>(report_.elementNames.size()));
-        if (added) report_.elementNames.push_back(utf16FromUtf8(name));
-        report_.structure.push_back({known->second, static_cast<std::int32_t>(std::min<std::size_t>(depth, kMaxOutlineDepth)),
+        report_.structure.push_back({element.index, static_cast<std::int32_t>(std::min<std::size_t>(depth, kMaxOutlineDepth)),
                                      line, character});
 
-        for (const LinkAttribute& link : kLinkAttributes) {
-            if (link.element == name && hasAttribute(node, link.attribute)) {
-                addLink(node, name, link.attribute, link.type, attributeValue(node, link.attribute), line, character);
+        if (element.mayLink) {
+            for (const LinkAttribute& link : kLinkAttributes) {
+                if (link.element == name && hasAttribute(node, link.attribute)) {
+                    addLink(node, name, link.attribute, link.type, attributeValue(node, link.attribute), line,
+                            character);
+                }
             }
         }
         if (name == "meta") {
@@ -529,6 +582,37 @@ private:
         } else if (name == "base" && report_.baseAddress.empty() && hasAttribute(node, "href")) {
             report_.baseAddress.push_back(utf16FromUtf8(attributeValue(node, "href")));
         }
+    }
+
+    /// What the walk knows of an element name (lower case): its count, its index in the report's names and
+    /// whether an attribute of it may hold a link.
+    struct ElementName {
+        std::string name;
+        TagCount* count = nullptr;  // in the counts, whose entries never move
+        std::int32_t index = 0;
+        bool mayLink = false;
+    };
+
+    /// The entry of a node's name. libtidy's known elements are looked up by their tag id once per page (the
+    /// name as written is checked against it, so a name of other spelling takes the full way); other names
+    /// each time.
+    const ElementName& elementName(TidyTagId id, ctmbstr rawName, TagCounts& counts) {
+        const bool known = id > TidyTag_UNKNOWN && id < N_TIDY_TAGS;
+        if (known) {
+            const ElementName& cached = byTag_[static_cast<std::size_t>(id)];
+            if (cached.count && asciiEqualNoCase(rawName, cached.name)) return cached;
+        }
+        ElementName entry;
+        entry.name = asciiLowered(rawName);
+        entry.count = &counts[entry.name];
+        auto [index, added] = nameIndex_.try_emplace(entry.name, static_cast<std::int32_t>(report_.elementNames.size()));
+        if (added) report_.elementNames.push_back(utf16FromUtf8(entry.name));
+        entry.index = index->second;
+        entry.mayLink = std::any_of(std::begin(kLinkAttributes), std::end(kLinkAttributes),
+                                    [&](const LinkAttribute& link) { return link.element == entry.name; });
+        ElementName& slot = known ? byTag_[static_cast<std::size_t>(id)] : other_;
+        slot = std::move(entry);
+        return slot;
     }
 
     void addLink(TidyNode node, const std::string& element, std::string_view attribute, const char16_t* type,
@@ -554,6 +638,8 @@ private:
     const LineIndex& lines_;
     CheckReport& report_;
     std::unordered_map<std::string, std::int32_t> nameIndex_;
+    std::vector<ElementName> byTag_ = std::vector<ElementName>(N_TIDY_TAGS);
+    ElementName other_;  // the last name libtidy does not know
     std::u16string scratch_;  // a link text on its way to the report
 };
 
@@ -597,15 +683,19 @@ CheckMessage nestingMessage(const NestingExcess& excess, const HtmlCheckSettings
 /// Links, outline, tag counts, title, description and base address of the parsed tree.
 void gatherDocumentData(TidyDoc doc, std::string_view text, const LineIndex& lines, const CallbackContext& context,
                         CheckReport& report) {
-    std::map<std::string, TagCount> counts;
+    TagCounts counts;
     countWrittenTags(text, counts);
     TreeWalker(doc, lines, report).walk(counts);
     // The empty title libtidy inserted is none of the document's: a page without one reports no title.
     if (context.titleInserted) report.title.clear();
+    std::vector<std::pair<const std::string, TagCount>*> byName;
+    byName.reserve(counts.size());
+    for (auto& entry : counts) byName.push_back(&entry);
+    std::sort(byName.begin(), byName.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
     report.tags.reserve(counts.size());
-    for (auto& [name, count] : counts) {
-        count.name = utf16FromUtf8(name);
-        report.tags.push_back(std::move(count));
+    for (auto* entry : byName) {
+        entry->second.name = utf16FromUtf8(entry->first);
+        report.tags.push_back(std::move(entry->second));
     }
 }
 

@@ -17,8 +17,46 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 namespace {
+
+/// How many of the units from p on (before end) are ASCII other than CR and LF, counted eight at a time: the
+/// length of the stretch whose UTF-8 is one byte a unit, copied as it is. Answers a multiple of eight.
+std::size_t plainAsciiPrefix(const char16_t* p, const char16_t* end) noexcept {
+    std::size_t n = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (end - (p + n) >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));
+        const __m128i bad = _mm_or_si128(_mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(units, high), zero),
+                                                       _mm_cmpeq_epi16(zero, zero)),
+                                         _mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf)));
+        if (_mm_movemask_epi8(bad) != 0) break;
+        n += 8;
+    }
+#else
+    (void)p;
+    (void)end;
+#endif
+    return n;
+}
+
+/// Writes eight ASCII units (as plainAsciiPrefix found them) as eight bytes.
+void putAsciiPiece(char* out, const char16_t* p) noexcept {
+#if defined(__SSE2__)
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
+#else
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(p[i]);
+#endif
+}
 
 // Detection reads a declaration only near the start, as browsers do.
 constexpr std::size_t kDeclarationWindow = 1024;
@@ -147,7 +185,7 @@ std::string joinLinesAsUtf8(const std::deque<std::u16string>& lines) {
     for (const std::u16string& line : lines) {
         const std::size_t n = line.size();
         bytes += n + 1;
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = plainAsciiPrefix(line.data(), line.data() + n); i < n; ++i) {
             const char16_t c = line[i];
             if (c < 0x80) continue;
             if (c < 0x800) {
@@ -166,6 +204,12 @@ std::string joinLinesAsUtf8(const std::deque<std::u16string>& lines) {
         const char16_t* p = line.data();
         const char16_t* const end = p + line.size();
         while (p < end) {
+            // Mostly ASCII: whole pieces of eight copied at once.
+            const std::size_t plain = plainAsciiPrefix(p, end);
+            for (std::size_t k = 0; k < plain; k += 8) putAsciiPiece(out + k, p + k);
+            out += plain;
+            p += plain;
+            if (p == end) break;
             char32_t c = *p++;
             if (c < 0x80) {
                 *out++ = c == u'\r' || c == u'\n' ? ' ' : static_cast<char>(c);

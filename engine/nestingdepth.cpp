@@ -208,7 +208,7 @@ public:
         : text_(text), limit_(limit < 1 ? 0 : static_cast<std::uint64_t>(limit)),
           attributeLimit_(attributeLimit < 1 ? 0 : static_cast<std::uint64_t>(attributeLimit)),
           reopenedFontBound_(std::max<std::uint64_t>(text.size(), kMinReopenedFontBound)) {
-        for (const KnownElement& known : kKnownElements) idOf(known.name, known.kind);
+        for (const KnownElement& known : kKnownElements) addId(known.name, known.kind);
     }
 
     std::optional<NestingExcess> run() {
@@ -240,7 +240,12 @@ private:
         std::uint64_t outerFonts;   ///< for a cell: the pending font elements outside it
     };
 
-    std::int32_t idOf(std::string_view lowerName, Kind kind = Kind::Other) {
+    std::int32_t idOf(const std::string& lowerName, Kind kind = Kind::Other) {
+        if (const auto found = ids_.find(lowerName); found != ids_.end()) return found->second;
+        return addId(lowerName, kind);
+    }
+
+    std::int32_t addId(std::string_view lowerName, Kind kind) {
         const auto [it, added] = ids_.try_emplace(std::string(lowerName), static_cast<std::int32_t>(kinds_.size()));
         if (added) {
             kinds_.push_back(kind);
@@ -252,8 +257,9 @@ private:
     /// Reads the name at begin (lower case) and answers its end.
     std::size_t readName(std::size_t begin) {
         std::size_t end = begin;
-        name_.clear();
-        while (end < text_.size() && isNameChar(text_[end])) name_ += lower(text_[end++]);
+        while (end < text_.size() && isNameChar(text_[end])) ++end;
+        name_.assign(text_.data() + begin, end - begin);
+        for (char& c : name_) c = lower(c);
         return end;
     }
 
@@ -303,12 +309,19 @@ private:
                 return slash == from || isSpace(text_[slash - 1]) || slash - 1 == quoteEnd;
             }
             if (inQuote) {
-                if (c == quote) {
-                    inQuote = false;
-                    inWord = false;
-                    quoteEnd = k;
-                    lastSignificant = c;
+                if (c != quote) {
+                    // The rest of the quoted value up to its quote, or a "<" or ">", which the checks above take.
+                    while (k + 1 < text_.size()) {
+                        const char next = text_[k + 1];
+                        if (next == quote || next == '<' || next == '>') break;
+                        ++k;
+                    }
+                    continue;
                 }
+                inQuote = false;
+                inWord = false;
+                quoteEnd = k;
+                lastSignificant = c;
             } else if ((c == '"' || c == '\'') && lastSignificant == '=') {
                 inQuote = true;
                 quote = c;

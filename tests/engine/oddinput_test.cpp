@@ -178,6 +178,11 @@ TEST_F(OddInputTest, AZeroCharacterInsideALineIsCheckedAsACharacter) {
         {u"\0<foo>x</foo>"sv, u"3:2 <foo> is not recognized!"},
         {u"<p>a\0b <foo>x</foo>"sv, u"3:8 <foo> is not recognized!"},
         {u"<foo>x</foo>\0"sv, u"3:1 <foo> is not recognized!"},
+        // Long ASCII stretches, a zero character right after sixteen of them, and characters of two, three and
+        // four UTF-8 bytes between them.
+        {u"<p>abcdefghijklm\0nopqrstu <foo>x</foo>"sv, u"3:27 <foo> is not recognized!"},
+        {u"<p>\u00e9\u00e9abcdefghijkl\U0001F600mnopqrstu <foo>x</foo>"sv, u"3:30 <foo> is not recognized!"},
+        {u"<p>abcdefgh\u20ACijklmnopqrstuvwx\0\0yz <foo>x</foo>"sv, u"3:34 <foo> is not recognized!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(utf16ToUtf8(std::u16string(c.expected)));
