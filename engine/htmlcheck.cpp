@@ -16,6 +16,7 @@
 #include "engine/tagtablelock.h"
 #include "engine/tidydocument.h"
 #include "engine/wcagpriority.h"
+#include "engine/xmlwellformed.h"
 #include "platform/base/codepage.h"
 
 #include <tidy/tidy.h>
@@ -711,14 +712,8 @@ void prepareCheck(TidyDoc d, CallbackContext& context) {
     tidySetInCharEncoding(d, "utf8");
 }
 
-/// The first well-formedness fault of an XHTML text, added to messages. libtidy's HTML parser takes XHTML as HTML
-/// and says nothing of what XML forbids (an empty element written <br>, an end tag left out where HTML allows it);
-/// its XML parser, which knows no HTML, reports exactly those. Only the first counts, as an XML processor stops at
-/// it: the rest are mostly its echoes (every later end tag "unexpected" inside the element left open). When the
-/// HTML parser already faulted that line, both saw the same misnesting and its words stay alone. Called with the
-/// tag table held.
-void addXmlWellFormednessFault(std::string_view text, const LineIndex& lines, std::deque<CheckMessage>& messages) {
-    std::deque<CheckMessage> faults;
+/// libtidy's XML parse of text, its warnings and errors into faults. Called with the tag table held.
+void runXmlPass(std::string_view text, const LineIndex& lines, std::deque<CheckMessage>& faults) {
     CallbackContext context;
     context.lines = &lines;
     context.messages = &faults;
@@ -735,6 +730,19 @@ void addXmlWellFormednessFault(std::string_view text, const LineIndex& lines, st
     tidyParseBuffer(d, &input);
     tidyBufDetach(&input);
     if (context.failure) std::rethrow_exception(context.failure);
+}
+
+/// The first well-formedness fault of an XHTML text, added to messages. libtidy's HTML parser takes XHTML as HTML
+/// and says nothing of what XML forbids (an empty element written <br>, an end tag left out where HTML allows it);
+/// its XML parser, which knows no HTML, reports exactly those. Only the first counts, as an XML processor stops at
+/// it: the rest are mostly its echoes (every later end tag "unexpected" inside the element left open). When the
+/// HTML parser already faulted that line, both saw the same misnesting and its words stay alone. Most XHTML pages
+/// are well-formed: a page the quick scan vouches for (xmlwellformed.h) is spared the second parse, which would
+/// report nothing. Called with the tag table held.
+void addXmlWellFormednessFault(std::string_view text, const LineIndex& lines, std::deque<CheckMessage>& messages) {
+    if (certainlyWellFormedXml(text)) return;
+    std::deque<CheckMessage> faults;
+    runXmlPass(text, lines, faults);
     if (faults.empty()) return;
     const std::int32_t line = faults.front().line;
     for (const CheckMessage& message : messages)
@@ -774,6 +782,15 @@ std::u16string utf16FromUtf8(std::string_view bytes) {
     std::u16string out;
     utf16FromUtf8Into(bytes, out);
     return out;
+}
+
+bool xmlParseFindsFault(std::string_view text) {
+    useEnglishMessages();
+    const LineIndex lines(text);
+    std::deque<CheckMessage> faults;
+    const TagTableLock tagTable(text);
+    runXmlPass(text, lines, faults);
+    return !faults.empty();
 }
 
 CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings) {

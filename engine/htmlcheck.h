@@ -42,6 +42,10 @@ std::int32_t configuredAttributeLimit();
 /// Exception when libtidy cannot be set up.
 CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings);
 
+/// Whether libtidy's XML parse of text (UTF-8), as checkHtml runs it over a page that declares XHTML, reports a
+/// warning or an error. For checking the quick well-formedness scan (xmlwellformed.h) against libtidy.
+bool xmlParseFindsFault(std::string_view text);
+
 /// UTF-16 text of UTF-8 bytes; invalid bytes become U+FFFD.
 std::u16string utf16FromUtf8(std::string_view bytes);
 
