@@ -5,7 +5,8 @@
 // (control thread here, the engine work thread beside it) followed by its report phase into a private folder.
 // Counters: the whole job and the report phase in seconds, and the ratio of the whole job to the floor (goal at
 // most 1.3); floor_xml_s and ratio_to_floor_xml add to the floor libtidy's XML parse of the pages that declare
-// XHTML (benchcorpus::parseAsXml), the second libtidy pass the engine's check makes over them.
+// XHTML (benchcorpus::parseAsXml), the second libtidy pass the engine's check makes over those its quick
+// well-formedness scan cannot vouch for.
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
 #include "bench/batchbenchhost.h"

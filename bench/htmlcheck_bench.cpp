@@ -10,7 +10,11 @@
 // engine must show 0 on any number of threads; libtidy alone does not, as it shares its tag table).
 //
 // "Corpus/FloorWithXmlPass" adds to the floor libtidy's XML parse of the pages that declare XHTML, which the engine's
-// check makes to find what XML forbids: libtidy's own share of the exports' time beyond the floor.
+// check makes to find what XML forbids on every such page its quick well-formedness scan cannot vouch for (on this
+// corpus, none): the floor as it would be if each of those pages took that second pass.
+//
+// "Corpus/EngineToFloorInTurns" takes each page through the floor and then through the exports, on the thread's CPU
+// clock, and gives the engine's ratio to the floor on one thread as the two are measured in the same moments.
 //
 // "Corpus/ExportsWithoutCss" checks the corpus with the CSS check of style sheets and style attributes (option
 // 1022, on by default) off: beside "Corpus/Exports" on one thread it gives that check's added cost, which
@@ -113,7 +117,7 @@ std::int64_t checkThroughExports(const Exports& e, std::int32_t configuration, c
 
 // ExportsWithoutCss: the exports with the CSS check of style sheets and attributes (1022) off. FloorWithXmlPass:
 // the floor and libtidy's XML parse of each page that declares XHTML, the second libtidy pass the engine's check
-// makes over such a page (libtidy's own work: the engine's share is Exports beyond it).
+// makes over such a page unless its quick scan shows the page well-formed.
 enum class Way { Exports, Floor, ExportsWithoutCss, FloorWithXmlPass };
 
 /// Checks every page once, split over threads (page i to thread i % threads); answers the number of messages.
@@ -145,13 +149,19 @@ double processCpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void runCase(benchmark::State& state, const std::vector<Page>& (*pages)(), Way way, int threads) {
-    const std::vector<Page>& input = pages();
+/// False, with the case skipped, when there are no pages; otherwise libtidy's messages are set to English.
+bool readyToRun(benchmark::State& state, const std::vector<Page>& input) {
     if (input.empty()) {
         state.SkipWithError("no pages: run bench/htmlcorpus.sh (make bench does)");
-        return;
+        return false;
     }
     tidySetLanguage("en");
+    return true;
+}
+
+void runCase(benchmark::State& state, const std::vector<Page>& (*pages)(), Way way, int threads) {
+    const std::vector<Page>& input = pages();
+    if (!readyToRun(state, input)) return;
     const std::int32_t configuration = engine().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
     if (way == Way::ExportsWithoutCss) engine().ZOLSetFlag(configuration, 1022, 1, 0);
     // Warm (pages, library and allocator) on one thread, which also gives the messages every run must give.
@@ -179,11 +189,7 @@ void runCase(benchmark::State& state, const std::vector<Page>& (*pages)(), Way w
 /// extra time of the checks with it on.
 void cssAddedCost(benchmark::State& state) {
     const std::vector<Page>& input = corpus();
-    if (input.empty()) {
-        state.SkipWithError("no pages: run bench/htmlcorpus.sh (make bench does)");
-        return;
-    }
-    tidySetLanguage("en");
+    if (!readyToRun(state, input)) return;
     const std::int32_t on = engine().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
     const std::int32_t off = engine().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
     engine().ZOLSetFlag(off, 1022, 1, 0);
@@ -206,6 +212,33 @@ void cssAddedCost(benchmark::State& state) {
     state.counters["css_messages"] = static_cast<double>(messagesOn - messagesOff) / iterations;
     engine().ZOLFreeHandle(on, 0);
     engine().ZOLFreeHandle(off, 0);
+}
+
+/// The engine beside the floor measured in turns: each page goes through the floor and then through the exports,
+/// each timed on this thread's CPU clock, so a machine whose speed drifts under other load (as a shared one does
+/// from second to second) weighs on both alike. ratio_to_floor is the goal's figure (at most 1.25).
+void engineToFloorInTurns(benchmark::State& state) {
+    const std::vector<Page>& input = corpus();
+    if (!readyToRun(state, input)) return;
+    const std::int32_t configuration = engine().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+    double floor = 0, exports = 0;
+    std::int64_t messages = 0;
+    for (auto _ : state) {
+        for (const Page& page : input) {
+            double t = threadCpuSeconds();
+            messages += parseAndDiagnose(page);
+            floor += threadCpuSeconds() - t;
+            t = threadCpuSeconds();
+            messages += checkThroughExports(engine(), configuration, page);
+            exports += threadCpuSeconds() - t;
+        }
+    }
+    benchmark::DoNotOptimize(messages);
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["floor_s"] = floor / iterations;
+    state.counters["exports_s"] = exports / iterations;
+    state.counters["ratio_to_floor"] = exports / floor;
+    engine().ZOLFreeHandle(configuration, 0);
 }
 
 /// Runs one case once in a child process and prints its resident size before the work and its peak during it.
@@ -268,6 +301,10 @@ int main(int argc, char** argv) {
         runCase(state, corpus, Way::ExportsWithoutCss, 1);
     })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
     benchmark::RegisterBenchmark("Corpus/CssAddedCost", cssAddedCost)->Unit(benchmark::kMillisecond)->Iterations(2);
+    // The engine beside the floor on one thread, page by page in turns.
+    benchmark::RegisterBenchmark("Corpus/EngineToFloorInTurns", engineToFloorInTurns)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     for (const Way way : {Way::Floor, Way::Exports}) {
         const std::string name = std::string("Page30MB/") + (way == Way::Exports ? "Exports" : "Floor");
         benchmark::RegisterBenchmark(name.c_str(), [way](benchmark::State& state) {

@@ -82,7 +82,8 @@ inline TidyDoc newCountingDocument(std::int64_t* messages) {
 }
 
 /// libtidy's XML parse of a page with the check's options, messages only counted: the engine's second libtidy pass
-/// over a page that declares XHTML, which looks for what XML forbids and HTML allows.
+/// over a page that declares XHTML and that its quick well-formedness scan cannot vouch for, which looks for what
+/// XML forbids and HTML allows.
 inline std::int64_t parseAsXml(const Page& page) {
     std::int64_t messages = 0;
     TidyDoc doc = newCountingDocument(&messages);
@@ -99,7 +100,7 @@ inline std::int64_t parseAsXml(const Page& page) {
 
 /// The floor: a fresh libtidy document, the check's options, parse, the declared doctype's hold and diagnostics,
 /// messages only counted. withXmlPass adds libtidy's XML parse of the pages that declare XHTML (parseAsXml), as
-/// the engine's check runs it; its messages are not counted, so both floors give the same count.
+/// the engine's check would run it on every one; its messages are not counted, so both floors give the same count.
 inline std::int64_t parseAndDiagnose(const Page& page, bool withXmlPass = false) {
     std::int64_t messages = 0;
     TidyDoc doc = newCountingDocument(&messages);

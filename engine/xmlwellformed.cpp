@@ -311,8 +311,9 @@ private:
         return false;
     }
 
-    /// A quoted literal of a doctype, not empty: a public identifier of letters, digits, blanks and "-'()+,./:=?;!*#@$_%",
-    /// or a system identifier, which libtidy checks as an address, of letters, digits and "-._~:/?#@!$()*+,;=".
+    /// A quoted literal of a doctype, not empty: a public identifier of letters, digits, spaces and
+    /// "-'()+,./:=?;!*#@$_%", or a system identifier, which libtidy checks as an address, of letters, digits and
+    /// "-._~:/?#@!$()*+,;=".
     bool literal(bool system) {
         static constexpr std::string_view kPublicMarks = "-'()+,./:=?;!*#@$_% ";
         static constexpr std::string_view kSystemMarks = "-._~:/?#@!$()*+,;=";
