@@ -6,7 +6,9 @@
 // Counters: the whole job and the report phase in seconds, and the ratio of the whole job to the floor (goal at
 // most 1.3); floor_xml_s and ratio_to_floor_xml add to the floor libtidy's XML parse of the pages that declare
 // XHTML (benchcorpus::parseAsXml), the second libtidy pass the engine's check makes over those its quick
-// well-formedness scan cannot vouch for.
+// well-formedness scan cannot vouch for. cpu_ratio_to_floor is the same ratio in the process's CPU time (the job's
+// threads together against the floor's one), which a shared machine's drifting speed moves far less than wall
+// time: both run on the CPU, while a job that waits shows in wall time only.
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
 #include "bench/batchbenchhost.h"
@@ -57,12 +59,15 @@ void BM_WholeJobWithReportBesideFloor(benchmark::State& state) {
     tidySetLanguage("en");
     const std::int32_t configuration = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
     double floorTotal = 0, floorXmlTotal = 0, jobTotal = 0, reportTotal = 0;
+    double floorCpu = 0, jobCpu = 0;
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
+        double cpu = benchcorpus::processCpuSeconds();
         std::int64_t messages = 0;
         for (const benchcorpus::Page& page : pages) messages += benchcorpus::parseAndDiagnose(page);
         benchmark::DoNotOptimize(messages);
         floorTotal += secondsSince(start);
+        floorCpu += benchcorpus::processCpuSeconds() - cpu;
 
         start = Clock::now();
         for (const benchcorpus::Page& page : pages) messages += benchcorpus::parseAndDiagnose(page, true);
@@ -91,11 +96,13 @@ void BM_WholeJobWithReportBesideFloor(benchmark::State& state) {
             target.release();
         }
         start = Clock::now();
+        cpu = benchcorpus::processCpuSeconds();
         job->jobMainProcessing();
         const Clock::time_point reportStart = Clock::now();
         job->reports_Create();
         reportTotal += secondsSince(reportStart);
         jobTotal += secondsSince(start);
+        jobCpu += benchcorpus::processCpuSeconds() - cpu;
         if (job->documentsProcessed.load() != static_cast<std::int32_t>(pages.size()) ||
             !std::filesystem::exists(folder.path / "report.html")) {
             state.SkipWithError("not every target was processed, or no report was written");
@@ -110,6 +117,7 @@ void BM_WholeJobWithReportBesideFloor(benchmark::State& state) {
     state.counters["ratio_to_floor"] = jobTotal / floorTotal;
     state.counters["floor_xml_s"] = floorXmlTotal / runs;
     state.counters["ratio_to_floor_xml"] = jobTotal / floorXmlTotal;
+    state.counters["cpu_ratio_to_floor"] = jobCpu / floorCpu;
 }
 
 }  // namespace

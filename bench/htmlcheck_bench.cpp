@@ -51,7 +51,6 @@
 #include <dlfcn.h>
 #include <malloc.h>
 #include <time.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +62,7 @@ using benchcorpus::Page;
 using benchcorpus::corpus;
 using benchcorpus::pageFromText;
 using benchcorpus::parseAndDiagnose;
+using benchcorpus::processCpuSeconds;
 using benchcorpus::threadCpuSeconds;
 
 /// The generated 30 MB page.
@@ -140,13 +140,6 @@ std::int64_t checkAll(const std::vector<Page>& pages, Way way, int threads, std:
     for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
     for (std::thread& thread : pool) thread.join();
     return messages;
-}
-
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 /// False, with the case skipped, when there are no pages; otherwise libtidy's messages are set to English.
