@@ -150,8 +150,10 @@ TEST(FileInfoClass, PreviewNumbersFillTheFirstGapAndNeverRepeat) {
     EXPECT_EQ(open.back()->previewNumber(), freed);  // the gap, not a number past the last
     open.push_back(std::make_unique<fileinfoclass>());  // numbers without a gap again: one past them
     std::set<std::uint32_t> numbers;
-    for (const auto& document : open)
-        if (document) EXPECT_TRUE(numbers.insert(document->previewNumber()).second) << document->previewNumber();
+    for (const auto& document : open) {
+        if (!document) continue;
+        EXPECT_TRUE(numbers.insert(document->previewNumber()).second) << document->previewNumber();
+    }
     EXPECT_EQ(open.back()->previewNumber(), *numbers.rbegin());
 }
 

@@ -453,9 +453,10 @@ TEST_F(DocumentTabsTest, DocumentsOpenedInARunOnTheShownWindowKeepTheirOrderCurr
         for (fileinfoclass* d : opened) EXPECT_EQ(rowsOf(d), 1);
     };
     expectOpened();
-    ASSERT_TRUE(waitUntil([&] { return tabs(1).isVisible(); }));
+    // Once the event loop ran the strip is in view again, with room for its tabs.
+    ASSERT_TRUE(waitUntil([&] { return tabs(1).isVisible() && tabs(1).height() >= tabs(1).tabRect(3).height(); }));
     expectOpened();
-    // Each tab shows its own caption where the layout put it, the last in view.
+    // Each tab where the layout put it, all in view.
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(tabs(1).rect().intersects(tabs(1).tabRect(i)));
