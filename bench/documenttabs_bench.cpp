@@ -15,8 +15,10 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <vector>
 
 #include <time.h>
 
@@ -104,10 +106,19 @@ double threadCpuUs() {
     return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
+/// The median of values (the lower middle one of an even count); 0 for none.
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
 /// Opening new documents one after another into the shown window, as many File > New would: 100 and then 1,000
-/// from a window with one document, each timed alone (wall and main-thread CPU time). ratio is the time of a
-/// document among 1,000 over its time among 100 (cpu_ratio the same in CPU time): 1 when opening is linear in
-/// the documents open.
+/// from a window with one document, each timed alone (wall and main-thread CPU time), in every iteration. ratio
+/// is the time of a document among 1,000 over its time among 100 (cpu_ratio the same in CPU time), each the
+/// median over the iterations: 1 when opening is linear in the documents open. The first round opens 1,000
+/// untimed, so every timed one starts from a heap that held 1,000 documents before.
 void BM_OpenDocumentsPerDocument(benchmark::State& state) {
     TZOLQEForm& form = *theWindow->form;
     using Clock = std::chrono::steady_clock;
@@ -127,19 +138,25 @@ void BM_OpenDocumentsPerDocument(benchmark::State& state) {
         return PerDocument{std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count,
                            (threadCpuUs() - cpu) / count};
     };
-    PerDocument hundred, thousand;
+    perDocument(1000);
+    std::vector<double> hundred, thousand, hundredCpu, thousandCpu;
     for (auto _ : state) {
-        hundred = perDocument(100);
-        thousand = perDocument(1000);
+        const PerDocument few = perDocument(100);
+        const PerDocument many = perDocument(1000);
+        hundred.push_back(few.us);
+        hundredCpu.push_back(few.cpuUs);
+        thousand.push_back(many.us);
+        thousandCpu.push_back(many.cpuUs);
     }
-    state.counters["per_document_100_us"] = hundred.us;
-    state.counters["per_document_1000_us"] = thousand.us;
-    state.counters["ratio"] = hundred.us > 0 ? thousand.us / hundred.us : 0;
-    state.counters["cpu_per_document_100_us"] = hundred.cpuUs;
-    state.counters["cpu_per_document_1000_us"] = thousand.cpuUs;
-    state.counters["cpu_ratio"] = hundred.cpuUs > 0 ? thousand.cpuUs / hundred.cpuUs : 0;
+    const auto ratio = [](double many, double few) { return few > 0 ? many / few : 0; };
+    state.counters["per_document_100_us"] = median(hundred);
+    state.counters["per_document_1000_us"] = median(thousand);
+    state.counters["ratio"] = ratio(median(thousand), median(hundred));
+    state.counters["cpu_per_document_100_us"] = median(hundredCpu);
+    state.counters["cpu_per_document_1000_us"] = median(thousandCpu);
+    state.counters["cpu_ratio"] = ratio(median(thousandCpu), median(hundredCpu));
 }
-BENCHMARK(BM_OpenDocumentsPerDocument)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenDocumentsPerDocument)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 
 /// Close All (File > Close All) of n clean documents: linear in n. Argument 2: 1 with the window shown, 0 with it
 /// hidden, the baseline: the same work, where the tab strips lay out nothing until shown again.

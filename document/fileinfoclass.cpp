@@ -44,6 +44,13 @@ std::set<std::uint32_t>& previewNumbersInUse() {
 
 std::uint32_t takePreviewNumber() {
     auto& used = previewNumbersInUse();
+    // Numbers 1 .. n all taken (documents opened one after another, none closed) leave n + 1 as the first gap:
+    // found without a walk over every open document's number.
+    if (used.empty() || *used.rbegin() == used.size()) {
+        const auto n = static_cast<std::uint32_t>(used.size() + 1);
+        used.insert(used.end(), n);
+        return n;
+    }
     std::uint32_t n = 1;
     for (std::uint32_t taken : used) {  // sorted: the first gap
         if (taken != n) break;

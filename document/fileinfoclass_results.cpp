@@ -32,7 +32,6 @@
 #include "program/resultswindowservices.h"
 #include "program/volatileclass.h"
 
-#include <QLabel>
 #include <QTreeWidgetItem>
 
 #include <algorithm>

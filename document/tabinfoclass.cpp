@@ -79,6 +79,8 @@ std::int32_t tabinfoclass::AddNewTabNew(Strips* strips, Documents* documents, fi
         if (!strip || strip->documents != documents) continue;
         if (!strip->tabControl) return -3;
         TabStrip& tabs = *strip->tabControl->tabs();
+        // Documents opened one after another lay their strips out once, when the event loop runs again.
+        strip->tabControl->holdTabLayoutUntilIdle();
         if (tabs.currentIndex() < 0) someHadNoTab = true;
         const int count = tabs.count();
         const int index = tabs.insertTabItem(-1, texts.caption, tagOf(document));

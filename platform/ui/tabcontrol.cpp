@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TabControl::TabControl(QWidget* parent)
@@ -45,6 +46,7 @@ void TabControl::setCornerWidget(QWidget* widget) {
 }
 
 void TabControl::holdTabLayout(bool hold) {
+    releaseWhenIdle_ = false;
     if (hold == held_) return;
     if (hold) {
         if (!row_->isVisible()) return;  // a strip out of view already lays out once when shown
@@ -58,6 +60,17 @@ void TabControl::holdTabLayout(bool hold) {
     row_->show();
     if (heldFocus_ && heldFocus_->isVisible()) heldFocus_->setFocus();
     heldFocus_ = nullptr;
+}
+
+void TabControl::holdTabLayoutUntilIdle() {
+    if (held_ || !row_->isVisible() || QApplication::mouseButtons() != Qt::NoButton) return;
+    if (const QWidget* focus = QApplication::focusWidget(); focus && row_->isAncestorOf(focus)) return;
+    holdTabLayout(true);
+    if (!held_) return;
+    releaseWhenIdle_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (releaseWhenIdle_) holdTabLayout(false);
+    });
 }
 
 PageControl::PageControl(QWidget* parent)

@@ -46,11 +46,18 @@ public:
     /// release. Nothing is painted in between unless events run: release it before anything waits for the user.
     /// The focus, when it was in the row, comes back on the release.
     void holdTabLayout(bool hold);
+    /// Holds a shown tab row until control is back in the event loop (a zero-timer releases it): a run of
+    /// insertions, such as opening many documents, lays the tabs out once, where a shown QTabBar lays out every
+    /// tab twice at each insertion. Nothing when the row is out of view or held already, holds the focus, or a
+    /// mouse button is down (a click or drag on the tabs goes on undisturbed). An explicit holdTabLayout(true)
+    /// meanwhile takes the hold over: only its own release ends it.
+    void holdTabLayoutUntilIdle();
 
 private:
     QWidget* row_;  ///< the tabs and the corner widget
     QPointer<QWidget> heldFocus_;  ///< the row's focus widget while the row is held
     bool held_ = false;
+    bool releaseWhenIdle_ = false;  ///< the hold is holdTabLayoutUntilIdle's, ended by its zero-timer
     TabStrip* tabs_;
     QWidget* client_;
     QWidget* corner_ = nullptr;

@@ -98,11 +98,28 @@ TabStrip::SizeKey TabStrip::sizeKeyOf(int index) const {
 QSize TabStrip::tabSizeHint(int index) const {
     if (!validIndex(index)) return QTabBar::tabSizeHint(index);
     const Extra& extra = extras_[static_cast<std::size_t>(index)];
+    if (extra.size.isValid() && !isVisible()) {
+        heldSizesUsed_ = true;
+        return extra.size;
+    }
     SizeKey key = sizeKeyOf(index);
     if (extra.size.isValid() && extra.sizeKey == key) return extra.size;
     extra.size = QTabBar::tabSizeHint(index);
     extra.sizeKey = std::move(key);
     return extra.size;
+}
+
+QSize TabStrip::minimumTabSizeHint(int index) const {
+    return elideMode() == Qt::ElideNone ? tabSizeHint(index) : QTabBar::minimumTabSizeHint(index);
+}
+
+void TabStrip::showEvent(QShowEvent* event) {
+    if (heldSizesUsed_) {
+        heldSizesUsed_ = false;
+        // Setting the elide mode it has lays the tabs out again from their true hints and changes nothing else.
+        setElideMode(elideMode());
+    }
+    QTabBar::showEvent(event);
 }
 
 void TabStrip::changeEvent(QEvent* event) {

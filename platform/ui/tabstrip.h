@@ -75,10 +75,15 @@ signals:
 protected:
     void tabInserted(int index) override;
     void tabRemoved(int index) override;
-    /// QTabBar's own hint, kept per tab while what it depends on stays the same: every insertion into a shown
-    /// strip lays out every tab, and the style's hint of each would make opening many documents quadratic.
+    /// QTabBar's own hint, kept per tab while what it depends on stays the same: every insertion lays out every
+    /// tab, and the style's hint of each would make opening many documents quadratic. While the strip is out of
+    /// view (its row held, or a split view's second strip hidden) a tab keeps the hint it had without a look at
+    /// what it depends on, and the strip is laid out again from the true hints when it shows.
     QSize tabSizeHint(int index) const override;
+    /// Without eliding, the hint itself: QTabBar would make it again from the same text.
+    QSize minimumTabSizeHint(int index) const override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -116,6 +121,7 @@ private:
     int lastIndex_ = -1;  ///< the current index the last change event reported
     std::uint64_t sizeGeneration_ = 1;  ///< changes with the font or the style: every kept hint is made again
     bool reverting_ = false;
+    mutable bool heldSizesUsed_ = false;  ///< a layout out of view took a kept hint unchecked
     bool dragging_ = false;  ///< the left button went down on a tab of a movable strip and is still down
     QPointF lastDragPoint_;  ///< where the last move (or the press) of that drag was
 };

@@ -14,6 +14,8 @@
 
 #include <QString>
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,22 @@ TEST(FileInfoClass, PreviewNamesOfUntitledDocumentsAreUniqueAndPrivate) {
     const std::u16string folder = privateTempFolder() + u"/";
     EXPECT_EQ(a.substr(0, folder.size()), folder);
     EXPECT_EQ(a.substr(a.size() - 5), u".html");
+}
+
+TEST(FileInfoClass, PreviewNumbersFillTheFirstGapAndNeverRepeat) {
+    std::vector<std::unique_ptr<fileinfoclass>> open;
+    for (int i = 0; i < 4; ++i) open.push_back(std::make_unique<fileinfoclass>());
+    const std::uint32_t freed = open[1]->previewNumber();
+    open[1].reset();
+    open.push_back(std::make_unique<fileinfoclass>());
+    EXPECT_EQ(open.back()->previewNumber(), freed);  // the gap, not a number past the last
+    open.push_back(std::make_unique<fileinfoclass>());  // numbers without a gap again: one past them
+    std::set<std::uint32_t> numbers;
+    for (const auto& document : open) {
+        if (!document) continue;
+        EXPECT_TRUE(numbers.insert(document->previewNumber()).second) << document->previewNumber();
+    }
+    EXPECT_EQ(open.back()->previewNumber(), *numbers.rbegin());
 }
 
 TEST(FileInfoClass, BrowserLocationsBecomeLocalPathsOrStayAsGiven) {

@@ -429,6 +429,46 @@ TEST_F(DocumentTabsTest, AThousandDocumentsOpenAndCloseWhole) {
     EXPECT_EQ(form().ui->OpenedListView->count(), 0);
 }
 
+TEST_F(DocumentTabsTest, DocumentsOpenedInARunOnTheShownWindowKeepTheirOrderCurrentTabAndRows) {
+    // Opened one after another with no event between them, as File > Open of many files does: the strips lay
+    // their tabs out once the event loop runs again, and nothing else waits for that.
+    form().resize(800, 600);
+    ASSERT_TRUE(showActive(form()));
+    std::vector<fileinfoclass*> opened;
+    for (const char* name : {"a.htm", "b.htm", "c.htm", "d.htm"}) {
+        fileinfoclass* d = nullptr;
+        ASSERT_EQ(open(file(name, name), 0, &d), 0);
+        opened.push_back(d);
+    }
+    const auto expectOpened = [&] {
+        for (int pane : {1, 2}) {
+            SCOPED_TRACE(pane);
+            ASSERT_EQ(tabs(pane).count(), 4);
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(tabDocument(pane, i), opened[static_cast<std::size_t>(i)]);
+        }
+        for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(document(i), opened[i]);
+        EXPECT_EQ(tabs(1).currentIndex(), 3);
+        EXPECT_EQ(form().getCurrentFileInfo(), opened[3]);
+        EXPECT_EQ(form().ui->LMDEdit1->editDocument(), opened[3]->editDocument);
+        for (fileinfoclass* d : opened) EXPECT_EQ(rowsOf(d), 1);
+    };
+    expectOpened();
+    // Once the event loop ran the strip is in view again, with room for its tabs.
+    ASSERT_TRUE(waitUntil([&] { return tabs(1).isVisible() && tabs(1).height() >= tabs(1).tabRect(3).height(); }));
+    expectOpened();
+    // Each tab where the layout put it, all in view.
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(tabs(1).rect().intersects(tabs(1).tabRect(i)));
+        EXPECT_EQ(tabs(1).tabAt(tabs(1).tabRect(i).center()), i);
+    }
+    EXPECT_EQ(form().CloseALLFiles(0x0B), 0);
+    EXPECT_EQ(documents().inarray, 0u);
+    EXPECT_EQ(tabs(1).count(), 0);
+    EXPECT_EQ(form().ui->OpenedListView->count(), 0);
+    EXPECT_TRUE(tabs(1).isVisible());
+}
+
 TEST_F(DocumentTabsTest, OpeningRequestsCopyTextSelectionAndTheOpenDocument) {
     const std::string page = file("page.htm", "<p>page</p>\n");
     fileinfoclass* first = nullptr;

@@ -233,3 +233,52 @@ TEST(TabControl, AHeldRowLaysItsTabsOutOnceReleasedAndAHiddenOneStaysHidden) {
     held.show();
     EXPECT_TRUE(tabs.isVisible());
 }
+
+TEST(TabControl, InsertionsUntilIdleLayTheRowOutOnceAsIfNeverHeld) {
+    // The same insertions and a caption made longer, with and without the hold, end in the same layout: the tabs
+    // a layout out of view took with their old sizes are laid out again from their true sizes on the release.
+    TabControl held, plain;
+    for (TabControl* control : {&held, &plain}) {
+        for (const char* caption : {"first", "second"}) control->tabs()->insertTabItem(-1, caption);
+        control->resize(600, 200);
+        control->show();
+    }
+    TabStrip& tabs = *held.tabs();
+    held.holdTabLayoutUntilIdle();
+    EXPECT_FALSE(tabs.isVisible());
+    for (TabControl* control : {&held, &plain}) {
+        control->tabs()->setTabText(0, "a first tab with a much longer caption");
+        for (const char* caption : {"third", "fourth"}) control->tabs()->insertTabItem(-1, caption);
+        control->tabs()->selectTab(3);
+    }
+    ASSERT_TRUE(waitUntil([&] { return tabs.isVisible(); }));
+    ASSERT_EQ(tabs.count(), 4);
+    for (int i = 0; i < tabs.count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tabs.tabRect(i), plain.tabs()->tabRect(i));
+    }
+    EXPECT_EQ(tabs.currentIndex(), 3);
+}
+
+TEST(TabControl, AnIdleHoldGivesWayToTheFocusAndToAnExplicitHold) {
+    TabControl control;
+    control.tabs()->insertTabItem(-1, "first");
+    control.resize(400, 200);
+    ASSERT_TRUE(showActive(control));
+    TabStrip& tabs = *control.tabs();
+    // The focus in the row stays where it is: no hold.
+    tabs.setFocusPolicy(Qt::StrongFocus);
+    tabs.setFocus();
+    ASSERT_TRUE(tabs.hasFocus());
+    control.holdTabLayoutUntilIdle();
+    EXPECT_TRUE(tabs.isVisible());
+    EXPECT_TRUE(tabs.hasFocus());
+    // An explicit hold during an idle one is ended only by its own release, not by the event loop.
+    tabs.clearFocus();
+    control.holdTabLayoutUntilIdle();
+    control.holdTabLayout(true);
+    waitForEvents(5);
+    EXPECT_FALSE(tabs.isVisible());
+    control.holdTabLayout(false);
+    EXPECT_TRUE(tabs.isVisible());
+}
