@@ -11,7 +11,7 @@
 // looking its file up, merging the records into the job's store, reading the statuses back, and the link tables
 // of the report.
 //
-// Counters: floor_s, job_s (with links), job_nolinks_s, ratio_to_floor (job_s / floor_s, goal at most 1.6),
+// Counters: floor_s, job_s (with links), job_nolinks_s, report_s and report_nolinks_s (their report phases), ratio_to_floor (job_s / floor_s, goal at most 1.6),
 // link_share (the part of job_s that link checking adds: (job_s - job_nolinks_s) / job_s; the engine resolves
 // local links during the check in both jobs, so that part is not in the share), links (link occurrences of all
 // pages), local_links (those the engine looked up), bad_links, distinct_links (records in the job's store) and
@@ -115,7 +115,7 @@ LinkCounts countLinks(BatchWizardJobClass& job) {
 /// One job over the pages; seconds of its main and report phases. With links, counts gets what the job found and
 /// dumpPath (when set) every link.
 double runJob(const std::vector<benchcorpus::Page>& pages, std::int32_t configuration, bool links,
-              LinkCounts* counts, const char* dumpPath, bool* failed) {
+              LinkCounts* counts, const char* dumpPath, bool* failed, double* reportSeconds) {
     BenchFolder folder("zollinkrun");
     BenchHost host;
     batchwizclass settings;
@@ -144,12 +144,16 @@ double runJob(const std::vector<benchcorpus::Page>& pages, std::int32_t configur
         job->tempTargets->addPointer(target.get());
         target.release();
     }
-    const Clock::time_point start = Clock::now();
+    Clock::time_point start = Clock::now();
     job->jobMainProcessing();
+    double seconds = secondsSince(start);
+    // Read before the report, which lets go of the targets' links.
     if (links && dumpPath) dumpLinks(*job, dumpPath);
-    job->reports_Create();
-    const double seconds = secondsSince(start);
     if (counts) *counts = countLinks(*job);
+    start = Clock::now();
+    job->reports_Create();
+    *reportSeconds = secondsSince(start);
+    seconds += *reportSeconds;
     *failed = job->documentsProcessed.load() != static_cast<std::int32_t>(pages.size()) ||
               !std::filesystem::exists(folder.path / "report.html");
     return seconds;
@@ -165,7 +169,7 @@ void BM_WholeJobWithLinkCheckingBesideFloor(benchmark::State& state) {
     tidySetLanguage("en");
     const std::int32_t configuration = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
     const char* dumpPath = std::getenv("ZOL_BENCH_LINK_DUMP");
-    double floorTotal = 0, jobTotal = 0, plainTotal = 0;
+    double floorTotal = 0, jobTotal = 0, plainTotal = 0, reportTotal = 0, plainReportTotal = 0;
     LinkCounts counts;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
@@ -175,8 +179,11 @@ void BM_WholeJobWithLinkCheckingBesideFloor(benchmark::State& state) {
         floorTotal += secondsSince(start);
 
         bool failed = false;
-        plainTotal += runJob(pages, configuration, false, nullptr, nullptr, &failed);
-        if (!failed) jobTotal += runJob(pages, configuration, true, &counts, dumpPath, &failed);
+        double reportSeconds = 0;
+        plainTotal += runJob(pages, configuration, false, nullptr, nullptr, &failed, &reportSeconds);
+        plainReportTotal += reportSeconds;
+        if (!failed) jobTotal += runJob(pages, configuration, true, &counts, dumpPath, &failed, &reportSeconds);
+        reportTotal += reportSeconds;
         dumpPath = nullptr;
         if (failed) {
             state.SkipWithError("not every target was processed, or no report was written");
@@ -188,6 +195,8 @@ void BM_WholeJobWithLinkCheckingBesideFloor(benchmark::State& state) {
     state.counters["floor_s"] = floorTotal / runs;
     state.counters["job_s"] = jobTotal / runs;
     state.counters["job_nolinks_s"] = plainTotal / runs;
+    state.counters["report_s"] = reportTotal / runs;
+    state.counters["report_nolinks_s"] = plainReportTotal / runs;
     state.counters["ratio_to_floor"] = jobTotal / floorTotal;
     state.counters["link_share"] = (jobTotal - plainTotal) / jobTotal;
     state.counters["links"] = static_cast<double>(counts.links);
