@@ -16,7 +16,8 @@
 // local links during the check in both jobs, so that part is not in the share), links (link occurrences of all
 // pages), local_links (those the engine looked up), bad_links, distinct_links (records in the job's store) and
 // load1 (the load average at the end). ZOL_BENCH_LINK_DUMP=file writes every link of every page with its status and
-// texts after the first iteration, to compare two builds.
+// texts, and the job's records in their order, after the first iteration, and copies that job's report into the
+// folder file.report, to compare two builds.
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
 #include "bench/batchbenchhost.h"
@@ -95,6 +96,13 @@ void dumpLinks(BatchWizardJobClass& job, const char* path) {
                 << text(link.expectedMediaType) << "] flags=" << link.flags << " bytes=" << link.bytes << '\n';
         }
     }
+    // The job's store of distinct records, in the order the link report reads it.
+    if (!job.linkStore) return;
+    for (EditorLinkStore_Main* link : *job.linkStore) {
+        if (!link) continue;
+        out << "S [" << utf16ToUtf8(link->view()) << "] [" << text(link->linkText.get()) << "] ["
+            << text(link->linkType) << "] local=" << link->isLocal << " status=" << int{link->status} << '\n';
+    }
 }
 
 LinkCounts countLinks(BatchWizardJobClass& job) {
@@ -154,6 +162,12 @@ double runJob(const std::vector<benchcorpus::Page>& pages, std::int32_t configur
     job->reports_Create();
     *reportSeconds = secondsSince(start);
     seconds += *reportSeconds;
+    if (links && dumpPath) {
+        std::error_code ignored;
+        std::filesystem::copy(folder.path, std::string(dumpPath) + ".report",
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                              ignored);
+    }
     *failed = job->documentsProcessed.load() != static_cast<std::int32_t>(pages.size()) ||
               !std::filesystem::exists(folder.path / "report.html");
     return seconds;
