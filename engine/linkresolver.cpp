@@ -60,7 +60,11 @@ bool isPlainRelativePath(std::u16string_view link) noexcept {
 }
 
 LinkResolver::LinkResolver(const KXURL& base) {
-    if (!(base.flags & KXURL::kRelative) || (base.error && base.error->hasError)) return;
+    // The parser takes a relative link's host and port from the base but not its user name and password.
+    if (!(base.flags & KXURL::kRelative) || (base.error && base.error->hasError) || !base.username.isEmpty() ||
+        base.password) {
+        return;
+    }
     StrStoreW text;
     base.serialize(text, KXURL::kSerializeNoFragment);
     withQuery_.assign(text.view());

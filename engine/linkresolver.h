@@ -23,8 +23,9 @@ class LinkResolver {
 public:
     /// A resolver that declines every link.
     LinkResolver() = default;
-    /// Takes the texts it needs from base. A base the parser would not use as one (it holds a noted error) or
-    /// one without a hierarchical path gives a resolver that declines every link.
+    /// Takes the texts it needs from base. A base the parser would not use as one (it holds a noted error), one
+    /// without a hierarchical path and one with a user name or password (which a relative link does not take
+    /// over) give a resolver that declines every link.
     explicit LinkResolver(const KXURL& base);
 
     /// out = the text that parsing link against the base and serializing the URL gives, and true; false, with
