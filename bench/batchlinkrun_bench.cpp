@@ -11,13 +11,15 @@
 // looking its file up, merging the records into the job's store, reading the statuses back, and the link tables
 // of the report.
 //
-// Counters: floor_s, job_s (with links), job_nolinks_s, report_s and report_nolinks_s (their report phases), ratio_to_floor (job_s / floor_s, goal at most 1.6),
-// link_share (the part of job_s that link checking adds: (job_s - job_nolinks_s) / job_s; the engine resolves
-// local links during the check in both jobs, so that part is not in the share), links (link occurrences of all
-// pages), local_links (those the engine looked up), bad_links, distinct_links (records in the job's store) and
-// load1 (the load average at the end). ZOL_BENCH_LINK_DUMP=file writes every link of every page with its status and
-// texts, and the job's records in their order, after the first iteration, and copies that job's report into the
-// folder file.report, to compare two builds.
+// Counters: floor_s, job_s (with links), job_nolinks_s, report_s and report_nolinks_s (their report phases),
+// ratio_to_floor (job_s / floor_s, goal at most 1.6), link_share (the part of job_s that link checking adds:
+// (job_s - job_nolinks_s) / job_s; the engine resolves local links during the check in both jobs, so that part is
+// not in the share), links (link occurrences of all pages), local_links (those the engine looked up), bad_links,
+// distinct_links (records in the job's store), cpu_ratio_to_floor and cpu_ratio_nolinks (the same ratios of the
+// process's CPU time, all threads: steadier than the wall clock on a loaded machine) and load1 (the load average
+// at the end). ZOL_BENCH_LINK_DUMP=file writes every link of every page with its status and texts, and the job's
+// records in their order, after the first iteration, and copies that job's report into the folder file.report, to
+// compare two builds.
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
 #include "bench/batchbenchhost.h"
@@ -41,6 +43,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <time.h>
+
 #ifndef ZOL_BENCH_ENGINE_LIBRARY
 #error "ZOL_BENCH_ENGINE_LIBRARY names the engine library the benchmark loads"
 #endif
@@ -61,6 +65,14 @@ void bindEngine() {
 }
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+/// The CPU time of every thread of the process, in seconds: a figure that other work on a loaded machine moves
+/// much less than the wall clock.
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 double loadAverage() {
     double load = -1;
@@ -123,7 +135,7 @@ LinkCounts countLinks(BatchWizardJobClass& job) {
 /// One job over the pages; seconds of its main and report phases. With links, counts gets what the job found and
 /// dumpPath (when set) every link.
 double runJob(const std::vector<benchcorpus::Page>& pages, std::int32_t configuration, bool links,
-              LinkCounts* counts, const char* dumpPath, bool* failed, double* reportSeconds) {
+              LinkCounts* counts, const char* dumpPath, bool* failed, double* reportSeconds, double* cpuSeconds) {
     BenchFolder folder("zollinkrun");
     BenchHost host;
     batchwizclass settings;
@@ -153,20 +165,24 @@ double runJob(const std::vector<benchcorpus::Page>& pages, std::int32_t configur
         target.release();
     }
     Clock::time_point start = Clock::now();
+    double cpuStart = processCpuSeconds();
     job->jobMainProcessing();
     double seconds = secondsSince(start);
+    *cpuSeconds = processCpuSeconds() - cpuStart;
     // Read before the report, which lets go of the targets' links.
     if (links && dumpPath) dumpLinks(*job, dumpPath);
     if (counts) *counts = countLinks(*job);
     start = Clock::now();
+    cpuStart = processCpuSeconds();
     job->reports_Create();
     *reportSeconds = secondsSince(start);
+    *cpuSeconds += processCpuSeconds() - cpuStart;
     seconds += *reportSeconds;
     if (links && dumpPath) {
         std::error_code ignored;
+        using Options = std::filesystem::copy_options;
         std::filesystem::copy(folder.path, std::string(dumpPath) + ".report",
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
-                              ignored);
+                              Options::recursive | Options::overwrite_existing, ignored);
     }
     *failed = job->documentsProcessed.load() != static_cast<std::int32_t>(pages.size()) ||
               !std::filesystem::exists(folder.path / "report.html");
@@ -184,19 +200,26 @@ void BM_WholeJobWithLinkCheckingBesideFloor(benchmark::State& state) {
     const std::int32_t configuration = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
     const char* dumpPath = std::getenv("ZOL_BENCH_LINK_DUMP");
     double floorTotal = 0, jobTotal = 0, plainTotal = 0, reportTotal = 0, plainReportTotal = 0;
+    double floorCpuTotal = 0, jobCpuTotal = 0, plainCpuTotal = 0;
     LinkCounts counts;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
+        const double cpuStart = processCpuSeconds();
         std::int64_t messages = 0;
         for (const benchcorpus::Page& page : pages) messages += benchcorpus::parseAndDiagnose(page);
         benchmark::DoNotOptimize(messages);
         floorTotal += secondsSince(start);
+        floorCpuTotal += processCpuSeconds() - cpuStart;
 
         bool failed = false;
-        double reportSeconds = 0;
-        plainTotal += runJob(pages, configuration, false, nullptr, nullptr, &failed, &reportSeconds);
+        double reportSeconds = 0, cpuSeconds = 0;
+        plainTotal += runJob(pages, configuration, false, nullptr, nullptr, &failed, &reportSeconds, &cpuSeconds);
         plainReportTotal += reportSeconds;
-        if (!failed) jobTotal += runJob(pages, configuration, true, &counts, dumpPath, &failed, &reportSeconds);
+        plainCpuTotal += cpuSeconds;
+        if (!failed) {
+            jobTotal += runJob(pages, configuration, true, &counts, dumpPath, &failed, &reportSeconds, &cpuSeconds);
+            jobCpuTotal += cpuSeconds;
+        }
         reportTotal += reportSeconds;
         dumpPath = nullptr;
         if (failed) {
@@ -213,6 +236,8 @@ void BM_WholeJobWithLinkCheckingBesideFloor(benchmark::State& state) {
     state.counters["report_nolinks_s"] = plainReportTotal / runs;
     state.counters["ratio_to_floor"] = jobTotal / floorTotal;
     state.counters["link_share"] = (jobTotal - plainTotal) / jobTotal;
+    state.counters["cpu_ratio_to_floor"] = jobCpuTotal / floorCpuTotal;
+    state.counters["cpu_ratio_nolinks"] = plainCpuTotal / floorCpuTotal;
     state.counters["links"] = static_cast<double>(counts.links);
     state.counters["local_links"] = static_cast<double>(counts.local);
     state.counters["bad_links"] = static_cast<double>(counts.bad);

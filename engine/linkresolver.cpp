@@ -14,29 +14,36 @@
 #include "support/kxurl.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace engine {
 namespace {
 
-/// The units the parser copies into a query or fragment as they are: ASCII letters and digits and
-/// ! $ & ' ( ) * + , - . / : ; = ? @ _ ~.
-bool isPlainUrlUnit(char16_t c) noexcept {
-    if (isAsciiAlnum(c)) return true;
-    switch (c) {
-    case u'!': case u'$': case u'&': case u'\'': case u'(': case u')': case u'*': case u'+': case u',':
-    case u'-': case u'.': case u'/': case u':': case u';': case u'=': case u'?': case u'@': case u'_': case u'~':
-        return true;
-    default:
-        return false;
+// Classes of ASCII units, one table look-up a unit.
+constexpr std::uint8_t kQueryUnit = 1;  // copied into a query or fragment as it is (a plain URL unit)
+constexpr std::uint8_t kNameUnit = 2;   // a unit of a plain path segment: letters, digits, "-", "_" and "."
+
+constexpr std::array<std::uint8_t, 128> kUnitClasses = [] {
+    std::array<std::uint8_t, 128> table{};
+    for (char16_t c = 0; c < 128; ++c) {
+        const bool alnum = isAsciiAlnum(c);
+        // The plain URL units: ASCII letters and digits and ! $ & ' ( ) * + , - . / : ; = ? @ _ ~.
+        if (alnum || std::u16string_view(u"!$&'()*+,-./:;=?@_~").find(c) != std::u16string_view::npos)
+            table[c] |= kQueryUnit;
+        if (alnum || c == u'-' || c == u'_' || c == u'.') table[c] |= kNameUnit;
     }
-}
+    return table;
+}();
+
+bool inClass(char16_t c, std::uint8_t unitClass) noexcept { return c < 128 && (kUnitClasses[c] & unitClass) != 0; }
 
 /// A query and/or fragment ("?q", "#f", "?q#f" or empty) that the parser copies unit for unit.
 bool isPlainTail(std::u16string_view tail) noexcept {
     const std::size_t hash = tail.find(u'#');
     for (std::size_t i = 0; i < tail.size(); ++i) {
         if (i == hash || (i == 0 && tail[0] == u'?')) continue;
-        if (!isPlainUrlUnit(tail[i])) return false;  // "#" after the fragment's own is not plain either
+        if (!inClass(tail[i], kQueryUnit)) return false;  // "#" after the fragment's own is not plain either
     }
     return true;
 }
@@ -53,8 +60,7 @@ bool isPlainRelativePath(std::u16string_view link) noexcept {
             segmentStart = i + 1;
             continue;
         }
-        const char16_t c = link[i];
-        if (!isAsciiAlnum(c) && c != u'-' && c != u'_' && c != u'.') return false;
+        if (!inClass(link[i], kNameUnit)) return false;
     }
     return true;
 }

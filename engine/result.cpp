@@ -191,6 +191,7 @@ void Result::adopt(CheckReport report, std::u16string documentLocation) {
     }
     LocalFileLookup lookup(baseFolder);
     std::u16string absolute;
+    std::unordered_map<std::u16string, std::u16string> filePaths;
     for (LinkEntry& link : report_.links) {
         std::u16string path;
         std::u16string_view inFolder;  // the path relative to baseFolder, when it was joined to it
@@ -222,7 +223,13 @@ void Result::adopt(CheckReport report, std::u16string documentLocation) {
                 }
                 absolute = serialized(url, KXURL::kSerializeNoQuery | KXURL::kSerializeNoFragment);
             }
-            if (!pathFromFileUrl(path, absolute)) path.clear();
+            // Links to one file ("#a", "#b", "?q") convert once: the memo holds each file URL's path (empty
+            // when it has none). A URL's path part holds no "?" or "#", so the file URL ends before the first.
+            const std::u16string_view fileUrl =
+                std::u16string_view(absolute).substr(0, std::u16string_view(absolute).find_first_of(u"?#"));
+            const auto [known, added] = filePaths.try_emplace(std::u16string(fileUrl));
+            if (added && !pathFromFileUrl(known->second, fileUrl)) known->second.clear();
+            path = known->second;
         }
         link.flags |= ZOLENGINE_LINK_LOCAL;
         const bool found = !path.empty() && lookup.exists(path, inFolder);
@@ -340,6 +347,11 @@ std::int32_t Result::setIntegerLocked(std::int32_t id, std::int32_t value) {
     return EngineObject::setIntegerLocked(id, value);
 }
 
+std::int32_t Result::setTextLocked(std::int32_t id, std::u16string_view text) {
+    if (id == ZOLENGINE_RESULT_BASE_ADDRESS) base_.current = false;
+    return EngineObject::setTextLocked(id, text);
+}
+
 std::int32_t Result::namedIntegerLocked(std::int32_t id, std::u16string_view name) {
     if (id == ZOLENGINE_RESULT_ARRAY_BY_NAME) {
         for (std::int32_t i = 0; i < kArrayCount; ++i) {
@@ -396,11 +408,7 @@ std::int32_t Result::arrayIntegerLocked(std::int32_t id, std::int32_t array, std
 }
 
 const Result::Base& Result::base() {
-    const std::u16string* given = values_.text(ZOLENGINE_RESULT_BASE_ADDRESS);
-    const std::u16string_view givenText = given ? std::u16string_view(*given) : std::u16string_view();
-    if (base_.current && base_.given == givenText) return base_;
-    base_.current = false;
-    base_.given.assign(givenText);
+    if (base_.current) return base_;
     base_.why.clear();
     auto url = std::make_unique<KXURL>();
     if (findBase(*url, base_.why)) {

@@ -46,6 +46,8 @@ protected:
     /// 6021 set to 1 gives up what the batch report no longer reads: the outline, the tag counts, the links and
     /// the export lines. The counts, the messages, the note and the title and description stay.
     std::int32_t setIntegerLocked(std::int32_t id, std::int32_t value) override;
+    /// A new base address (9004) is worked out again at its next use.
+    std::int32_t setTextLocked(std::int32_t id, std::u16string_view text) override;
     std::int32_t namedIntegerLocked(std::int32_t id, std::u16string_view name) override;
     const char16_t* arrayTextLocked(std::int32_t id, std::int32_t array, std::int32_t element) override;
     std::int32_t arrayIntegerLocked(std::int32_t id, std::int32_t array, std::int32_t element) override;
@@ -55,15 +57,15 @@ protected:
 private:
     /// The base that links are resolved against, worked out once for each base address given.
     struct Base {
-        bool current = false;        // worked out for the base address in given and the adopted report
-        std::u16string given;        // 9004 as it was when worked out
+        bool current = false;        // worked out for the base address and the report in use
         std::unique_ptr<KXURL> url;  // null when there is none
         std::u16string why;          // the reason when there is none
         LinkResolver resolver;       // resolves the common link forms against url without a parse
     };
 
     const CheckMessage* message(std::int32_t number) const;
-    /// The base in use: 9004, else the document's base element (against its location), else its location.
+    /// The base in use: 9004, else the document's base element (against its location), else its location; worked
+    /// out again after adopt and after 9004 was set.
     const Base& base();
     /// Works out the base as base() describes it; false with the reason in why when there is none.
     bool findBase(KXURL& base, std::u16string& why) const;
