@@ -192,9 +192,11 @@ void Result::adopt(CheckReport report, std::u16string documentLocation) {
     LocalFileLookup lookup(baseFolder);
     std::u16string absolute;
     std::unordered_map<std::u16string, std::u16string> filePaths;
+    std::int32_t pageStatus = 0;  // of the links to the page's own file, once the first was looked at
     for (LinkEntry& link : report_.links) {
         std::u16string path;
         std::u16string_view inFolder;  // the path relative to baseFolder, when it was joined to it
+        bool toPage = false;
         const std::u16string_view scheme = schemeOf(link.link);
         if (!scheme.empty() && !isSpecialSchemeName(scheme)) {
             link.flags |= ZOLENGINE_LINK_NO_ABSOLUTE_ADDRESS;  // mailto:, javascript:, data: ... have no address
@@ -216,15 +218,24 @@ void Result::adopt(CheckReport report, std::u16string documentLocation) {
         } else {
             // A relative link resolved against the file base is a file URL; its query and fragment are cut off
             // with the conversion to a path.
-            if (!scheme.empty() || !base.resolver.resolve(link.link, absolute)) {
+            const bool resolved = scheme.empty() && base.resolver.resolve(link.link, absolute);
+            if (!resolved) {
                 KXURL url;
                 if (!parseUrl(url, link.link, base.url.get()) || std::u16string_view(url.scheme.c_str()) != u"file") {
                     continue;
                 }
                 absolute = serialized(url, KXURL::kSerializeNoQuery | KXURL::kSerializeNoFragment);
             }
-            // Links to one file ("#a", "#b", "?q") convert once: the memo holds each file URL's path (empty
-            // when it has none). A URL's path part holds no "?" or "#", so the file URL ends before the first.
+            // A resolved link that is a fragment or query alone ("#part", "?q") names the page's own file, whose
+            // status is worked out for the first and taken for the rest.
+            toPage = resolved && filePart.empty();
+            if (toPage && pageStatus != 0) {
+                link.flags |= ZOLENGINE_LINK_LOCAL;
+                link.localStatus = pageStatus;
+                continue;
+            }
+            // Links to one file convert once: the memo holds each file URL's path (empty when it has none). A
+            // URL's path part holds no "?" or "#", so the file URL ends before the first.
             const std::u16string_view fileUrl =
                 std::u16string_view(absolute).substr(0, std::u16string_view(absolute).find_first_of(u"?#"));
             const auto [known, added] = filePaths.try_emplace(std::u16string(fileUrl));
@@ -234,6 +245,7 @@ void Result::adopt(CheckReport report, std::u16string documentLocation) {
         link.flags |= ZOLENGINE_LINK_LOCAL;
         const bool found = !path.empty() && lookup.exists(path, inFolder);
         link.localStatus = found ? ZOLENGINE_LINK_GOOD : ZOLENGINE_LINK_BAD;
+        if (toPage) pageStatus = link.localStatus;
     }
 }
 

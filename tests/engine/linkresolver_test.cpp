@@ -167,8 +167,8 @@ protected:
         e.ZOLFreeHandle(configuration, 0);
     }
 
-    /// Checks a page of one anchor per link, named as site/dir/page.htm; the result handle.
-    std::int32_t checkLinks(const std::vector<std::u16string>& links) {
+    /// Checks a page of one anchor per link, named as site/dir/<name>; the result handle.
+    std::int32_t checkLinks(const std::vector<std::u16string>& links, const char* name = "page.htm") {
         const std::int32_t job = e.ZOLGetNewHandle(ZOLENGINE_KIND_JOB);
         handles.push_back(job);
         EXPECT_EQ(e.ZOLSetInteger(job, 5001, 6), 0);
@@ -178,8 +178,8 @@ protected:
         lines.push_back(u"</body></html>");
         for (const std::u16string& line : lines) EXPECT_EQ(e.ZOLSetStringW(job, 8002, line.c_str()), 0);
         EXPECT_EQ(e.ZOLSetFlag(job, 2000, 0x2000, 1), 0);
-        const std::u16string name = utf8ToUtf16(folder.file("site/dir/page.htm").string());
-        EXPECT_EQ(e.ZOLSetStringW(job, 8000, name.c_str()), 0);
+        const std::u16string document = utf8ToUtf16(folder.file(std::string("site/dir/") + name).string());
+        EXPECT_EQ(e.ZOLSetStringW(job, 8000, document.c_str()), 0);
         const std::int32_t result = e.ZOLRunJob(0, configuration, job, 0);
         EXPECT_GT(result, 0);
         handles.push_back(result);
@@ -257,6 +257,20 @@ TEST_F(LocalLinksTest, EachLinkFormGetsTheParsersAddressAndItsFilesStatus) {
     ASSERT_EQ(e.ZOLSetStringW(result, 9004, u"not a base"), 0);
     EXPECT_EQ(textOf(e.ZOLGetString8W(result, 42001, u"#f")), u"");
     EXPECT_EQ(textOf(e.ZOLGetStringW(result, 9006)), u"The base address \"not a base\" is not a valid address.");
+}
+
+TEST_F(LocalLinksTest, LinksToAPageNotOnDiskAreNotFoundAndOtherFilesStillAre) {
+    // The page's own links ("#part", "?q") share one status; a file beside it has its own.
+    const auto statuses = [&](std::int32_t result) {
+        const std::int32_t array = e.ZOLGetInteger4EZW(result, 23000, u"links_statusint_loc");
+        std::vector<std::int32_t> out;
+        for (std::int32_t i = 0; i < e.ZOLGetInteger2EZ(result, 15008, array); ++i)
+            out.push_back(e.ZOLGetInteger7EZ(result, 45000, array, i));
+        return out;
+    };
+    EXPECT_EQ(statuses(checkLinks({u"#a", u"page.htm", u"?q", u"#b", u"unsaved.htm#c"}, "unsaved.htm")),
+              (std::vector<std::int32_t>{3, 2, 3, 3, 3}));
+    EXPECT_EQ(statuses(checkLinks({u"missing.htm", u"#a", u"?q"})), (std::vector<std::int32_t>{3, 2, 2}));
 }
 
 }  // namespace
