@@ -178,7 +178,7 @@ protected:
         lines.push_back(u"</body></html>");
         for (const std::u16string& line : lines) EXPECT_EQ(e.ZOLSetStringW(job, 8002, line.c_str()), 0);
         EXPECT_EQ(e.ZOLSetFlag(job, 2000, 0x2000, 1), 0);
-        const std::u16string document = utf8ToUtf16(folder.file(std::string("site/dir/") + name).string());
+        const std::u16string document = utf8ToUtf16(folder.file((std::string("site/dir/") + name).c_str()).string());
         EXPECT_EQ(e.ZOLSetStringW(job, 8000, document.c_str()), 0);
         const std::int32_t result = e.ZOLRunJob(0, configuration, job, 0);
         EXPECT_GT(result, 0);
