@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -49,6 +51,23 @@ StrStoreW progressText(float percent, std::int32_t checked, std::int32_t total) 
     line.append(decimalText(total).c_str());
     line.append(u"]...");
     return line;
+}
+
+/// The order of two texts by their UTF-16 code units, as std::u16string_view::compare gives it (-1, 0, 1); the
+/// equal start that link addresses share is passed over four units at a time.
+int compareUnits(std::u16string_view a, std::u16string_view b) noexcept {
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    for (; i + 4 <= common; i += 4) {
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, a.data() + i, sizeof x);
+        std::memcpy(&y, b.data() + i, sizeof y);
+        if (x != y) break;
+    }
+    for (; i < common; ++i) {
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 /// "%.2f" of seconds, locale-free.
@@ -163,9 +182,27 @@ void BatchWizardJobClass::mergeTargetLinks(BatchWizTargetClass& target) {
 
 void BatchWizardJobClass::orderLinkStore() {
     if (!linkStore || linkStoreOrdered_) return;
-    linkStore->sort([](EditorLinkStore_Main* const* a, EditorLinkStore_Main* const* b) {
-        return EditorLinkStore_Main::compare(*a, *b);
+    // Sorted by EditorLinkStore_Main::compare, which orders by the address text first. The texts are compared
+    // from a list of their own, so that most comparisons read the two texts and not the records; only records
+    // of one address are compared whole. The records are distinct (the merge keeps one of each), so the order
+    // is the one compare defines, whatever the sort.
+    struct Key {
+        std::u16string_view text;
+        EditorLinkStore_Main* link;
+    };
+    EditorLinkPool& store = *linkStore;
+    const std::uint32_t count = store.extent();
+    std::vector<Key> keys;
+    keys.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        EditorLinkStore_Main* link = store[i];
+        keys.push_back({link->view(), link});
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (const int order = compareUnits(a.text, b.text)) return order < 0;
+        return EditorLinkStore_Main::compare(a.link, b.link) < 0;
     });
+    for (std::uint32_t i = 0; i < count; ++i) store.items[i] = keys[i].link;
     linkStoreOrdered_ = true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/char16.h"
 #include "engine/include/zolengine_ids.h"
+#include "engine/linkresolver.h"
 #include "platform/base/fileurl.h"
 #include "platform/base/uniquefd.h"
 #include "support/kxurl.h"
@@ -93,26 +94,6 @@ bool isSpecialSchemeName(std::u16string_view scheme) {
     return false;
 }
 
-/// A relative path that names a file as written: segments of letters, digits, "-", "_" and "." with no "." or
-/// ".." segment and no leading "/". Anything else (escapes, queries, dot segments) goes through the URL parser.
-bool isPlainRelativePath(std::u16string_view link) {
-    if (link.empty() || link.front() == u'/') return false;
-    std::size_t segmentStart = 0;
-    for (std::size_t i = 0; i <= link.size(); ++i) {
-        if (i == link.size() || link[i] == u'/') {
-            const std::u16string_view segment = link.substr(segmentStart, i - segmentStart);
-            if (segment.empty() || segment == u"." || segment == u"..") return false;
-            segmentStart = i + 1;
-            continue;
-        }
-        const char16_t c = link[i];
-        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-                           c == u'-' || c == u'_' || c == u'.';
-        if (!plain) return false;
-    }
-    return true;
-}
-
 /// Whether local files exist, each path looked at once. A path inside the base folder is looked up from the
 /// folder's descriptor, so the kernel walks only the link's own segments rather than the whole absolute path for
 /// every file; the answer is the same, since such a path has no "." or ".." segment and the folder is opened by
@@ -173,6 +154,8 @@ const char16_t* messageCodePrefix(std::int32_t code) noexcept {
 
 Result::Result() noexcept : EngineObject(HandleKind::Result, resultValues()) {}
 
+Result::~Result() = default;
+
 void Result::adopt(CheckReport report, std::u16string documentLocation) {
     std::lock_guard lock(mutex_);
     report_ = std::move(report);
@@ -195,21 +178,25 @@ void Result::adopt(CheckReport report, std::u16string documentLocation) {
     values_.setFlagWord(ZOLENGINE_RESULT_DOCUMENT_FLAGS, report_.resultFlags);
 
     // Local links get their final status now: the editor never submits them to the link checker. The base is
-    // parsed once, plain relative paths against a file base are joined without a URL parse, and each file is
-    // looked at once however often the page links to it.
-    KXURL base;
-    std::u16string why;
-    const bool haveBase = baseUrl(base, why);
-    const bool fileBase = haveBase && std::u16string_view(base.scheme.c_str()) == u"file";
+    // worked out once; plain relative paths against a file base are joined to its folder, the other common forms
+    // are resolved against it without a URL parse, and each file is looked at once however often the page links
+    // to it.
+    base_.current = false;
+    const Base& base = this->base();
+    const bool fileBase = base.url && std::u16string_view(base.url->scheme.c_str()) == u"file";
     std::u16string baseFolder;
-    if (fileBase &&
-        pathFromFileUrl(baseFolder, serialized(base, KXURL::kSerializeNoQuery | KXURL::kSerializeNoFragment))) {
+    if (fileBase && pathFromFileUrl(baseFolder, serialized(*base.url, KXURL::kSerializeNoQuery |
+                                                                          KXURL::kSerializeNoFragment))) {
         baseFolder.resize(baseFolder.rfind(u'/') + 1);
     }
     LocalFileLookup lookup(baseFolder);
+    std::u16string absolute;
+    std::unordered_map<std::u16string, std::u16string> filePaths;
+    std::int32_t pageStatus = 0;  // of the links to the page's own file, once the first was looked at
     for (LinkEntry& link : report_.links) {
         std::u16string path;
         std::u16string_view inFolder;  // the path relative to baseFolder, when it was joined to it
+        bool toPage = false;
         const std::u16string_view scheme = schemeOf(link.link);
         if (!scheme.empty() && !isSpecialSchemeName(scheme)) {
             link.flags |= ZOLENGINE_LINK_NO_ABSOLUTE_ADDRESS;  // mailto:, javascript:, data: ... have no address
@@ -229,18 +216,36 @@ void Result::adopt(CheckReport report, std::u16string documentLocation) {
             path += filePart;
             inFolder = filePart;
         } else {
-            KXURL url;
-            if (!parseUrl(url, link.link, haveBase ? &base : nullptr) ||
-                std::u16string_view(url.scheme.c_str()) != u"file") {
+            // A relative link resolved against the file base is a file URL; its query and fragment are cut off
+            // with the conversion to a path.
+            const bool resolved = scheme.empty() && base.resolver.resolve(link.link, absolute);
+            if (!resolved) {
+                KXURL url;
+                if (!parseUrl(url, link.link, base.url.get()) || std::u16string_view(url.scheme.c_str()) != u"file") {
+                    continue;
+                }
+                absolute = serialized(url, KXURL::kSerializeNoQuery | KXURL::kSerializeNoFragment);
+            }
+            // A resolved link that is a fragment or query alone ("#part", "?q") names the page's own file, whose
+            // status is worked out for the first and taken for the rest.
+            toPage = resolved && filePart.empty();
+            if (toPage && pageStatus != 0) {
+                link.flags |= ZOLENGINE_LINK_LOCAL;
+                link.localStatus = pageStatus;
                 continue;
             }
-            if (!pathFromFileUrl(path, serialized(url, KXURL::kSerializeNoQuery | KXURL::kSerializeNoFragment))) {
-                path.clear();
-            }
+            // Links to one file convert once: the memo holds each file URL's path (empty when it has none). A
+            // URL's path part holds no "?" or "#", so the file URL ends before the first.
+            const std::u16string_view fileUrl =
+                std::u16string_view(absolute).substr(0, std::u16string_view(absolute).find_first_of(u"?#"));
+            const auto [known, added] = filePaths.try_emplace(std::u16string(fileUrl));
+            if (added && !pathFromFileUrl(known->second, fileUrl)) known->second.clear();
+            path = known->second;
         }
         link.flags |= ZOLENGINE_LINK_LOCAL;
         const bool found = !path.empty() && lookup.exists(path, inFolder);
         link.localStatus = found ? ZOLENGINE_LINK_GOOD : ZOLENGINE_LINK_BAD;
+        if (toPage) pageStatus = link.localStatus;
     }
 }
 
@@ -354,6 +359,11 @@ std::int32_t Result::setIntegerLocked(std::int32_t id, std::int32_t value) {
     return EngineObject::setIntegerLocked(id, value);
 }
 
+std::int32_t Result::setTextLocked(std::int32_t id, std::u16string_view text) {
+    if (id == ZOLENGINE_RESULT_BASE_ADDRESS) base_.current = false;
+    return EngineObject::setTextLocked(id, text);
+}
+
 std::int32_t Result::namedIntegerLocked(std::int32_t id, std::u16string_view name) {
     if (id == ZOLENGINE_RESULT_ARRAY_BY_NAME) {
         for (std::int32_t i = 0; i < kArrayCount; ++i) {
@@ -409,7 +419,22 @@ std::int32_t Result::arrayIntegerLocked(std::int32_t id, std::int32_t array, std
     }
 }
 
-bool Result::baseUrl(KXURL& base, std::u16string& why) const {
+const Result::Base& Result::base() {
+    if (base_.current) return base_;
+    base_.why.clear();
+    auto url = std::make_unique<KXURL>();
+    if (findBase(*url, base_.why)) {
+        base_.resolver = LinkResolver(*url);
+        base_.url = std::move(url);
+    } else {
+        base_.resolver = LinkResolver();
+        base_.url.reset();
+    }
+    base_.current = true;
+    return base_;
+}
+
+bool Result::findBase(KXURL& base, std::u16string& why) const {
     const std::u16string* given = values_.text(ZOLENGINE_RESULT_BASE_ADDRESS);
     if (given && !given->empty()) {
         // A local document's base is its path, as the editor names it.
@@ -432,12 +457,13 @@ bool Result::baseUrl(KXURL& base, std::u16string& why) const {
     return false;
 }
 
-bool Result::absoluteAddress(std::u16string_view link, std::u16string& out, std::u16string& why) const {
-    KXURL base;
-    const bool haveBase = baseUrl(base, why);
+bool Result::absoluteAddress(std::u16string_view link, std::u16string& out, std::u16string& why) {
+    const Base& base = this->base();
+    if (base.resolver.resolve(link, out)) return true;
+    if (!base.url) why = base.why;
     KXURL target;
-    if (!parseUrl(target, link, haveBase ? &base : nullptr)) {
-        if (haveBase) {
+    if (!parseUrl(target, link, base.url.get())) {
+        if (base.url) {
             why = u"\"" + std::u16string(link) + u"\" is not a valid address";
             if (target.error && target.error->hasError) {
                 why += u": " + std::u16string(target.error->getErrorText().c_str());

@@ -7,7 +7,9 @@
 
 #include "engine/checkreport.h"
 #include "engine/engineobject.h"
+#include "engine/linkresolver.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@ inline constexpr const char16_t* kCombinedMessagesNote =
 class Result : public EngineObject {
 public:
     Result() noexcept;
+    ~Result() override;
 
     /// Takes a check's report; documentLocation is the document's address or path (8004, else 8000), against
     /// which links are made absolute when the document names no base. Sets the counts from the messages, and
@@ -43,6 +46,8 @@ protected:
     /// 6021 set to 1 gives up what the batch report no longer reads: the outline, the tag counts, the links and
     /// the export lines. The counts, the messages, the note and the title and description stay.
     std::int32_t setIntegerLocked(std::int32_t id, std::int32_t value) override;
+    /// A new base address (9004) is worked out again at its next use.
+    std::int32_t setTextLocked(std::int32_t id, std::u16string_view text) override;
     std::int32_t namedIntegerLocked(std::int32_t id, std::u16string_view name) override;
     const char16_t* arrayTextLocked(std::int32_t id, std::int32_t array, std::int32_t element) override;
     std::int32_t arrayIntegerLocked(std::int32_t id, std::int32_t array, std::int32_t element) override;
@@ -50,12 +55,22 @@ protected:
     const char16_t* textForLocked(std::int32_t id, std::u16string_view argument, std::u16string& buffer) override;
 
 private:
+    /// The base that links are resolved against, worked out once for each base address given.
+    struct Base {
+        bool current = false;        // worked out for the base address and the report in use
+        std::unique_ptr<KXURL> url;  // null when there is none
+        std::u16string why;          // the reason when there is none
+        LinkResolver resolver;       // resolves the common link forms against url without a parse
+    };
+
     const CheckMessage* message(std::int32_t number) const;
-    /// The base that links are resolved against: 9004, else the document's base element (against its location),
-    /// else its location. False with the reason in why when there is none.
-    bool baseUrl(KXURL& base, std::u16string& why) const;
+    /// The base in use: 9004, else the document's base element (against its location), else its location; worked
+    /// out again after adopt and after 9004 was set.
+    const Base& base();
+    /// Works out the base as base() describes it; false with the reason in why when there is none.
+    bool findBase(KXURL& base, std::u16string& why) const;
     /// The absolute address of link against the base in use; false with the reason in why.
-    bool absoluteAddress(std::u16string_view link, std::u16string& out, std::u16string& why) const;
+    bool absoluteAddress(std::u16string_view link, std::u16string& out, std::u16string& why);
     void buildExportsLocked();
 
     CheckReport report_;
@@ -64,6 +79,7 @@ private:
     std::vector<std::u16string> csvLines_;
     bool exportsCurrent_ = false;
     std::u16string scratch_;  // an outline line as it is read
+    Base base_;
 };
 
 }  // namespace engine

@@ -205,6 +205,47 @@ TEST_F(LinkJob, ManyTargetsShareTheirLinksAndTheStoreIsOrderedWhenRead) {
     pages.clear();
 }
 
+TEST_F(LinkJob, TheStoreIsOrderedByCodeUnitsWhereverTheTextsDiffer) {
+    // Texts that share a long start and differ at each place of a four-unit step, one that is the start of
+    // another, units whose bytes order otherwise (U+0100 after U+00FF, a surrogate before U+FFFF), and one
+    // address written two ways (ordered by the written text).
+    EditorLinkStoreSupport& pool = *job->linkStringPool;
+    const std::u16string start = u"file:///usr/share/doc/manual/html/";
+    const std::vector<std::u16string> ordered = {
+        start,
+        start + u"a",
+        start + u"abcd",
+        start + u"abcd.html",
+        start + u"abcd.html#x",
+        start + u"abce",
+        start + u"abdd",
+        start + u"acdd",
+        start + u"b",
+        start + u"ÿ",
+        start + u"Ā",
+        start + u"😀",
+        start + u"￿",
+    };
+    auto page = target(u"/page.html");
+    for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) add(*page->links, record(pool, *it, Link::kGood));
+    auto other = record(pool, start + u"b", Link::kGood);
+    other->linkText = std::make_unique<StrStoreW>(u"../html/b");
+    add(*page->links, std::move(other));
+    job->mergeTargetLinks(*page);
+    job->orderLinkStore();
+
+    const EditorLinkPool& store = *job->linkStore;
+    ASSERT_EQ(store.inarray, ordered.size() + 1);
+    std::vector<std::u16string> texts;
+    for (const Link* link : store) texts.push_back(std::u16string(link->view()));
+    std::vector<std::u16string> expected = ordered;
+    expected.insert(expected.begin() + 8, start + u"b");  // "../html/b" before the text written as the address
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(store[8]->linkText->view(), u"../html/b");
+    for (std::uint32_t i = 1; i < store.inarray; ++i) EXPECT_LT(Link::compare(store[i - 1], store[i]), 0) << i;
+    page.reset();
+}
+
 TEST_F(LinkJob, AMergeThatCannotGrowLeavesTheTargetOwningItsRecords) {
     EditorLinkStoreSupport& pool = *job->linkStringPool;
     auto first = target(u"/first.html");
