@@ -23,6 +23,7 @@
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
 #include "bench/batchbenchhost.h"
+#include "bench/batchcorpusrun.h"
 #include "bench/benchsupport.h"
 #include "bench/htmlcorpus.h"
 #include "document/editorlinkstore.h"
@@ -31,8 +32,6 @@
 #include "program/enginebinding.h"
 
 #include <benchmark/benchmark.h>
-
-#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdio>
@@ -43,36 +42,14 @@
 #include <stdexcept>
 #include <string>
 
-#include <time.h>
-
-#ifndef ZOL_BENCH_ENGINE_LIBRARY
-#error "ZOL_BENCH_ENGINE_LIBRARY names the engine library the benchmark loads"
-#endif
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-/// Stands for the control thread (never started): without an application object the hand-overs run at once.
-class IdleThread : public ZolThread {
-protected:
-    void Execute() override {}
-};
-
-void bindEngine() {
-    static void* library = dlopen(ZOL_BENCH_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!library || initDLLPointers(library) != 0) throw std::runtime_error("cannot load the engine");
-}
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-/// The CPU time of every thread of the process, in seconds: a figure that other work on a loaded machine moves
-/// much less than the wall clock.
-double processCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
+using corpusrun::bindEngine;
+using corpusrun::IdleThread;
+using corpusrun::secondsSince;
+using benchcorpus::processCpuSeconds;
 
 double loadAverage() {
     double load = -1;

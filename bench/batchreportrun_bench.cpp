@@ -12,6 +12,7 @@
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
 #include "bench/batchbenchhost.h"
+#include "bench/batchcorpusrun.h"
 #include "bench/benchsupport.h"
 #include "bench/htmlcorpus.h"
 #include "engine/include/zolengine_ids.h"
@@ -20,34 +21,19 @@
 
 #include <benchmark/benchmark.h>
 
-#include <dlfcn.h>
-
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
-#ifndef ZOL_BENCH_ENGINE_LIBRARY
-#error "ZOL_BENCH_ENGINE_LIBRARY names the engine library the benchmark loads"
-#endif
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-/// Stands for the control thread (never started): without an application object the hand-overs run at once.
-class IdleThread : public ZolThread {
-protected:
-    void Execute() override {}
-};
-
-void bindEngine() {
-    static void* library = dlopen(ZOL_BENCH_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!library || initDLLPointers(library) != 0) throw std::runtime_error("cannot load the engine");
-}
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+using corpusrun::bindEngine;
+using corpusrun::IdleThread;
+using corpusrun::secondsSince;
 
 void BM_WholeJobWithReportBesideFloor(benchmark::State& state) {
     const std::vector<benchcorpus::Page>& pages = benchcorpus::corpus();

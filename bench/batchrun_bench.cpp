@@ -9,6 +9,7 @@
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
 #include "bench/batchbenchhost.h"
+#include "bench/batchcorpusrun.h"
 #include "bench/htmlcorpus.h"
 #include "engine/include/zolengine_ids.h"
 #include "program/batchwizclass.h"
@@ -16,16 +17,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <dlfcn.h>
-
 #include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
-
-#ifndef ZOL_BENCH_ENGINE_LIBRARY
-#error "ZOL_BENCH_ENGINE_LIBRARY names the engine library the benchmark loads"
-#endif
 
 namespace {
 
@@ -37,20 +32,9 @@ public:
     void ShowJobProgress(BatchWizardJobClass&, ProgressHandOver&) override { ++handOvers; }
 };
 
-/// Stands for the control thread (never started): without an application object the hand-overs run at once.
-class IdleThread : public ZolThread {
-protected:
-    void Execute() override {}
-};
-
-void bindEngine() {
-    static void* library = dlopen(ZOL_BENCH_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!library || initDLLPointers(library) != 0) throw std::runtime_error("cannot load the engine");
-}
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using corpusrun::bindEngine;
+using corpusrun::IdleThread;
+using corpusrun::secondsSince;
 
 /// The engine alone: one job per file, as go_Validate sets it up for a file target.
 void engineAlone(const std::vector<benchcorpus::Page>& pages, std::int32_t configuration) {
