@@ -47,6 +47,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 using corpusrun::bindEngine;
+using corpusrun::corpusValidateJob;
 using corpusrun::IdleThread;
 using corpusrun::secondsSince;
 using benchcorpus::processCpuSeconds;
@@ -123,24 +124,13 @@ double runJob(const std::vector<benchcorpus::Page>& pages, std::int32_t configur
         settings.optionFlags &= ~batchwizclass::kOptionLinkChecking;
     }
     IdleThread control;
-    auto job = std::make_unique<BatchWizardJobClass>(host, &settings);
-    job->controlThread = &control;
-    job->editorConfigHandle = configuration;
-    job->jobType = BatchWizardJobClass::kToolValidate;
+    auto job = corpusValidateJob(host, settings, control, configuration, pages);
     job->optionFlags = settings.optionFlags;
     job->optionFlags2 = settings.optionFlags2;
-    job->maxTargets = 100000;
     // Only local links are checked: nothing goes to the network.
     job->setStringList(4, u"file:*");
     job->reportOpener = [](const std::u16string&) {};
     job->setReportFilename(StrStoreW(utf8ToUtf16((folder.path / "report.html").string()).c_str()));
-    for (const benchcorpus::Page& page : pages) {
-        auto target = std::make_unique<BatchWizTargetClass>(job.get());
-        target->text.setString(page.name.c_str());
-        target->flags = BatchWizTargetClass::kFile | BatchWizTargetClass::kProcess;
-        job->tempTargets->addPointer(target.get());
-        target.release();
-    }
     Clock::time_point start = Clock::now();
     double cpuStart = processCpuSeconds();
     job->jobMainProcessing();

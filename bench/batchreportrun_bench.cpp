@@ -32,6 +32,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 using corpusrun::bindEngine;
+using corpusrun::corpusValidateJob;
 using corpusrun::IdleThread;
 using corpusrun::secondsSince;
 
@@ -65,22 +66,11 @@ void BM_WholeJobWithReportBesideFloor(benchmark::State& state) {
         batchwizclass settings;
         settings.optionFlags &= ~(0x20u | 0x200u);  // no link checking, normal verbosity
         IdleThread control;
-        auto job = std::make_unique<BatchWizardJobClass>(host, &settings);
-        job->controlThread = &control;
-        job->editorConfigHandle = configuration;
-        job->jobType = BatchWizardJobClass::kToolValidate;
+        auto job = corpusValidateJob(host, settings, control, configuration, pages);
         job->optionFlags = settings.optionFlags;
         job->optionFlags2 = settings.optionFlags2;
-        job->maxTargets = 100000;
         job->reportOpener = [](const std::u16string&) {};
         job->setReportFilename(StrStoreW(utf8ToUtf16((folder.path / "report.html").string()).c_str()));
-        for (const benchcorpus::Page& page : pages) {
-            auto target = std::make_unique<BatchWizTargetClass>(job.get());
-            target->text.setString(page.name.c_str());
-            target->flags = BatchWizTargetClass::kFile | BatchWizTargetClass::kProcess;
-            job->tempTargets->addPointer(target.get());
-            target.release();
-        }
         start = Clock::now();
         cpu = benchcorpus::processCpuSeconds();
         job->jobMainProcessing();

@@ -33,6 +33,7 @@ public:
 };
 
 using corpusrun::bindEngine;
+using corpusrun::corpusValidateJob;
 using corpusrun::IdleThread;
 using corpusrun::secondsSince;
 
@@ -79,18 +80,7 @@ void BM_MainPhaseBesideFloor(benchmark::State& state) {
         batchwizclass settings;
         settings.optionFlags &= ~(0x20u | 0x200u);  // no link checking, normal verbosity
         IdleThread control;
-        auto job = std::make_unique<BatchWizardJobClass>(host, &settings);
-        job->controlThread = &control;
-        job->editorConfigHandle = configuration;
-        job->jobType = BatchWizardJobClass::kToolValidate;
-        job->maxTargets = 100000;
-        for (const benchcorpus::Page& page : pages) {
-            auto target = std::make_unique<BatchWizTargetClass>(job.get());
-            target->text.setString(page.name.c_str());
-            target->flags = BatchWizTargetClass::kFile | BatchWizTargetClass::kProcess;
-            job->tempTargets->addPointer(target.get());
-            target.release();
-        }
+        auto job = corpusValidateJob(host, settings, control, configuration, pages);
         start = Clock::now();
         job->jobMainProcessing();
         mainTotal += secondsSince(start);
