@@ -75,7 +75,7 @@ private:
         held = marks_;
         ++threadsSeen;
     }
-    const std::shared_ptr<const int> marks_ = std::make_shared<const int>(0);
+    const std::shared_ptr<const int> marks_ = std::make_shared<int>(0);
     const std::thread::id mainThread_ = std::this_thread::get_id();
     std::atomic<bool> finished_{false};
 };
