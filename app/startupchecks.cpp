@@ -145,8 +145,8 @@ int handOverToRunningInstance(const std::function<bool(const char16_t* text)>& s
             u"Another instance of Zolvane is already running.\n\nNote that running another instance is not "
             u"recommended due to potential conflicts among running instances when changing program options and/or "
             u"disabling/enabling flags.\n\nDo you still want to run another instance?",
-            u"Zolvane: Run Another Instance?", kMbSetForeground | kMbIconQuestion | 0x4, u"Run another instance?",
-            &info);
+            u"Zolvane: Run Another Instance?", kMbSetForeground | kMbIconQuestion | kMbButtonsYesNo,
+            u"Run another instance?", &info);
         if (answer != kIdNo) {
             showSplash();
             return kExitRun;

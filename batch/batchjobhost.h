@@ -16,10 +16,14 @@ class BatchJobHost {
 public:
     virtual ~BatchJobHost() = default;
 
-    /// The window's control word (abort 0x01, failed start 0x02, results written back 0x04, pause 0x08, link
-    /// checking 0x10); written by the window, read by every thread of the job.
+    /// Bits of runningFlags; the batch window adds bits of its own to the word.
+    static constexpr std::uint32_t kStateBusy = 0x01;        ///< a job runs
+    static constexpr std::uint32_t kStateAutoScroll = 0x10;  ///< the progress view follows new lines
+
+    /// The window's control word (BatchWizardJobClass::kProcessing...); written by the window, read by every
+    /// thread of the job.
     virtual std::atomic<std::uint32_t>& processingFlags() = 0;
-    /// The window's running word (bit 0: a job runs; 0x10: the progress view follows new lines).
+    /// The window's running word (kStateBusy, kStateAutoScroll).
     virtual std::atomic<std::uint32_t>& runningFlags() = 0;
     /// The window's running-job slot; the job clears it when it is deleted.
     virtual std::atomic<BatchWizardJobClass*>& runningJob() = 0;

@@ -123,6 +123,23 @@ public:
     /// Buffered lines that trigger a hand-over to the window.
     static constexpr std::int32_t kHandOverLines = 30;
 
+    // ---- modes of the progress requests (OverallRequest and ProgressStatusRequest) ----
+    // The first of the four position bits decides the bar's new position; without one the bar stays.
+    static constexpr std::uint32_t kBarZero = 0x01;
+    static constexpr std::uint32_t kBarAdd = 0x02;            ///< the value added to the position
+    static constexpr std::uint32_t kBarSet = 0x04;            ///< the value as the position
+    static constexpr std::uint32_t kBarFull = 0x08;
+    static constexpr std::uint32_t kBarOnly = 0x10;           ///< the bar alone: the caption stays
+    static constexpr std::uint32_t kBarCounts = 0x20;         ///< the caption's percentage with "[done<>total]"
+    static constexpr std::uint32_t kBarNoOverallText = 0x40;  ///< the caption without the overall percentage
+    static constexpr std::uint32_t kBarReportPages = 0x80;    ///< the caption counts report pages: value of done
+    // ---- codes of the status request (StatusRequest); the first one set decides ----
+    static constexpr std::uint32_t kStatusTargetCount = 0x01;  ///< the list's count in its tab and the status text
+    static constexpr std::uint32_t kStatusProcessing = 0x02;
+    static constexpr std::uint32_t kStatusComplete = 0x04;     ///< the bar full, "Processing complete."
+    static constexpr std::uint32_t kStatusListSaved = 0x08;
+    static constexpr std::uint32_t kStatusAborting = 0x10;
+
     // ---- hook slots of hookIndexes ----
     static constexpr int kHookCookieReceived = 0;
     static constexpr int kHookCookieSending = 1;

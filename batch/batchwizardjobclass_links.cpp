@@ -276,7 +276,7 @@ void BatchWizardJobClass::runLinkChecker() {
                     progressStatusPending.value = static_cast<std::int32_t>(percent);
                     progressStatusPending.done = -1;
                     progressStatusPending.total = -1;
-                    progressStatusPending.mode = 64;
+                    progressStatusPending.mode = kBarNoOverallText;
                 }
             }
             addProgressLine(1, progressText(percent, checked, total).c_str(), kLinePlain | kLineReplace | 0x10);

@@ -9,6 +9,7 @@
 #include "batch/batchwizardjobclass.h"
 
 #include "batch/batchjobhost.h"
+#include "batch/targetlistrows.h"
 #include "batch/tbatchjobthread.h"
 #include "core/char16.h"
 #include "core/datetime.h"
@@ -111,7 +112,7 @@ std::u16string_view textOf(const VariableStore& value) {
 
 namespace {
 
-/// Asks the window for overall progress value (mode flags 4: set the value) when progressLock is free at once.
+/// Asks the window for overall progress value (mode kBar...) when progressLock is free at once.
 void requestOverall(BatchWizardJobClass& job, std::uint32_t mode, std::int32_t value) {
     std::unique_lock lock(job.progressLock, std::try_to_lock);
     if (!lock.owns_lock()) return;
@@ -145,7 +146,7 @@ bool BatchWizardJobClass::linkCheckOn() {
 
 void BatchWizardJobClass::jobPreStart(std::uint32_t mode) {
     try {
-        requestOverall(*this, 4, 3);
+        requestOverall(*this, kBarSet, 3);
         hookPlain(u"onBeforeMainStart", true);
         if (!abortRequested()) {
             StrStoreW veo;
@@ -182,7 +183,7 @@ void BatchWizardJobClass::jobPreStart(std::uint32_t mode) {
             }
             if (!(mode & 1)) initiateHTTPDownloads();
         }
-        requestOverall(*this, 4, 10);
+        requestOverall(*this, kBarSet, 10);
         if (!(mode & 1) && !abortRequested()) {
             addProgressLine(1, u"Expanding any folder targets into file targets...", kLinePlain);
             expandFolderTargets();
@@ -194,7 +195,7 @@ void BatchWizardJobClass::jobPreStart(std::uint32_t mode) {
             addProgressLine(2, line.c_str(), 0);
         }
         if (!(mode & 1) && !abortRequested()) waitForHttpDownloads();
-        requestOverall(*this, 4, 15);
+        requestOverall(*this, kBarSet, 15);
         const std::int32_t inFlight = httpInFlight.load();
         if (inFlight > 0 && abortRequested()) {
             StrStoreW line(u"Aborting ");
@@ -438,11 +439,11 @@ void BatchWizardJobClass::jobMainProcessing() {
 void BatchWizardJobClass::process_Finalize(std::uint32_t mode) {
     try {
         if (!(processingFlags->load() & kProcessingFailedStart) && (isCheckingTool() || (mode & 1))) {
-            requestOverall(*this, 4, 95);
+            requestOverall(*this, kBarSet, 95);
             reports_Create();
         }
         if (!(mode & 1) && !abortRequested() && isCheckingTool()) {
-            requestOverall(*this, 4, 98);
+            requestOverall(*this, kBarSet, 98);
             addProgressLine(3, u"Updating the original list of targets with the results of the temporary list...",
                             0);
             if (sourceTargets && tempTargets) updateArrayFromArray(this, tempTargets.get(), sourceTargets);
@@ -558,7 +559,7 @@ void BatchWizardJobClass::setProcessFlag() {
             }
         }
         const batchwizclass* own = settings();
-        if (own && (own->sortKey & 4)) host().sortTargetList();
+        if (own && (own->sortKey & TargetListRows::kSortProc)) host().sortTargetList();  // sorted by Proc
     };
     try {
         // The window list, its rows and the view belong to the main thread.

@@ -372,7 +372,7 @@ void BatchWizardJobClass::reports_CompilePages() {
                     progressStatusPending.value = i + 1;
                     progressStatusPending.done = count;
                     progressStatusPending.total = -1;
-                    progressStatusPending.mode = 128;
+                    progressStatusPending.mode = kBarReportPages;
                 }
             }
             const double percent = static_cast<double>(i + 1 + extras) / total * 100.0;

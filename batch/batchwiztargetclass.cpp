@@ -334,15 +334,15 @@ void BatchWizTargetClass::resetResults(std::uint8_t resetFlags) {
 }
 
 std::int32_t BatchWizTargetClass::getStatus(std::uint16_t question) {
-    if (question & 0x1) return companion().getIconIndex();
-    if (question & 0x2) return errors > 0 ? 1 : 0;
-    if (question & 0x4) return warnings > 0 ? 1 : 0;
-    if (question & 0x8) return errors <= 0 && warnings <= 0 ? 1 : 0;
-    if (question & 0x10) return -1;
-    if (question & 0x20) return badLinks > 0 ? 1 : 0;
-    if (question & 0x40) return errors < 1 && warnings < 1 && badLinks < 1 ? 1 : 0;
-    if (question & 0x80) return request && usesCredentials(*request) ? 1 : 0;
-    if (question & 0x100) return depthLimit;
+    if (question & kStatusIcon) return companion().getIconIndex();
+    if (question & kStatusHasErrors) return errors > 0 ? 1 : 0;
+    if (question & kStatusHasWarnings) return warnings > 0 ? 1 : 0;
+    if (question & kStatusNoMessages) return errors <= 0 && warnings <= 0 ? 1 : 0;
+    if (question & kStatusUnanswered) return -1;
+    if (question & kStatusHasBadLinks) return badLinks > 0 ? 1 : 0;
+    if (question & kStatusAllClean) return errors < 1 && warnings < 1 && badLinks < 1 ? 1 : 0;
+    if (question & kStatusUsesCredentials) return request && usesCredentials(*request) ? 1 : 0;
+    if (question & kStatusDepthLimit) return depthLimit;
     return -1;
 }
 

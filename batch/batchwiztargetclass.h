@@ -153,6 +153,17 @@ public:
     static constexpr std::uint16_t kAuxDebugLine = 0x2000;
     static constexpr std::uint16_t kAuxAcceptLanguage = 0x4000;
 
+    // Questions of getStatus; the first bit set in the order below decides.
+    static constexpr std::uint16_t kStatusIcon = 0x1;            ///< the row's icon index
+    static constexpr std::uint16_t kStatusHasErrors = 0x2;       ///< 1 with errors, else 0
+    static constexpr std::uint16_t kStatusHasWarnings = 0x4;     ///< 1 with warnings, else 0
+    static constexpr std::uint16_t kStatusNoMessages = 0x8;      ///< 1 without errors and warnings, else 0
+    static constexpr std::uint16_t kStatusUnanswered = 0x10;     ///< always -1
+    static constexpr std::uint16_t kStatusHasBadLinks = 0x20;    ///< 1 with bad links, else 0
+    static constexpr std::uint16_t kStatusAllClean = 0x40;       ///< 1 without errors, warnings and bad links
+    static constexpr std::uint16_t kStatusUsesCredentials = 0x80;  ///< 1 when the request sends credentials
+    static constexpr std::uint16_t kStatusDepthLimit = 0x100;    ///< depthLimit
+
     // Flags of resetResults.
     static constexpr std::uint8_t kResetCounts = 0x1;
     static constexpr std::uint8_t kResetAll = 0x2;
@@ -232,7 +243,7 @@ public:
     void copySettings(const BatchWizTargetClass& source, std::uint8_t settingsFlags);
 
     void resetResults(std::uint8_t resetFlags);
-    /// The status answer of question; see the table in the .cpp. -1 for an unknown question.
+    /// The answer to question (kStatus...); -1 for a question without a bit of those.
     std::int32_t getStatus(std::uint16_t question);
 
     /// Sets flags, the request's credentials flag or depthLimit; a change of flags or depthLimit clears list's

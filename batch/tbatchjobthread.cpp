@@ -81,7 +81,7 @@ public:
     RunEnd& operator=(const RunEnd&) = delete;
     ~RunEnd() {
         finishWork();
-        host_.runningFlags().fetch_and(~0x01u);
+        host_.runningFlags().fetch_and(~BatchJobHost::kStateBusy);
         if (!job) return;
         try {
             job->clock->sleep(20);
@@ -162,7 +162,7 @@ void TBatchJobThread::endJob(BatchWizardJobClass& job) {
         std::unique_lock lock(job.progressLock, std::try_to_lock);
         if (lock.owns_lock()) {
             job.overallPending.pending = 1;
-            job.overallPending.mode = 8;
+            job.overallPending.mode = BatchWizardJobClass::kBarFull;
             job.overallPending.value = 0;
         }
     }
@@ -170,7 +170,7 @@ void TBatchJobThread::endJob(BatchWizardJobClass& job) {
         std::unique_lock lock(job.progressLock, std::try_to_lock);
         if (lock.owns_lock()) {
             job.statusPending.pending = 1;
-            job.statusPending.code = 4;
+            job.statusPending.code = BatchWizardJobClass::kStatusComplete;
         }
     }
     job.hookPlain(u"onProcessingComplete", false);

@@ -641,7 +641,7 @@ int TBatchWizardForm::activePage() const { return ui->BatchWizardPageControl->ac
 bool TBatchWizardForm::selectPage(int index) { return ui->BatchWizardPageControl->setActivePageIndex(index); }
 
 void TBatchWizardForm::onPageChanged() {
-    if (activePage() == kPageTargetList) UpdateStatusText(1);
+    if (activePage() == kPageTargetList) UpdateStatusText(BatchWizardJobClass::kStatusTargetCount);
     UpdateControls();
 }
 
@@ -797,7 +797,7 @@ void TBatchWizardForm::closeEvent(QCloseEvent* event) {
 
 void TBatchWizardForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    UpdateStatusText(1);
+    UpdateStatusText(BatchWizardJobClass::kStatusTargetCount);
     UpdateStatusBar(nullptr, 1);
     ApplyViewSettings(8);
 }

@@ -44,10 +44,8 @@ class TBatchWizardForm : public QMainWindow,
     Q_OBJECT
 
 public:
-    /// Bits of state (the window's running word).
-    static constexpr std::uint32_t kStateBusy = 0x01;              ///< a job runs
+    /// Bits of state (the window's running word) beside BatchJobHost's kStateBusy and kStateAutoScroll.
     static constexpr std::uint32_t kStateReopening = 0x04;         ///< the list of the last exit is being reopened
-    static constexpr std::uint32_t kStateAutoScroll = 0x10;        ///< the progress view follows new lines
     static constexpr std::uint32_t kStateNoAutoAddTargets = 0x20;  ///< no Add Target chooser by itself
 
     /// Pages, in order.
@@ -127,8 +125,8 @@ public:
     /// Flag 1 shows the job type's name in item 0; otherwise flag 2 shows text (null: none) in item 2.
     void UpdateStatusBar(const char16_t* text, std::uint32_t flags);
     void SetStatusBarText(const char16_t* text);
-    /// The first flag set decides: 1 the list's count in the Target List tab and the status text, 2 processing,
-    /// 4 processing complete (progress 0, caption kept), 8 list saved, 0x10 aborting.
+    /// The first flag set decides (BatchWizardJobClass::kStatus...): the list's count in the Target List tab and
+    /// the status text, processing, processing complete (the bar full, the caption kept), list saved, aborting.
     void UpdateStatusText(std::uint32_t flags);
     /// What a status bar item shows (kStatusTool, kStatusText); empty for other items.
     std::u16string statusBarText(int item) const;
@@ -291,8 +289,7 @@ public:
     void AddProgressText(const char16_t* text, std::int32_t flags);
     /// The text written for a line: "No message." for none, "User: " before a user function's line.
     std::u16string PrepareMessageText(const char16_t* text, std::int32_t flags);
-    /// Progress bar and caption of a run (flags: 1 zero, 2 add, 4 set, 8 full; 0x10 bar only; 0x20 counts;
-    /// 0x40 no overall text; 0x80 report pages).
+    /// Progress bar and caption of a run (flags: BatchWizardJobClass::kBar...).
     void ShowProgressStatus(std::int32_t value, std::int32_t done, std::int32_t total, std::uint32_t flags);
     void ShowOverallProgress(std::int32_t value, std::uint32_t flags);
     /// The progress bar's position.

@@ -5,6 +5,7 @@
 #include "batch/tbatchwizardform.h"
 #include "batch/tbatchwizardform_p.h"
 
+#include "batch/batchwizardjobclass.h"
 #include "batch/targetlistfile.h"
 #include "core/char16.h"
 #include "platform/base/shellopen.h"
@@ -71,7 +72,7 @@ void TBatchWizardForm::FileNewClick() {
     UpdateTargetListOptions(kListOptionsNew);
     ShowPage(1);
     UpdateCaption(1);
-    UpdateStatusText(1);
+    UpdateStatusText(BatchWizardJobClass::kStatusTargetCount);
 }
 
 int TBatchWizardForm::saveListFile(std::uint8_t flags) {
@@ -143,7 +144,7 @@ std::int32_t TBatchWizardForm::OpenTargetListFile(QObject* sender, const char16_
         StoreColumnWidths(sender, kWidthsBySetting);
     }
     UpdateCaption(1);
-    UpdateStatusText(1);
+    UpdateStatusText(BatchWizardJobClass::kStatusTargetCount);
     UpdateStatusBar(nullptr, 1);
     UpdateTargetListOptions(0);
     return result;

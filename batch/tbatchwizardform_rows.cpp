@@ -105,7 +105,7 @@ int TBatchWizardForm::dropFiles(const QStringList& paths) {
         }
     }
     sortTargetList(-1, 0);
-    UpdateStatusText(1);
+    UpdateStatusText(BatchWizardJobClass::kStatusTargetCount);
     return static_cast<int>(paths.size());
 }
 

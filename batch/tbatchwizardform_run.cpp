@@ -66,12 +66,12 @@ bool hasPercentComplete(std::u16string_view text) {
     return false;
 }
 
-/// The new position of the progress bar for a request (flag 1 zero, 2 added, 4 the value, 8 full); -1: none.
+/// The new position of the progress bar for a request's mode (Job::kBarZero ... Job::kBarFull); -1: none.
 std::int32_t requestedPosition(std::int32_t value, std::uint32_t flags, std::int32_t current) {
-    if (flags & 1) return 0;
-    if (flags & 2) return value + current;
-    if (flags & 4) return value;
-    if (flags & 8) return 100;
+    if (flags & Job::kBarZero) return 0;
+    if (flags & Job::kBarAdd) return value + current;
+    if (flags & Job::kBarSet) return value;
+    if (flags & Job::kBarFull) return 100;
     return -1;
 }
 
@@ -203,7 +203,7 @@ void TBatchWizardForm::ShowJobProgress(BatchWizardJobClass& running, ProgressHan
             const std::int32_t done = running.targetsDone.load();
             const auto percent = static_cast<std::int32_t>(static_cast<double>(done) / total *
                                                            running.mainPhaseSpan + 15.0);
-            ShowProgressStatus(percent, done, total, 0x24);
+            ShowProgressStatus(percent, done, total, Job::kBarSet | Job::kBarCounts);
         }
     } else if (progress.progressStatus.pending) {
         const auto& request = progress.progressStatus;
@@ -237,7 +237,7 @@ void TBatchWizardForm::setProgressPosition(std::int32_t position) {
 void TBatchWizardForm::ShowOverallProgress(std::int32_t value, std::uint32_t flags) {
     const std::int32_t position = requestedPosition(value, flags, progressPosition());
     if (position >= 0) setProgressPosition(position);
-    if (flags & 0x10) return;
+    if (flags & Job::kBarOnly) return;
     if (position >= 100) {
         UpdateCaption(1);
         return;
@@ -251,9 +251,9 @@ void TBatchWizardForm::ShowProgressStatus(std::int32_t value, std::int32_t done,
     if (!running) return;
     const std::int32_t position = requestedPosition(value, flags, progressPosition());
     if (position >= 0) setProgressPosition(position);
-    if (flags & 0x10) return;
+    if (flags & Job::kBarOnly) return;
     const std::uint32_t processingNow = processing.load();
-    if (flags & 0x80) {
+    if (flags & Job::kBarReportPages) {
         if (done == 0) return;
         std::u16string text = u"Report Pages: " + number(static_cast<std::int64_t>(value) * 100 / done) + u"% [" +
                               number(value) + u"<>" + number(done) + u"]";
@@ -267,9 +267,9 @@ void TBatchWizardForm::ShowProgressStatus(std::int32_t value, std::int32_t done,
         return;
     }
     std::u16string text;
-    if (!(flags & 0x40)) {
+    if (!(flags & Job::kBarNoOverallText)) {
         text = u"Overall: " + number(position);
-        text += (flags & 0x20) ? u"% [" + number(done) + u"<>" + number(total) + u"]" : u"% Complete";
+        text += (flags & Job::kBarCounts) ? u"% [" + number(done) + u"<>" + number(total) + u"]" : u"% Complete";
     }
     if (running->linkCheckValue() != 0) {
         const std::uint64_t now = tickCount();
@@ -296,21 +296,21 @@ void TBatchWizardForm::ShowProgressStatus(std::int32_t value, std::int32_t done,
 // ---- status texts -------------------------------------------------------------------------------------------------
 
 void TBatchWizardForm::UpdateStatusText(std::uint32_t flags) {
-    if (flags & 1) {
+    if (flags & Job::kStatusTargetCount) {
         const BatchTargetList* list = targetList();
         const std::uint32_t count = list ? list->inarray : 0;
         const QString text = QString::number(count);
         ui->BatchWizardPageControl->tabs()->setTabText(kPageTargetList, QStringLiteral("Target List (") + text + u')');
         SetStatusBarText((fromQString(text) + (count == 1 ? u" target." : u" targets.")).c_str());
-    } else if (flags & 2) {
+    } else if (flags & Job::kStatusProcessing) {
         SetStatusBarText(u"Processing targets... please wait...");
-    } else if (flags & 4) {
+    } else if (flags & Job::kStatusComplete) {
         // A finished run shows a full bar beside "Processing complete.", not an empty one.
-        ShowOverallProgress(0, 0x18);
+        ShowOverallProgress(0, Job::kBarFull | Job::kBarOnly);
         SetStatusBarText(u"Processing complete.");
-    } else if (flags & 8) {
+    } else if (flags & Job::kStatusListSaved) {
         SetStatusBarText(u"Target list saved.");
-    } else if (flags & 0x10) {
+    } else if (flags & Job::kStatusAborting) {
         SetStatusBarText(u"Aborting target list processing... please wait...");
     }
 }
@@ -401,8 +401,8 @@ void TBatchWizardForm::StartProcessing(QObject* sender, const std::vector<filein
         document->clearUndo();
         progressLogEmpty_ = true;
     }
-    UpdateStatusText(2);
-    ShowOverallProgress(0, 1);
+    UpdateStatusText(Job::kStatusProcessing);
+    ShowOverallProgress(0, Job::kBarZero);
     SetProcessingState(true);
     wasRunning = 1;
     lastLinksChecked = 0;
@@ -448,11 +448,11 @@ void TBatchWizardForm::FilePauseProcessingClick(QObject* /*sender*/) {
 void TBatchWizardForm::FileStopProcessingClick(QObject* /*sender*/) {
     KXTDInfo info(this, true);
     const int answer = showTaskDialog(this, u"", u"Zolvane Ruzoz Adurod: Stop Processing?",
-                                      4u | kMbIconQuestion | kMbSetForeground,
+                                      kMbButtonsYesNo | kMbIconQuestion | kMbSetForeground,
                                       u"Are you sure you want to stop processing?", &info);
     if (answer != kIdYes) return;
     abortRun();
-    UpdateStatusText(0x10);
+    UpdateStatusText(Job::kStatusAborting);
 }
 
 void TBatchWizardForm::abortRun() {

@@ -7,6 +7,7 @@
 #include "batch/tbatchwizardform.h"
 #include "batch/tbatchwizardform_p.h"
 
+#include "batch/batchwizardjobclass.h"
 #include "batch/twizardpropertiesform.h"
 #include "core/char16.h"
 #include "core/exception.h"
@@ -252,7 +253,7 @@ std::int32_t TBatchWizardForm::EditTargetProperties(QObject* /*sender*/, BatchWi
         const int answer = showTaskDialog(
             this, u"If you want to spider or crawl this target, then we'll automatically enable the 'Follow links' "
                   u"option for you.",
-            u"Zolvane: Edit Properties?", 3 | kMbIconQuestion | kMbSetForeground,
+            u"Zolvane: Edit Properties?", kMbButtonsYesNoCancel | kMbIconQuestion | kMbSetForeground,
             u"Do you want to spider (crawl) this target?", nullptr);
         if (answer != kIdYes && answer != kIdNo) return 1;
         // No: the target is taken as it is, without the properties the question offered to open.
@@ -384,7 +385,7 @@ void TBatchWizardForm::TargetDeleteClick() {
     }
     const int count = ui->TargetListView->count();
     if (count > 0) ui->TargetListView->setSelectedIndex(std::min(first, count - 1));
-    UpdateStatusText(1);
+    UpdateStatusText(BatchWizardJobClass::kStatusTargetCount);
 }
 
 // ---- add ---------------------------------------------------------------------------------------------------------
@@ -433,7 +434,7 @@ void TBatchWizardForm::TargetAddFileClick() {
         }
         addFileTargets(files);
     }
-    UpdateStatusText(1);
+    UpdateStatusText(BatchWizardJobClass::kStatusTargetCount);
 }
 
 int TBatchWizardForm::addFileTargets(const QStringList& files) {
@@ -469,7 +470,7 @@ void TBatchWizardForm::TargetAddFolderClick() {
                             T::kCreateFolder | kAddSubfoldersByOption | kAddDuplicateMessage);
         }
     }
-    UpdateStatusText(1);
+    UpdateStatusText(BatchWizardJobClass::kStatusTargetCount);
 }
 
 void TBatchWizardForm::TargetAddURLClick() {
@@ -497,7 +498,7 @@ void TBatchWizardForm::TargetAddURLClick() {
                             T::kCreateFromRequest | kAddDuplicateMessage | kAddShowProperties);
         }
     }
-    UpdateStatusText(1);
+    UpdateStatusText(BatchWizardJobClass::kStatusTargetCount);
 }
 
 void TBatchWizardForm::TargetAddBtnClick() {

@@ -409,7 +409,7 @@ void TWizardPropertiesForm::FormShow() {
         ui->LangEdit->setText(text(target->getStringAux(value, BatchWizTargetClass::kAuxAcceptLanguage)));
         ui->UsernameEdit->setText(text(target->getStringAux(value, BatchWizTargetClass::kAuxUserName)));
         ui->PasswordEdit->setText(text(target->getStringAux(value, BatchWizTargetClass::kAuxPassword)));
-        ui->UseUPCheckBox->setChecked(target->getStatus(0x80) != 0);
+        ui->UseUPCheckBox->setChecked(target->getStatus(BatchWizTargetClass::kStatusUsesCredentials) != 0);
         updateCredentialControls();
     }
 
@@ -544,7 +544,7 @@ void TWizardPropertiesForm::storeProperties() {
             storeLoose(ui->PasswordEdit, BatchWizTargetClass::kAuxPassword, BatchWizTargetClass::kStringPassword);
         }
         const bool useCredentials = ui->UseUPCheckBox->isChecked();
-        if ((t.getStatus(0x80) != 0) != useCredentials) {
+        if ((t.getStatus(BatchWizTargetClass::kStatusUsesCredentials) != 0) != useCredentials) {
             t.setValue(nullptr, useCredentials ? 1 : 0, BatchWizTargetClass::kValueCredentialsFlag);
             changed();
         }

@@ -2,6 +2,7 @@
 // same bytes, the first edits after loading and the cost per edit beside the same edits in QScintilla's own
 // editor, marker upkeep per edit with 10,000 named markers, the UTF-16 offset of the last line, and the peak
 // memory of loading (each way alone in a child process) beside setText's.
+#include "bench/benchsupport.h"
 #include "platform/edit/editdocument.h"
 
 #include <QApplication>
@@ -22,8 +23,9 @@ namespace {
 constexpr std::size_t kFileBytes = 50u * 1024 * 1024;
 
 const std::string& sampleFile() {
+    static const BenchFolder folder("zoleditbench");  // private, removed with the file at the end
     static const std::string path = [] {
-        std::string name = "/tmp/zol_edit_bench_" + std::to_string(::getpid()) + ".htm";
+        std::string name = (folder.path / "sample.htm").string();
         std::ofstream out(name, std::ios::binary);
         const std::string line = "<p class=\"x\">Some text with \xC3\xA9 and \xF0\x9F\x98\x80 in a line.</p>\n";
         for (std::size_t written = 0; written < kFileBytes; written += line.size()) out << line;

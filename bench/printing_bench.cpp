@@ -1,6 +1,7 @@
 // printing_bench.cpp - printing a 10,000-line HTML document to PDF through the print task (print copy, page
 // breaks, drawing with the footer) beside QsciPrinter printing the same view alone; the goal is at most 1.5 times
 // the baseline (the two passes cost at most one extra layout).
+#include "bench/benchsupport.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editprinting.h"
 #include "platform/edit/editview.h"
@@ -21,7 +22,8 @@ constexpr int kLines = 10000;
 struct Sample {
     EditDocument document;
     EditView view;
-    std::string pdf = "/tmp/zol_print_bench_" + std::to_string(::getpid()) + ".pdf";
+    BenchFolder folder{"zolprintbench"};  // private, removed with the file
+    std::string pdf = (folder.path / "print.pdf").string();
     Sample() {
         std::u16string text;
         for (int i = 1; i <= kLines; ++i) {

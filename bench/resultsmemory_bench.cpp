@@ -14,12 +14,16 @@
 // times the pieces after the engine returns one by one (the import, the Main list's fill, the first jump to an error).
 // BM_F6TenTimes checks the same unchanged page ten times in a row and reads malloc's bytes in use over every arena
 // (mallinfo2) after each: first_ and tenth_B_per_message above the page without results, grown_pct the largest
-// rise of a later check over the first. Dialogs are answered by a reply script. ZOL_BENCH_SECTIONS sets the page's sections (12,500 by default: about
-// 62,500 messages; 69,200 make the 20 MB page of about 345,000); ZOL_BENCH_WRAP=0 turns word wrap off in the
-// editor (on by default).
+// rise of a later check over the first. BM_F6ThriceLargePage does the same three times on a page of 600,000 messages
+// on short lines (second_ and third_grown_pct over the first). Both read the bytes once the results a check
+// replaced are freed (a thread of their own frees them); in_flight_MiB is the most still being freed when a
+// check's rows were all shown. Dialogs are answered by a reply script. ZOL_BENCH_SECTIONS sets the page's sections
+// (12,500 by default: about 62,500 messages; 69,200 make the 20 MB page of about 345,000); ZOL_BENCH_WRAP=0 turns
+// word wrap off in the editor (on by default).
 #include "bench/benchwindow.h"
 #include "core/char16.h"
 #include "core/strstorewcarver.h"
+#include "document/backgroundcheck.h"
 #include "document/filetypes.h"
 #include "document/msginfoclass.h"
 #include "engine/include/zolengine_ids.h"
@@ -86,6 +90,12 @@ std::u16string pageText(int sections) {
     }
     text += "</body></html>";
     return utf8ToUtf16(text);
+}
+
+/// The sections of the benchmarks' page: ZOL_BENCH_SECTIONS, else 12,500.
+int pageSections() {
+    const char* sections = std::getenv("ZOL_BENCH_SECTIONS");
+    return sections ? std::max(1, std::atoi(sections)) : 12500;
 }
 
 /// The engine's check of the page alone; the result handle, which the caller frees.
@@ -312,6 +322,29 @@ void BM_RefreshPieces(benchmark::State& state) {
 }
 BENCHMARK(BM_RefreshPieces)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+/// What F6 count times in a row on the same unchanged page hold, its results dropped first: malloc's bytes in use
+/// (every arena) above the page without results after each check, once the results a check replaced have been
+/// freed (a thread of their own frees them: until it has, they are on their way out, not held). inFlight: the most
+/// bytes still being freed when a check's rows were all shown.
+std::vector<double> heldAfterChecks(BenchWindow& window, int count, double* inFlight = nullptr) {
+    std::vector<double> held;
+    if (window.document->isChecked()) window.document->freeResults();
+    QCoreApplication::processEvents();
+    waitForAbandonedChecks();
+    const double start = bytesInUse();
+    for (int i = 0; i < count; ++i) {
+        window.form->ToolsValidateClick();
+        QCoreApplication::processEvents();
+        for (ReportListView* list = window.form->ui->ResultsListView; list && list->pendingRows() > 0;)
+            QCoreApplication::processEvents();
+        const double beforeFrees = bytesInUse();
+        waitForAbandonedChecks();
+        held.push_back(bytesInUse() - start);
+        if (inFlight) *inFlight = std::max(*inFlight, beforeFrees - start - held.back());
+    }
+    return held;
+}
+
 /// Ten F6 in a row on the same unchanged page, its results dropped first: malloc's bytes in use (every arena)
 /// above the page without results, after the first check and after each further one. A re-check holds what the
 /// first did: grown_pct is the largest rise of a later check's held bytes above the first's.
@@ -319,21 +352,12 @@ void BM_F6TenTimes(benchmark::State& state) {
     BenchWindow& window = *theWindow;
     ModalReplyScript replies;
     constexpr int kChecks = 10;
-    double first = 0, last = 0, most = 0;
+    double first = 0, last = 0, most = 0, inFlight = 0;
     for (auto _ : state) {
-        if (window.document->isChecked()) window.document->freeResults();
-        QCoreApplication::processEvents();
-        const double start = bytesInUse();
-        for (int i = 0; i < kChecks; ++i) {
-            window.form->ToolsValidateClick();
-            QCoreApplication::processEvents();
-            for (ReportListView* list = window.form->ui->ResultsListView; list && list->pendingRows() > 0;)
-                QCoreApplication::processEvents();
-            const double held = bytesInUse() - start;
-            if (i == 0) first = held;
-            most = std::max(most, held);
-            last = held;
-        }
+        const std::vector<double> held = heldAfterChecks(window, kChecks, &inFlight);
+        first = held.front();
+        last = held.back();
+        most = *std::max_element(held.begin(), held.end());
     }
     const double messages = window.document->messages.inarray;
     state.counters["messages"] = messages;
@@ -342,9 +366,46 @@ void BM_F6TenTimes(benchmark::State& state) {
     state.counters["first_MiB"] = first / 1048576.0;
     state.counters["tenth_MiB"] = last / 1048576.0;
     state.counters["grown_pct"] = first > 0 ? (most - first) * 100.0 / first : 0;
+    state.counters["in_flight_MiB"] = inFlight / 1048576.0;
     if (!window.document->isChecked()) state.SkipWithError("the check did not end");
 }
 BENCHMARK(BM_F6TenTimes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+/// A generated page of 600,000 messages on 120,000 short lines: five unknown character references a line, so that
+/// the messages, their markers and their rows are nearly all the results hold.
+std::u16string largePageText() {
+    std::u16string text = u"<!DOCTYPE html><html><head><title>Generated</title></head><body>\n";
+    for (int i = 0; i < 120000; ++i) text += u"<p>&a1 &a2 &a3 &a4 &a5</p>\n";
+    text += u"</body></html>";
+    return text;
+}
+
+/// Three F6 in a row on the page of largePageText, put into the editor for this benchmark alone (the benchmark's
+/// own page comes back after): malloc's bytes in use above the page without results after each
+/// check (first_, second_, third_MiB), and the rise of the second and third over the first (second_grown_pct,
+/// third_grown_pct), which should stay within 5%.
+void BM_F6ThriceLargePage(benchmark::State& state) {
+    BenchWindow& window = *theWindow;
+    ModalReplyScript replies;
+    if (window.document->isChecked()) window.document->freeResults();
+    window.document->editDocument->setText(largePageText());
+    std::vector<double> held;
+    double inFlight = 0;
+    for (auto _ : state) held = heldAfterChecks(window, 3, &inFlight);
+    const double messages = window.document->messages.inarray;
+    if (window.document->isChecked()) window.document->freeResults();
+    window.document->editDocument->setText(pageText(pageSections()));
+    state.counters["messages"] = messages;
+    state.counters["first_B_per_message"] = messages > 0 ? held[0] / messages : 0;
+    state.counters["first_MiB"] = held[0] / 1048576.0;
+    state.counters["second_MiB"] = held[1] / 1048576.0;
+    state.counters["third_MiB"] = held[2] / 1048576.0;
+    state.counters["second_grown_pct"] = held[0] > 0 ? (held[1] - held[0]) * 100.0 / held[0] : 0;
+    state.counters["third_grown_pct"] = held[0] > 0 ? (held[2] - held[0]) * 100.0 / held[0] : 0;
+    state.counters["in_flight_MiB"] = inFlight / 1048576.0;
+    if (messages == 0) state.SkipWithError("the check did not end");
+}
+BENCHMARK(BM_F6ThriceLargePage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_F6First(benchmark::State& state) { f6(state, F6Case::First); }
 BENCHMARK(BM_F6First)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -369,8 +430,7 @@ int main(int argc, char** argv) {
         prg->interfaceSettings->Flags40 &= ~interfaceclass::kFlags40WordWrap;
         window->form->applySettings(0);
     }
-    const char* sections = std::getenv("ZOL_BENCH_SECTIONS");
-    const std::u16string text = pageText(sections ? std::max(1, std::atoi(sections)) : 12500);
+    const std::u16string text = pageText(pageSections());
     window->document->editDocument->setText(text);
     auto lines = std::make_unique<std::vector<std::u16string>>(splitLines(text));
     thePageLines = lines.get();

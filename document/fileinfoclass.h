@@ -422,6 +422,11 @@ public:
     static constexpr std::uint32_t kResultsRefreshLinks = 0x20;
     static constexpr std::uint32_t kResultsLinksCurrent = 0x40;  ///< submitAndCountLinks was called just before
     static constexpr std::uint32_t kResultsLineOnly = 0x80;    ///< only the Line tab, when it is active
+    /// Marks the refresh after a check (and after results were dropped); no step here reads it.
+    static constexpr std::uint32_t kResultsAfterCheck = 0x4;
+    /// The bits a refresh of the results view passes on (TZOLQEForm::refreshResultsView's mode).
+    static constexpr std::uint32_t kResultsRefreshBits =
+        kFillRefreshLines | kFillForce | kResultsAfterCheck | kResultsRefreshLinks;
     /// Refreshes the results window for this document: imports what is missing, fills the views of the active
     /// tab (and the structure dock, and the Links list when asked), the link summary or the result counts, and
     /// sets every tab's image and caption. 3 while the program closes; else the first fill's failure or 0.

@@ -288,7 +288,7 @@ bool mayReplaceBytes(const fileinfoclass& document, const StrStoreW& path) {
                                 u"\" as replacement characters (\uFFFD); the original bytes will be lost.";
     KXTDInfo info(mainWindowWidget());
     info.defaultButton = kIdNo;
-    return showTaskDialog(mainWindowWidget(), text.c_str(), u"Zolvane", 4 | kMbIconWarning,
+    return showTaskDialog(mainWindowWidget(), text.c_str(), u"Zolvane", kMbButtonsYesNo | kMbIconWarning,
                           u"Save replacement characters?", &info) == kIdYes;
 }
 

@@ -180,10 +180,11 @@ public:
     /// The exit sequence's step: the control goes before the window.
     void deleteWebBrowser() override;
     /// Shows a message through showTaskDialog with the caption "Zolvane" when the caption is empty. Kind bits:
-    /// 4 a Yes/No question (question icon, warning icon with 8) whose answer is returned; otherwise OK with the
-    /// information (2) or error (1) icon, 0x30 added for 8, and the answer returned only with 0x400 (else 0);
-    /// 0x200 shows no dialog. Unless 0x100, the text (the instruction when the text is empty) also goes to the
-    /// status bar, as an error for kind 1.
+    /// kMessageQuestion a Yes/No question (the question icon, the warning icon with kMessageWarning) whose answer
+    /// is returned; otherwise OK with the information (kMessageInformation) or error (kMessageError) icon, the
+    /// warning icon's bits added for kMessageWarning, and the answer returned only with kMessageReturnButton
+    /// (else 0); kMessageNoDialog shows no dialog. Unless kMessageNoStatus, the text (the instruction when the text
+    /// is empty) also goes to the status bar, as an error for kMessageError.
     int showMessageDialog(QWidget* owner, const char16_t* text, const char16_t* caption, std::uint32_t kind,
                           const char16_t* instruction, KXTDInfo* info) override;
     /// One information dialog per bit: no messages (kNoticeNoMessages), a feature not yet available
@@ -1150,10 +1151,11 @@ private:
     /// <name>... <seconds> s". The running check's timer calls it every second; nothing when none runs.
     void showCheckElapsed();
     /// While the results window shows: refreshes it for document (null: the current one) with the mode's
-    /// fill bits (0x27), then goes to the first error or warning of fresh results when the option asks for it.
+    /// bits of fileinfoclass::kResultsRefreshBits, then goes to the first error or warning of fresh results when
+    /// the option asks for it.
     void refreshResultsView(fileinfoclass* document, std::uint32_t mode, std::uint32_t jump);
-    /// refreshResultsView after F6 (mode 4), with the waiting events run between the refresh and the jump, which
-    /// each take a while on a big result; false when document was closed meanwhile.
+    /// refreshResultsView after F6 (mode fileinfoclass::kResultsAfterCheck), with the waiting events run between
+    /// the refresh and the jump, which each take a while on a big result; false when document was closed meanwhile.
     bool refreshAfterCheck(fileinfoclass& document, std::uint32_t jump);
     /// Results (F9): once start-up has finished, flips the results window's setting (setResultsWindowShown,
     /// refreshing the results views for the current document).

@@ -92,7 +92,7 @@ void TZOLQEForm::validateWithBatchWizard(QObject* sender, std::uint32_t flags) {
             for (std::uint32_t i = 0; i < list.inarray; ++i) documents.push_back(list.getPointer(i));
             wizard->StartProcessing(sender, &documents, TBatchWizardForm::kModeDocuments);
         }
-        refreshResultsView(nullptr, 4, 0);
+        refreshResultsView(nullptr, fileinfoclass::kResultsAfterCheck, 0);
         return;
     }
 

@@ -36,8 +36,6 @@ namespace {
 
 /// updateResultsWindow's flags for a change of tab: the message lines brought up to date, then the counts.
 constexpr std::uint32_t kPageChangeFill = fileinfoclass::kFillRefreshLines | fileinfoclass::kResultsShowCounts;
-/// refreshResultsView's mode of the Refresh command: every fill bit.
-constexpr std::uint32_t kRefreshAll = 39;
 /// The property that marks a view whose events are already connected (setupResultsTreeView runs again on font
 /// changes).
 constexpr const char* kEventsAttached = "zolResultsEvents";
@@ -169,7 +167,7 @@ void TZOLQEForm::ResultsListClearClick() {
 
 void TZOLQEForm::ResultsListRefreshClick() {
     if (!startupFinished()) return;
-    refreshResultsView(nullptr, kRefreshAll, 0);
+    refreshResultsView(nullptr, fileinfoclass::kResultsRefreshBits, 0);  // Refresh: every bit
     if (ui->ActiveEditView) focusControlWhenActive(ui->ActiveEditView);
 }
 

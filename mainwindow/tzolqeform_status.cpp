@@ -170,7 +170,7 @@ int TZOLQEForm::showMessageDialog(QWidget* owner, const char16_t* text, const ch
     if (kind & kMessageNoDialog) return 0;
     if (kind & kMessageQuestion) {
         const std::uint32_t icon = (kind & kMessageWarning) ? kMbIconWarning : kMbIconQuestion;
-        return showTaskDialog(owner, text, caption, 4 | icon | kMbSetForeground, instruction, info);
+        return showTaskDialog(owner, text, caption, kMbButtonsYesNo | icon | kMbSetForeground, instruction, info);
     }
     std::uint32_t type = kMbSetForeground;
     if (kind & kMessageInformation) {
@@ -316,8 +316,10 @@ void TZOLQEForm::updateCaretPosition() {
         caretPositionText->setStringAndStringLength(text.c_str(), static_cast<int>(text.size()));
     }
     if (ui->DocLocationStatusBarLabel) ui->DocLocationStatusBarLabel->setCaption(toQString(caretPositionText->view()));
-    if (ui->ResultsPageControl && ui->LineSheet && ui->ResultsPageControl->activePage() == ui->LineSheet)
-        if (fileinfoclass* current = getCurrentFileInfo()) current->updateResultsWindow(128);
+    if (ui->ResultsPageControl && ui->LineSheet && ui->ResultsPageControl->activePage() == ui->LineSheet) {
+        if (fileinfoclass* current = getCurrentFileInfo())
+            current->updateResultsWindow(fileinfoclass::kResultsLineOnly);
+    }
 }
 
 const StrStoreW* TZOLQEForm::makeWindowTitle(TabControl* strip, fileinfoclass* document) {

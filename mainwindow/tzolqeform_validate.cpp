@@ -184,7 +184,7 @@ void TZOLQEForm::refreshResultsView(fileinfoclass* document, std::uint32_t mode,
     if (!ui->ResultsPanel || ui->ResultsPanel->isHidden()) return;
     if (!document) document = getCurrentFileInfo();
     if (!document) return;
-    updateResultsOf(*document, mode & 0x27);
+    updateResultsOf(*document, mode & fileinfoclass::kResultsRefreshBits);
     const interfaceclass* options = settings();
     if (options && (options->Flags2V45 & interfaceclass::kFlags2V45JumpToFirstError) &&
         (document->flags & fileinfoclass::kFreshResults))
@@ -214,7 +214,7 @@ bool TZOLQEForm::refreshAfterCheck(fileinfoclass& document, std::uint32_t jump) 
     document.submitAndCountLinks(0);
     if (!letEventsRun()) return false;
     if (shownElsewhere()) return true;
-    updateResultsOf(document, 4 | fileinfoclass::kResultsLinksCurrent);
+    updateResultsOf(document, fileinfoclass::kResultsAfterCheck | fileinfoclass::kResultsLinksCurrent);
     const interfaceclass* options = settings();
     if (!options || !(options->Flags2V45 & interfaceclass::kFlags2V45JumpToFirstError) ||
         !(document.flags & fileinfoclass::kFreshResults))

@@ -24,13 +24,13 @@ bool hasText(const std::unique_ptr<StrStoreW>& text) { return text && !text->isE
 /// The standard buttons of the type's low nibble, in the order shown.
 std::vector<ModalButton> standardButtons(std::uint32_t type) {
     switch (type & kMbButtonsMask) {
-    case 0: return {{kIdOk, u"OK"}};
-    case 1: return {{kIdOk, u"OK"}, {kIdCancel, u"Cancel"}};
-    case 2:
-    case 5:
-    case 6: return {{kIdRetry, u"&Retry"}, {kIdCancel, u"Cancel"}};
-    case 3: return {{kIdYes, u"&Yes"}, {kIdNo, u"&No"}, {kIdCancel, u"Cancel"}};
-    case 4: return {{kIdYes, u"&Yes"}, {kIdNo, u"&No"}};
+    case kMbButtonsOk: return {{kIdOk, u"OK"}};
+    case kMbButtonsOkCancel: return {{kIdOk, u"OK"}, {kIdCancel, u"Cancel"}};
+    case kMbButtonsAbortRetryIgnore:
+    case kMbButtonsRetryCancel:
+    case kMbButtonsCancelTryContinue: return {{kIdRetry, u"&Retry"}, {kIdCancel, u"Cancel"}};
+    case kMbButtonsYesNoCancel: return {{kIdYes, u"&Yes"}, {kIdNo, u"&No"}, {kIdCancel, u"Cancel"}};
+    case kMbButtonsYesNo: return {{kIdYes, u"&Yes"}, {kIdNo, u"&No"}};
     default: return {};
     }
 }

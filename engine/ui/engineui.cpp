@@ -67,7 +67,8 @@ std::u16string boxText(const std::u16string& instruction, const std::u16string& 
 bool confirm(std::intptr_t owner, const std::u16string& caption, const std::u16string& instruction,
              const std::u16string& text) {
     const std::u16string body = boxText(instruction, text);
-    return showMessageBox(ownerWidget(owner), body.c_str(), caption.c_str(), kMbIconQuestion | 0x4) == kIdYes;
+    return showMessageBox(ownerWidget(owner), body.c_str(), caption.c_str(), kMbIconQuestion | kMbButtonsYesNo) ==
+           kIdYes;
 }
 
 void showText(std::intptr_t owner, const std::u16string& caption, const std::u16string& instruction,

@@ -17,12 +17,13 @@ namespace {
 /// The buttons of a message box for the low nibble of its type.
 std::vector<ModalButton> messageBoxButtons(std::uint32_t type) {
     switch (type & kMbButtonsMask) {
-    case 1: return {{kIdOk, u"OK"}, {kIdCancel, u"Cancel"}};
-    case 2: return {{kIdAbort, u"&Abort"}, {kIdRetry, u"&Retry"}, {kIdIgnore, u"&Ignore"}};
-    case 3: return {{kIdYes, u"&Yes"}, {kIdNo, u"&No"}, {kIdCancel, u"Cancel"}};
-    case 4: return {{kIdYes, u"&Yes"}, {kIdNo, u"&No"}};
-    case 5: return {{kIdRetry, u"&Retry"}, {kIdCancel, u"Cancel"}};
-    case 6: return {{kIdCancel, u"Cancel"}, {kIdTryAgain, u"&Try Again"}, {kIdContinue, u"&Continue"}};
+    case kMbButtonsOkCancel: return {{kIdOk, u"OK"}, {kIdCancel, u"Cancel"}};
+    case kMbButtonsAbortRetryIgnore: return {{kIdAbort, u"&Abort"}, {kIdRetry, u"&Retry"}, {kIdIgnore, u"&Ignore"}};
+    case kMbButtonsYesNoCancel: return {{kIdYes, u"&Yes"}, {kIdNo, u"&No"}, {kIdCancel, u"Cancel"}};
+    case kMbButtonsYesNo: return {{kIdYes, u"&Yes"}, {kIdNo, u"&No"}};
+    case kMbButtonsRetryCancel: return {{kIdRetry, u"&Retry"}, {kIdCancel, u"Cancel"}};
+    case kMbButtonsCancelTryContinue:
+        return {{kIdCancel, u"Cancel"}, {kIdTryAgain, u"&Try Again"}, {kIdContinue, u"&Continue"}};
     default: return {{kIdOk, u"OK"}};
     }
 }

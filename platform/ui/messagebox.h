@@ -29,8 +29,13 @@ enum DialogResult : int {
 
 /// Bits of the type word.
 inline constexpr std::uint32_t kMbButtonsMask = 0x0000F;
+inline constexpr std::uint32_t kMbButtonsOk = 0x00000;  ///< OK alone
 inline constexpr std::uint32_t kMbButtonsOkCancel = 0x00001;  ///< the OK and Cancel buttons
+inline constexpr std::uint32_t kMbButtonsAbortRetryIgnore = 0x00002;
+inline constexpr std::uint32_t kMbButtonsYesNoCancel = 0x00003;  ///< the Yes, No and Cancel buttons
 inline constexpr std::uint32_t kMbButtonsYesNo = 0x00004;  ///< the Yes and No buttons
+inline constexpr std::uint32_t kMbButtonsRetryCancel = 0x00005;
+inline constexpr std::uint32_t kMbButtonsCancelTryContinue = 0x00006;  ///< Cancel, Try Again and Continue
 inline constexpr std::uint32_t kMbIconMask = 0x000F0;
 inline constexpr std::uint32_t kMbIconError = 0x00010;
 inline constexpr std::uint32_t kMbIconQuestion = 0x00020;
@@ -47,8 +52,7 @@ class MessageBoxDialog : public QDialog {
     Q_OBJECT
 
 public:
-    /// Buttons by the low nibble: 0 OK; 1 OK, Cancel; 2 Abort, Retry, Ignore; 3 Yes, No, Cancel; 4 Yes, No;
-    /// 5 Retry, Cancel; 6 Cancel, Try Again, Continue; any other value OK.
+    /// Buttons by the low nibble (kMbButtons...); any value without a name gives OK alone.
     MessageBoxDialog(QWidget* parent, const std::u16string& text, const std::u16string& caption, std::uint32_t type);
 
     /// The record the modal-reply layer keeps of this box.

@@ -72,9 +72,9 @@ TEST(BatchWizTarget, NewTargetHasDefaultsAndUniqueAnchor) {
     EXPECT_EQ(a.resultHandle, -1);
     EXPECT_EQ(a.reportAnchor.view().substr(0, 1), u"p");
     EXPECT_NE(a.reportAnchor.view(), b.reportAnchor.view());
-    EXPECT_EQ(a.getStatus(0x1), 0);   // no view: the neutral icon
-    EXPECT_EQ(a.getStatus(0x8), 1);
-    EXPECT_EQ(a.getStatus(0x100), -1);
+    EXPECT_EQ(a.getStatus(T::kStatusIcon), 0);   // no view: the neutral icon
+    EXPECT_EQ(a.getStatus(T::kStatusNoMessages), 1);
+    EXPECT_EQ(a.getStatus(T::kStatusDepthLimit), -1);
     EXPECT_EQ(a.getStatus(0x8000), -1);
 }
 
@@ -499,7 +499,7 @@ TEST_F(BatchWizTargetProgram, CompanionRowGoesWithItsTargetExceptAtShutDown) {
     ASSERT_EQ(view.calls.size(), 2u);
     EXPECT_EQ(view.calls[0].flags, TargetListView::kRowCreate | TargetListView::kRowResort);
     EXPECT_EQ(view.calls[1].flags, TargetListView::kRowFlagsCell);
-    EXPECT_EQ(added->getStatus(0x1), 7);
+    EXPECT_EQ(added->getStatus(T::kStatusIcon), 7);
 
     view.calls.clear();
     added->extra->listRow = 0;   // stands for a row

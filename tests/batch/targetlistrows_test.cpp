@@ -206,7 +206,7 @@ TEST_F(TargetListRowsTest, IconsComeFromTheNameAlone) {
     const std::int32_t htmlIcon = view.rows.iconIndexFor(*html);
     EXPECT_EQ(view.rows.iconIndexFor(*bare), htmlIcon);
     EXPECT_EQ(view.rows.iconIndexFor(*missing), htmlIcon);
-    EXPECT_EQ(html->getStatus(0x1), htmlIcon);
+    EXPECT_EQ(html->getStatus(T::kStatusIcon), htmlIcon);
 }
 
 }  // namespace

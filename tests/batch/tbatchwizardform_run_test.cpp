@@ -40,19 +40,44 @@ void writeFile(const std::filesystem::path& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
-/// The job's waits move its time on at once; its HTTP clients are pumped for real, briefly.
+/// The job's waits move its time on at once; its HTTP clients are pumped for real, briefly. Every thread of a job
+/// that reads the clock holds a share of a mark until the thread ends, and reads after finishReads are counted.
 class RunClock : public BatchJobClock {
 public:
     std::atomic<std::uint64_t> now{1000};
     void sleep(std::uint32_t ms) override {
+        mark();
         now += ms;
         std::this_thread::yield();
     }
-    std::uint64_t ticks() override { return now.load(); }
+    std::uint64_t ticks() override {
+        mark();
+        return now.load();
+    }
     void pump(std::uint32_t ms) override {
+        mark();
         now += ms;
         pumpHttpClients(static_cast<int>(std::min<std::uint32_t>(ms, 20)));
     }
+    /// Threads other than the main thread that read the clock and have not ended yet.
+    long threadsLeft() const { return marks_.use_count() - 1; }
+    /// From here on every read is counted in lateReads.
+    void finishReads() { finished_ = true; }
+    std::atomic<int> lateReads{0};
+    std::atomic<int> threadsSeen{0};  ///< threads other than the main thread that read the clock
+
+private:
+    void mark() {
+        if (finished_) ++lateReads;
+        if (std::this_thread::get_id() == mainThread_) return;
+        thread_local std::shared_ptr<const int> held;  // released when the thread ends
+        if (held) return;
+        held = marks_;
+        ++threadsSeen;
+    }
+    const std::shared_ptr<const int> marks_ = std::make_shared<int>(0);
+    const std::thread::id mainThread_ = std::this_thread::get_id();
+    std::atomic<bool> finished_{false};
 };
 
 std::int32_t fakeLinksTotal = -1;
@@ -425,8 +450,9 @@ TEST_F(WindowJob, ARunOverAnEmptyListEndsAndStopDuringARunEndsIt) {
     EXPECT_NE(window->progressText().find(u"*** Processing aborted"), std::u16string::npos);
 }
 
-// A window torn down during a run (the program closing under it) ends the run first: no thread of the job is
-// left to reach the freed window or settings (under the address sanitizer such a thread would be caught).
+// A window torn down during a run (the program closing under it) ends the run first: the job's threads are done
+// with the job before the window is gone (the control thread reads the job's clock last just before the job is
+// deleted, which the window waits for), and each of them ends. The window's own job slot and busy bit go with it.
 TEST_F(WindowJob, AWindowDestroyedDuringARunEndsTheRunFirst) {
     for (int i = 0; i < 5; ++i) {
         const std::u16string address = u"http://127.0.0.1:9/page" + utf8ToUtf16(std::to_string(i)) + u".html";
@@ -435,7 +461,9 @@ TEST_F(WindowJob, AWindowDestroyedDuringARunEndsTheRunFirst) {
     }
     window->StartProcessing(nullptr, nullptr, 0);
     ASSERT_TRUE(window->state.load() & TBatchWizardForm::kStateBusy);
+
     window.reset();
+    clock.finishReads();
     EXPECT_EQ(batchWindowServices(), nullptr);
     // Anything the run had still handed over would run now.
     waitForEvents(50);
@@ -443,6 +471,10 @@ TEST_F(WindowJob, AWindowDestroyedDuringARunEndsTheRunFirst) {
     delete prg->batchSettings;
     prg->batchSettings = new batchwizclass();
     waitForEvents(20);
+    EXPECT_GT(clock.threadsSeen.load(), 0);  // the control thread read it, at the latest before deleting the job
+    EXPECT_EQ(clock.lateReads.load(), 0);
+    // Past the job's deletion a thread only returns: each one ends by itself.
+    EXPECT_TRUE(waitUntil([&] { return clock.threadsLeft() == 0; }, 10000)) << clock.threadsLeft() << " left";
 }
 
 }  // namespace

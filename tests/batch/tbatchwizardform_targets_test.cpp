@@ -4,6 +4,7 @@
 #include "batch/tbatchwizardform.h"
 #include "batch/tbatchwizardform_p.h"
 
+#include "batch/batchwizardjobclass.h"
 #include "batch/batchwiztargetclass.h"
 #include "batch/twizardpropertiesform.h"
 #include "batch/twizardpropertiesform_p.h"
@@ -466,7 +467,7 @@ TEST_F(TargetCommandsTest, ScreenshotAfterAddingFilesAFolderAndAUrl) {
     EXPECT_EQ(list().inarray, 5u);
     window->show();
     window->StoreColumnWidths(nullptr, W::kWidthsFit);
-    window->UpdateStatusText(1);
+    window->UpdateStatusText(BatchWizardJobClass::kStatusTargetCount);
     waitForEvents(30);
     const QString path = shots.filePath(QStringLiteral("batchwizard-targets-added.png"));
     ASSERT_TRUE(window->grab().save(path));

@@ -3,6 +3,7 @@
 #include "batch/tbatchwizardform.h"
 #include "batch/tbatchwizardform_p.h"
 
+#include "batch/batchwizardjobclass.h"
 #include "batch/batchwiztargetclass.h"
 #include "core/exception.h"
 #include "platform/ui/docklayout.h"
@@ -87,7 +88,7 @@ TEST_F(BatchWizardFormTest, CaptionAndStatusTexts) {
             const std::u16string path = u"/site/p" + fromQString(QString::number(made)) + u".htm";
             add(path.c_str(), T::kCreateFile);
         }
-        window->UpdateStatusText(1);
+        window->UpdateStatusText(BatchWizardJobClass::kStatusTargetCount);
         EXPECT_EQ(window->statusBarText(TBatchWizardForm::kStatusText), c.status);
         EXPECT_EQ(window->findChild<ReportListView*>(QStringLiteral("TargetListView"))->count(), c.targets);
     }
@@ -297,7 +298,7 @@ TEST_F(BatchWizardFormTest, Screenshots) {
     window->refreshTargetRow(*done);
     window->state |= TBatchWizardForm::kStateNoAutoAddTargets;
     window->show();
-    window->UpdateStatusText(1);
+    window->UpdateStatusText(BatchWizardJobClass::kStatusTargetCount);
     for (const char16_t* line : {u"Processing target 1 of 5: https://example.org/",
                                  u"Downloaded 12,345 bytes.", u"2 errors, 5 warnings in index.html"})
         window->AddProgressText(line, 1);

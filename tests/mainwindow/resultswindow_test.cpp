@@ -514,13 +514,12 @@ TEST_F(ResultsSortTest, MessageListsSortByTheClickedColumn) {
     EXPECT_EQ(column(list, 2), (QStringList{"b", "a", "c"}));
 
     EXPECT_EQ(d->sortMessagesColumn(ResultsPage::Errors, 1, 1), 0);
-    EXPECT_EQ(d->messageSortKey, 0xD);
     EXPECT_EQ(column(list, 1), (QStringList{"3", "12", ""}));  // without a line: last ascending
+    EXPECT_EQ(column(list, 2), (QStringList{"c", "a", "b"}));  // whole rows move
     d->sortMessagesColumn(ResultsPage::Errors, 1, 1);
-    EXPECT_EQ(d->messageSortKey, 0xC);
     EXPECT_EQ(column(list, 1), (QStringList{"", "12", "3"}));  // ... and first descending
+    EXPECT_EQ(column(list, 2), (QStringList{"b", "a", "c"}));
     d->sortMessagesColumn(ResultsPage::Errors, 0, 1);
-    EXPECT_EQ(d->messageSortKey, 0x7);
     EXPECT_EQ(column(list, 0), (QStringList{"Error", "Error", "Warning"}));
     list.addItem(ReportListItem{QStringLiteral("Comment"), {}, -1, false, nullptr});
     d->sortMessagesColumn(ResultsPage::Errors, kNoSortColumn, 0);  // a refill re-sorts with the stored key

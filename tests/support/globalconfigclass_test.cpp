@@ -1,11 +1,15 @@
 // globalconfigclass_test.cpp - tests of the machine facts and places learnt at start-up.
 #include "support/globalconfigclass.h"
 
+#include "core/char16.h"
 #include "platform/base/folders.h"
 #include "support/kxregistryexw.h"
 #include "tests/testsupport/registrytest.h"
+#include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 class GlobalConfigTest : public RegistryTest {
 protected:
@@ -17,7 +21,10 @@ protected:
 };
 
 TEST_F(GlobalConfigTest, FoldersAndRegistry) {
-    EnvGuard data("XDG_DATA_HOME", "/var/tmp/zol-data");
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const std::string dataHome = folder.file("data").string();
+    EnvGuard data("XDG_DATA_HOME", dataHome.c_str());
     GlobalConfigClass config;
     EXPECT_EQ(config.registry, nullptr);
     EXPECT_TRUE(config.dataFolder.isEmpty());
@@ -25,8 +32,8 @@ TEST_F(GlobalConfigTest, FoldersAndRegistry) {
     ASSERT_NE(config.registry, nullptr);
     EXPECT_TRUE(config.registry->flags() & KXRegistryExW::kFallbackOn);
     EXPECT_TRUE(config.dataFolderAvailable);
-    EXPECT_EQ(config.appDataFolder.toU16String(), u"/var/tmp/zol-data");
-    EXPECT_EQ(config.dataFolder.toU16String(), u"/var/tmp/zol-data/Brackenfold/Zolvane/16.0");
+    EXPECT_EQ(config.appDataFolder.toU16String(), utf8ToUtf16(dataHome));
+    EXPECT_EQ(config.dataFolder.toU16String(), utf8ToUtf16(dataHome + "/Brackenfold/Zolvane/16.0"));
     EXPECT_EQ(config.programFolder.toU16String(), programFolder());
 }
 
