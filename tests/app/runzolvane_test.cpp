@@ -14,6 +14,8 @@
 #include "mainwindow/tzolqeform.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/base/enginewindowmarker.h"
+#include "platform/edit/editdocument.h"
+#include "platform/edit/editview.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
@@ -341,8 +343,9 @@ TEST_F(ProgramRunTest, StartUpWindowsShowOneAtATimeAndNoKeyReachesThePage) {
                     return tip && QApplication::activeWindow() == tip;
                 }, 30000));
                 shown.push_back(tip->windowTitle().toStdString());
-                if (tip == openOneTimeTip())
+                if (tip == openOneTimeTip()) {
                     EXPECT_NE(tip->TipTextBox->toPlainText().indexOf(QStringLiteral("*** IMPORTANT! ***")), -1);
+                }
                 ASSERT_NE(QApplication::focusWidget(), nullptr);
                 EXPECT_EQ(QApplication::focusWidget()->window(), tip);
                 EXPECT_TRUE(pageUnchanged());
@@ -350,7 +353,7 @@ TEST_F(ProgramRunTest, StartUpWindowsShowOneAtATimeAndNoKeyReachesThePage) {
                 // The focus put back into the page: Enter there goes no further, and the tip takes the focus again.
                 ASSERT_TRUE(showActive(window));
                 window.ui->LMDEdit1->setFocus();
-                ASSERT_EQ(QApplication::focusWidget(), window.ui->LMDEdit1);
+                ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(window.ui->LMDEdit1));
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
                 EXPECT_TRUE(pageUnchanged());
                 ASSERT_TRUE(waitUntil([tip] { return QApplication::activeWindow() == tip; }));

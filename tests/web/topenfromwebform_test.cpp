@@ -264,7 +264,7 @@ TEST_F(OpenFromWebFormTest, ATypedAddressReplacesTheOneOffered) {
                                 ASSERT_TRUE(showActive(w));
                                 QWidget* focused = QApplication::focusWidget();
                                 ASSERT_NE(focused, nullptr);
-                                EXPECT_EQ(focused, w.URLCombo->lineEdit());
+                                EXPECT_EQ(focused, static_cast<QWidget*>(w.URLCombo));
                                 QTest::keyClicks(focused, QStringLiteral("http://host/b.html"));
                             }),
                   QDialog::Accepted);
