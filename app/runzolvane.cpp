@@ -143,17 +143,11 @@ void finishStartup() {
 }
 
 void showTipsWindow(std::uint32_t flags) {
-    // The welcome dialog comes first; the main window shows the tips once it has closed.
-    if (!(flags & kTipsForced) && ZOLQEForm && ZOLQEForm->holdStartupTipsForWelcome()) return;
+    // The welcome dialog or a one-time tip on screen comes first; the main window shows the tips once it has closed.
+    if (!(flags & kTipsForced) && ZOLQEForm && ZOLQEForm->holdStartupTips()) return;
     // A window the user closes: it takes the focus, so Enter or Escape closes it instead of reaching the editor.
-    const auto showIt = [](TKXTipForm& form) {
-        form.show();
-        form.raise();
-        form.activateWindow();
-        form.OKBtn->setFocus();
-    };
     if (TKXTipForm* open = startupTipsForm(); open && open->tips) {
-        showIt(*open);
+        open->showAndFocus();
         return;
     }
     if (!prg || !prg->interfaceSettings || !prg->runtimeState || !ZOLQEForm) return;
@@ -167,5 +161,5 @@ void showTipsWindow(std::uint32_t flags) {
     form->currentIndex = settings.TipCurrentIndex;
     form->showAtStartup = (settings.TipFlags & interfaceclass::kTipStartupTips) ? 1 : 0;
     form->SetupTips();
-    showIt(*form);
+    form->showAndFocus();
 }

@@ -33,6 +33,18 @@ class fileinfoclass;
 /// A target list: owns its targets, `clean` is its saved flag (1 after a load or save, 0 after any change).
 using BatchTargetList = PointerArrayManagerExT<BatchWizTargetClass>;
 
+/// Values of a target list's `clean` byte.
+inline constexpr std::uint8_t kTargetListChanged = 0;
+inline constexpr std::uint8_t kTargetListSaved = 1;
+/// Changed, and the user answered the save question with Don't Save: still unsaved, but not asked about again
+/// until the next change (which sets kTargetListChanged).
+inline constexpr std::uint8_t kTargetListSaveDeclined = 2;
+
+/// Whether list holds changes that are not saved, whether or not the user declined to save them; null: false.
+inline bool targetListUnsaved(const BatchTargetList* list) noexcept {
+    return list && list->clean != kTargetListSaved;
+}
+
 /// The four follow-links string pools. Each follows the rule of the request string lists: a text is found by
 /// exact comparison or appended, entries stay until clearTargetStringPools, find and append take the pool's
 /// lock (a job's threads add to them while the window reads).

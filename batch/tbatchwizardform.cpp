@@ -699,7 +699,7 @@ void TBatchWizardForm::UpdateControls() {
     const bool paused = running && (processing.load() & BatchWizardJobClass::kProcessingPause);
     const BatchTargetList* list = targetList();
     const bool hasTargets = list && list->inarray != 0;
-    const bool modified = list && !list->clean;
+    const bool modified = targetListUnsaved(list);
     const bool selection = ui->TargetListView->selectionModel()->hasSelection();
     const bool onListPage = activePage() == kPageTargetList;
     if (running != static_cast<bool>(wasRunning)) {
@@ -759,7 +759,7 @@ void TBatchWizardForm::SetProcessingState(bool running) {
     }
     const BatchTargetList* list = targetList();
     const bool hasTargets = list && list->inarray != 0;
-    const bool modified = list && !list->clean;
+    const bool modified = targetListUnsaved(list);
     command("FileSave")->setEnabled(!running && modified);
     command("FileSaveBtn")->setEnabled(!running && modified);
     command("FileStartProcessing")->setEnabled(!running && hasTargets);

@@ -26,6 +26,8 @@
 namespace {
 
 constexpr int kRecentListItems = 15;
+/// The save question's "Do&n't Save" button.
+constexpr int kAnswerDontSave = 101;
 
 batchwizclass* batchSettings() { return prg ? prg->batchSettings : nullptr; }
 
@@ -47,15 +49,20 @@ QString menuCaption(std::u16string_view text) {
 
 std::int32_t TBatchWizardForm::QuerySaveTargetList() {
     BatchTargetList* list = targetList();
-    if (!list || list->clean) return 0;
-    show();
-    KXTDInfo info(this);
+    // Nothing unsaved, or changes the user already chose not to save: the answer stands until the next change.
+    if (!list || list->clean != kTargetListChanged) return 0;
+    // A closed window is not brought back only to ask: the question then comes over the window that owns it.
+    QWidget* owner = isVisible() || !parentWidget() ? static_cast<QWidget*>(this) : parentWidget();
+    KXTDInfo info(owner);
     info.flags |= KXTDInfo::kSaveButtons;
     warnUnsavedChanges(&info, kUnsavedChangesFooter);
-    const int answer = showTaskDialog(this, nullptr, u"Zolvane: Save Ruzoz Adurod Target List?",
+    const int answer = showTaskDialog(owner, nullptr, u"Zolvane: Save Ruzoz Adurod Target List?",
                                       kMbIconQuestion | kMbSetForeground, u"Save the Ruzoz Adurod target list?", &info);
     if (answer == kIdCancel) return 1;
-    if (answer == 101) return 0;
+    if (answer == kAnswerDontSave) {
+        list->clean = kTargetListSaveDeclined;
+        return 0;
+    }
     batchwizclass* settings = batchSettings();
     if (!settings) return 1;
     const int saved = saveTargetList(*list, settings->currentListFile, kListFileAskWhenNoName | kListFileNodeFormat);

@@ -2,6 +2,7 @@
 #include "editor/tkxtipform.h"
 
 #include "core/strstoreexw.h"
+#include "platform/edit/editview.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/widgethelpers.h"
@@ -55,6 +56,37 @@ protected:
 QPointer<TKXTipForm>& oneTimeTip() {
     static QPointer<TKXTipForm> open;
     return open;
+}
+
+/// While a tip is on screen the user answers it first: a key aimed at a document editor behind it (the focus went
+/// back to the page, or the window system never gave it to the tip) goes no further, not even to a menu command,
+/// and the tip comes forward with the focus, so that the next Enter or Escape closes it.
+class TipKeyGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride &&
+            type != QEvent::InputMethod)
+            return false;
+        if (!dynamic_cast<EditView*>(watched)) return false;
+        TKXTipForm* tip = tipOnScreen();
+        if (!tip) return false;
+        event->accept();  // an accepted shortcut override: no shortcut runs, and the key press comes here too
+        if (type == QEvent::KeyPress) tip->showAndFocus();
+        return true;
+    }
+};
+
+/// One guard for the application's life, made with the first tip window.
+void installTipKeyGuard() {
+    static QPointer<TipKeyGuard> guard;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (guard || !app) return;
+    guard = new TipKeyGuard(app);
+    app->installEventFilter(guard);
 }
 
 /// The pieces of text between CR, LF, CR LF or LF CR.
@@ -247,6 +279,12 @@ StrStoreExW& TipFormPosition() {
 
 TKXTipForm* openOneTimeTip() { return oneTimeTip().data(); }
 
+TKXTipForm* tipOnScreen() {
+    for (TKXTipForm* tip : {openOneTimeTip(), startupTipsForm()})
+        if (tip && tip->isVisible()) return tip;
+    return nullptr;
+}
+
 TKXTipForm*& startupTipsForm() {
     static TKXTipForm* form = nullptr;
     return form;
@@ -293,6 +331,7 @@ TKXTipForm::TKXTipForm(QWidget* owner) : QDialog(owner) {
 
     resize(492, scaleForDpi(300));
     restoreFormPlacement(TipFormPosition(), this);
+    installTipKeyGuard();
 }
 
 TKXTipForm::~TKXTipForm() {
@@ -356,6 +395,23 @@ void TKXTipForm::PreviousTipButtonClick() {
 
 void TKXTipForm::OKBtnClick() { accept(); }
 
+void TKXTipForm::showAndFocus() {
+    if (QWidget* active = QApplication::activeWindow(); active && active != this) activeBefore_ = active;
+    show();
+    raise();
+    activateWindow();
+    OKBtn->setFocus();
+}
+
+void TKXTipForm::returnActivation() {
+    const QPointer<QWidget> before = activeBefore_;
+    activeBefore_ = nullptr;
+    if (!before || !before->isVisible()) return;
+    const QWidget* active = QApplication::activeWindow();
+    if (active && active != this) return;  // another window took it meanwhile
+    before->activateWindow();
+}
+
 void TKXTipForm::FormClose() {
     const bool ticked = NotAgainCheckBox && NotAgainCheckBox->isChecked();
     if (flagWord) {
@@ -386,6 +442,7 @@ void TKXTipForm::closeEvent(QCloseEvent* event) {
 void TKXTipForm::done(int result) {
     FormClose();
     QDialog::done(result);
+    returnActivation();
 }
 
 int showTip(QWidget* owner, const char16_t* text, std::uint32_t* tipFlags, std::uint32_t bit, std::uint32_t flags) {
@@ -410,10 +467,7 @@ int showTip(QWidget* owner, const char16_t* text, std::uint32_t* tipFlags, std::
         ModalReplyLayer::exec(*form, record);
         if (owner) delete form;  // also forgets it
     } else {
-        form->show();
-        form->raise();
-        form->activateWindow();
-        form->OKBtn->setFocus();
+        form->showAndFocus();
     }
     return 1;
 }

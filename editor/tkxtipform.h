@@ -1,13 +1,14 @@
 // tkxtipform.h - TKXTipForm, the small window of tips: the start-up tips the user pages through and the one-time
 // notes a feature shows until the user ticks "&Do not show this again"; and the place it keeps in the settings.
 //
-// The window is a tool window that stays on top and shows without taking the activation; given an owner it
-// is modal, through the modal-reply layer. Its texts are plain text. Main thread only.
+// The window is a tool window that stays on top and takes the focus when it shows; given an owner it is modal,
+// through the modal-reply layer. Its texts are plain text. Main thread only.
 #pragma once
 
 #include <cstdint>
 
 #include <QDialog>
+#include <QPointer>
 
 class QCheckBox;
 class QCloseEvent;
@@ -55,6 +56,9 @@ public:
     void showTipAt(std::int32_t index);
     /// Puts text in the box below one empty line (unless it starts with a line feed), a line per piece.
     void loadTipText(const char16_t* text);
+    /// Shows the window in front with the focus on OK, so that Enter or Escape closes it; the window that was
+    /// active before gets the activation back when this one closes.
+    void showAndFocus();
     void NextTipButtonClick();
     void PreviousTipButtonClick();
     void OKBtnClick();
@@ -65,6 +69,11 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
+
+private:
+    /// Gives the activation back to the window that was active when this one showed, unless another took it.
+    void returnActivation();
+    QPointer<QWidget> activeBefore_;
 };
 
 /// The 34 start-up tips, ended by an empty text; the last names the maker's home page and is left out while no
@@ -78,6 +87,9 @@ int showTip(QWidget* owner, const char16_t* text, std::uint32_t* tipFlags, std::
 
 /// The one-time tip dialog open now; null when none.
 TKXTipForm* openOneTimeTip();
+/// The tip window on screen (the one-time tip or the start-up tips); null when none shows. While one shows, no
+/// key reaches a document editor: such a key brings the tip forward instead.
+TKXTipForm* tipOnScreen();
 /// The start-up tips window (made by showTipsWindow, owned by the main window); null when none.
 TKXTipForm*& startupTipsForm();
 

@@ -114,9 +114,10 @@ public:
     /// FileEncodingDialog, made now when it does not exist yet, else centred on the window again.
     TFileEncodingDlg* fileEncodingDialog();
     /// Asked before the start-up tips show on their own: true while the welcome dialog is still to come (a first
-    /// run or the welcome option before idle stage 3, its timer waiting for the editor) or open. The tips are
-    /// then held and shown through showTipsWindowHook once the dialog closed, or once stage 3 found it not due.
-    bool holdStartupTipsForWelcome();
+    /// run or the welcome option before idle stage 3, its timer waiting for the editor) or open, or while a
+    /// one-time tip is on screen: the start-up windows show one at a time. The tips are then held and shown
+    /// through showTipsWindowHook once nothing holds them any more (the idle handler looks).
+    bool holdStartupTips();
     /// Sets the start-up tips window of the application layer (flags of showTipsWindow); empty: none.
     void setShowTipsWindowHook(std::function<void(std::uint32_t flags)> hook) { showTipsWindowHook = std::move(hook); }
     /// Unless kRefreshNothing: updateTitle for the current document, then applySettings(0). Returns 1.
@@ -861,7 +862,7 @@ private:
         std::uint32_t FiveMinuteTickCount = 0;
         /// The idle handler's pseudo-random draw: a number below limit (tests replace it).
         std::function<std::uint32_t(std::uint32_t limit)> idleRandom;
-        /// The start-up tips wait for the welcome dialog (holdStartupTipsForWelcome).
+        /// The start-up tips wait for the welcome dialog or a one-time tip (holdStartupTips).
         bool StartupTipsHeld = false;
         /// The welcome dialog is open.
         bool WelcomeOpen = false;
@@ -892,7 +893,7 @@ private:
     /// Frees the quick check's client once its request is over (idle handler).
     void freeFinishedQuickUpdateClient();
     /// Idle stage 3: the system image list and, on a first run, with the welcome option or Shift, the welcome
-    /// timer (100 ms, then every 10 s until the focus is in a document editor).
+    /// timer (100 ms, then every 10 s until the focus is in a document editor and no tip is on screen).
     void startWelcomeTimer();
     void welcomeTimerTick(ZolTimer* sender);
     /// The welcome task dialog and what its command links lead to; its check box sets the welcome option. A

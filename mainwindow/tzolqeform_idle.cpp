@@ -42,6 +42,7 @@
 #include "support/kxregistryexw.h"
 #include "support/stringarraystorew.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QPointer>
@@ -140,6 +141,12 @@ void TZOLQEForm::ApplicationEvents1Idle() {
         if (IdleStages.IdleCount == 2) postShowStartup();
         if (IdleStages.IdleCount == 3) startWelcomeTimer();
         if (IdleStages.IdleCount == 10) showSystemNotices();
+        state = runningState();
+        if (!state) return;
+    }
+    // Start-up tips held for another start-up window show once that has gone.
+    if (IdleStages.StartupTipsHeld && !holdStartupTips()) {
+        releaseStartupTips();
         state = runningState();
         if (!state) return;
     }
@@ -298,6 +305,9 @@ void TZOLQEForm::updateCommandStates() {
 void TZOLQEForm::showLongLineNotice(fileinfoclass& document) {
     interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings || !(settings->TipFlags & interfaceclass::kTipLongLines)) return;
+    // One window at a time: while a tip, the welcome dialog or another modal window is on screen the notice
+    // waits, and the document's lines are not scanned yet, so a later idle call shows it.
+    if (tipOnScreen() || IdleStages.WelcomeOpen || QApplication::activeModalWidget()) return;
     bool scanned = false;
     std::uint32_t longest = 0;
     std::uint32_t line = 0;
@@ -536,15 +546,24 @@ void TZOLQEForm::welcomeTimerTick(ZolTimer* sender) {
     volatileclass* state = runningState();
     if (!state || !sender) return;
     QWidget* focused = focusWidget();
-    if (state->startupFinished && isFocusInside(this) && focused &&
+    // A tip on screen is answered first, even when the window system left the focus in the editor.
+    if (state->startupFinished && isFocusInside(this) && focused && !tipOnScreen() &&
         (focused == ui->LMDEdit1 || focused == ui->LMDEdit2)) {
         sender->setEnabled(false);
         showWelcomeDialog();
         return;
     }
-    // Not yet where the user works (another window in front, a dialog, the results): try again in 10 s.
+    // Not yet where the user works (another window in front, a dialog, the results): try again in 10 s. Behind a
+    // tip, soon after the tip has closed: the start-up windows follow one another.
     sender->setInterval(10000);
     sender->setEnabled(true);
+    if (TKXTipForm* tip = tipOnScreen())
+        connect(
+            tip, &QDialog::finished, sender,
+            [sender] {
+                if (sender->isEnabled()) sender->setInterval(100);
+            },
+            Qt::SingleShotConnection);
 }
 
 void TZOLQEForm::showWelcomeDialog() {
@@ -567,7 +586,7 @@ void TZOLQEForm::showWelcomeDialog() {
         showTaskDialog(this, nullptr, u"Zolvane: Welcome!", kMbIconQuestion, u"What would you like to do?", &info);
     IdleStages.WelcomeOpen = false;
     if (programClosing() || !prg->interfaceSettings) return;
-    if (tipsHidden && tips) tips->show();
+    if (tipsHidden && tips) tips->showAndFocus();
     releaseStartupTips();
     settings = prg->interfaceSettings;
     if (info.flags & KXTDInfo::kVerificationChecked)
@@ -615,14 +634,16 @@ void TZOLQEForm::showWelcomeDialog() {
     }
 }
 
-bool TZOLQEForm::holdStartupTipsForWelcome() {
+bool TZOLQEForm::holdStartupTips() {
     volatileclass* state = runningState();
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!state || !settings) return false;
     const bool timerWaits = ui->WelcomeTimer && ui->WelcomeTimer->isEnabled();
     const bool stageToCome = IdleStages.IdleCount < 3 && ((state->runFlags.load() & volatileclass::kRunFirstAfterInstall) ||
                                                (settings->Flags5 & interfaceclass::kFlags5WelcomeAtStartup));
-    if (!IdleStages.WelcomeOpen && !timerWaits && !stageToCome) return false;
+    const TKXTipForm* note = openOneTimeTip();
+    const bool noteShows = note && note->isVisible();
+    if (!IdleStages.WelcomeOpen && !timerWaits && !stageToCome && !noteShows) return false;
     IdleStages.StartupTipsHeld = true;
     return true;
 }

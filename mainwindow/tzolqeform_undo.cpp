@@ -154,6 +154,10 @@ void TZOLQEForm::swapMajorChangeCopy(bool redo) {
     replaceOpenedListDocument(document, copy, 0);
     copy->applyScheme();
     copy->updateResultsWindow(kResultsRefill);
+    // The status line spoke of the change now undone or redone (a tool's "... completed successfully."); held
+    // back as a coloured text or not, it goes.
+    resetStatusGate();
+    showStatusMessage(nullptr, kStatusReset);
 }
 
 void TZOLQEForm::updateMajorChangeItems(const fileinfoclass* document) {

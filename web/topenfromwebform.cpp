@@ -454,6 +454,10 @@ void TOpenFromWebForm::showEvent(QShowEvent* event) {
     else
         dialogMode &= ~kModeForgetPasswords;
     QDialog::showEvent(event);
+    // The address offered (the last one used) starts selected in the focused field, so a typed address replaces
+    // it instead of being appended to it.
+    URLCombo->setFocus(Qt::OtherFocusReason);
+    if (QLineEdit* address = URLCombo->lineEdit()) address->selectAll();
 }
 
 void TOpenFromWebForm::fillBoxes() {

@@ -3,6 +3,7 @@
 // link-check wait's questions after 5 and 60 seconds and its end after 600, on a clock the test drives.
 #include "app/exitsequence.h"
 
+#include "batch/batchwiztargetclass.h"
 #include "batch/tbatchwizardform.h"
 #include "core/char16.h"
 #include "editor/teditoroptionsform.h"
@@ -204,6 +205,47 @@ TEST_F(ExitSequenceTest, CancellingASaveQuestionKeepsEveryDocumentAndAQuitAsksNo
     EXPECT_EQ(documents().inarray, 0u);
     EXPECT_EQ(statusText(), u"Quit signal received--exiting--unsaved changes will be lost.");
     EXPECT_FALSE(form().isEnabled());
+}
+
+// Don't Save at the batch window's close answers for its list at every exit attempt, and the closed window is not
+// brought back; a list changed after the close is asked about once more, over the main window.
+TEST_F(ExitSequenceTest, DontSaveAtTheBatchWindowsCloseHoldsUntilTheListChanges) {
+    constexpr int kDontSave = 101;
+    constexpr const char16_t* kListQuestion = u"Zolvane: Save Ruzoz Adurod Target List?";
+    wizard_ = std::make_unique<TBatchWizardForm>(&form());
+    TBatchWizardForm& wizard = *wizard_;
+    wizard.state |= TBatchWizardForm::kStateNoAutoAddTargets;
+    addTargetToList(nullptr, TBatchWizardForm::targetList(), u"/site/a.htm", BatchWizTargetClass::kCreateFile);
+    wizard.show();
+    script.reply(kDontSave);
+    EXPECT_TRUE(wizard.close());
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].caption, kListQuestion);
+
+    // An exit that a document's question stops, then one after the list changed while the window was closed.
+    open(file("a.htm", "a"));
+    modify(document(0));
+    script.reply(kIdCancel);
+    EXPECT_FALSE(runExitSequence());
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(script.shown()[1].caption, u"Zolvane: Save Changes?");
+    EXPECT_FALSE(wizard.isVisible());
+
+    addTargetToList(nullptr, TBatchWizardForm::targetList(), u"/site/b.htm", BatchWizTargetClass::kCreateFile);
+    ModalReply overMainWindow;
+    overMainWindow.result = kDontSave;
+    overMainWindow.fill = [this, &wizard](QDialog& dialog) {
+        EXPECT_EQ(dialog.parentWidget(), &form());
+        EXPECT_FALSE(wizard.isVisible());
+    };
+    script.reply(std::move(overMainWindow));
+    script.reply(kDontSave);  // the document
+    EXPECT_TRUE(runExitSequence());
+    ASSERT_EQ(script.shown().size(), 4u);
+    EXPECT_EQ(script.shown()[2].caption, kListQuestion);
+    EXPECT_EQ(script.shown()[3].caption, u"Zolvane: Save Changes?");
+    EXPECT_EQ(BatchWizardForm, nullptr);  // stored and deleted
+    wizard_.release();
 }
 
 TEST_F(ExitSequenceTest, TheEngineCanKeepTheProgramOpen) {

@@ -8,11 +8,14 @@
 #include "document/fileinfoclass.h"
 #include "editor/editorfunctions.h"
 #include "editor/tfileencodingdlg.h"
+#include "editor/tkxtipform.h"
 #include "batch/batchwiztargetclass.h"
 #include "batch/tbatchwizardform.h"
 #include "mainwindow/tzolqeform.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/base/enginewindowmarker.h"
+#include "platform/edit/editdocument.h"
+#include "platform/edit/editview.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
@@ -25,18 +28,22 @@
 #include "support/filestorew.h"
 #include "support/kxregistryexw.h"
 #include "tests/testsupport/childprocess.h"
+#include "tests/testsupport/guitest.h"
 #include "tests/testsupport/leaksuppressions.h"
 #include "tests/testsupport/loopbackserver.h"
 #include "tests/testsupport/programtest.h"
 #include "tests/testsupport/tempfolder.h"
 #include "tests/testsupport/tzolqeformtestaccess.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -285,6 +292,85 @@ TEST_F(ProgramRunTest, StartsWithTheSplashAndQueuesTheFileOnTheCommandLineFirst)
     });
     EXPECT_TRUE(loopRan_);
     EXPECT_EQ(exitCode, kExitRun);
+}
+
+/// Started with a page whose line is longer than the highlighter parses, with the start-up tips on and the
+/// welcome on or off: the long-line notice, the welcome and Tip #1 show one at a time, each with the focus, and
+/// Enter or Escape on the focused widget closes each. A key sent to the page while a tip is on screen (as when the
+/// window system puts the focus back there) goes no further and brings the tip forward. The page never changes.
+TEST_F(ProgramRunTest, StartUpWindowsShowOneAtATimeAndNoKeyReachesThePage) {
+    const std::string path = folder_ + "/long.htm";
+    const std::string page = "<p>" + std::string(3000, 'x') + "</p>";
+    std::ofstream(path) << page;
+    std::vector<char*> argv{const_cast<char*>("zolvane"), const_cast<char*>(path.c_str()), nullptr};
+    const struct {
+        bool welcome;
+        std::vector<std::string> order;  ///< the start-up windows as they show; "Tip" is the long-line notice
+    } cases[] = {
+        {true, {"Tip", "welcome", "Tip #1 of 33"}},
+        {false, {"Tip #1 of 33", "Tip"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.welcome ? "with the welcome" : "without the welcome");
+        constexpr std::uint32_t kFlags5 = 0x7FFFFF00u;  // the default, with the welcome
+        putInteger(kInterfaceKey, u"Flags5", static_cast<std::int32_t>(c.welcome ? kFlags5 : kFlags5 & ~0x40000u));
+        putInteger(kInterfaceKey, u"TipCurrentIndex", -1);  // the tips start at the first
+        std::vector<std::string> shown;
+        if (c.welcome) {
+            ModalReply welcome;
+            welcome.result = kIdCancel;  // Escape
+            welcome.fill = [&shown](QDialog&) {
+                shown.push_back("welcome");
+                EXPECT_EQ(tipOnScreen(), nullptr) << "the welcome is the one window on screen";
+            };
+            script.reply(std::move(welcome));
+        }
+        const int exitCode = run(joinCommandLine(2, argv.data()), [&] {
+            TZOLQEForm& window = *ZOLQEForm;
+            const auto pageUnchanged = [&] {
+                const fileinfoclass* document =
+                    TZOLQEFormTestAccess::openDocument(window, utf8ToUtf16(path).c_str(), nullptr);
+                return document && document->editDocument->text() == utf8ToUtf16(page) && !document->isModified();
+            };
+            // Each tip: the program runs (idle calls, the welcome's timer) until it shows with the focus.
+            const std::size_t tips = c.order.size() - (c.welcome ? 1 : 0);
+            for (std::size_t i = 0; i < tips; ++i) {
+                SCOPED_TRACE(i);
+                TKXTipForm* tip = nullptr;
+                ASSERT_TRUE(waitUntil([&] {
+                    TZOLQEFormTestAccess::runIdle(window);
+                    tip = tipOnScreen();
+                    return tip && QApplication::activeWindow() == tip;
+                }, 30000));
+                shown.push_back(tip->windowTitle().toStdString());
+                if (tip == openOneTimeTip()) {
+                    EXPECT_NE(tip->TipTextBox->toPlainText().indexOf(QStringLiteral("*** IMPORTANT! ***")), -1);
+                }
+                ASSERT_NE(QApplication::focusWidget(), nullptr);
+                EXPECT_EQ(QApplication::focusWidget()->window(), tip);
+                EXPECT_TRUE(pageUnchanged());
+
+                // The focus put back into the page: Enter there goes no further, and the tip takes the focus again.
+                ASSERT_TRUE(showActive(window));
+                window.ui->LMDEdit1->setFocus();
+                ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(window.ui->LMDEdit1));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                EXPECT_TRUE(pageUnchanged());
+                ASSERT_TRUE(waitUntil([tip] { return QApplication::activeWindow() == tip; }));
+                ASSERT_NE(QApplication::focusWidget(), nullptr);
+                EXPECT_EQ(QApplication::focusWidget()->window(), tip);
+
+                QTest::keyClick(QApplication::focusWidget(), i % 2 == 0 ? Qt::Key_Return : Qt::Key_Escape);
+                EXPECT_FALSE(tip->isVisible());
+                EXPECT_TRUE(pageUnchanged());
+            }
+            EXPECT_EQ(tipOnScreen(), nullptr);
+            EXPECT_FALSE(window.windowTitle().contains(QStringLiteral("**"))) << window.windowTitle().toStdString();
+        });
+        EXPECT_EQ(exitCode, kExitRun);
+        EXPECT_EQ(shown, c.order);
+        EXPECT_EQ(script.remaining(), 0u);
+    }
 }
 
 /// The editor started by a test ignores the same system-library leaks as the test program and no others, so a

@@ -8,6 +8,7 @@
 #include "batch/targetlistfile.h"
 #include "core/char16.h"
 #include "document/fileinfoextraclass.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/qtstrings.h"
 #include "program/batchwizclass.h"
 #include "tests/testsupport/guitest.h"
@@ -88,6 +89,7 @@ TEST_F(BatchListCommands, SaveQuestionAnswers) {
         int result;
         bool listKept;             ///< the list and its changes stay after New List
     };
+    // Don't Save answers New List's question too: the list has not changed since.
     const Answer answers[] = {{{2}, 1, true}, {{100, 0}, 1, true}, {{101}, 0, false}};
     for (const Answer& a : answers) {
         SCOPED_TRACE(a.replies.front());
@@ -96,7 +98,8 @@ TEST_F(BatchListCommands, SaveQuestionAnswers) {
         EXPECT_EQ(window->QuerySaveTargetList(), a.result);
         EXPECT_EQ(script.shown()[before].caption, u"Zolvane: Save Ruzoz Adurod Target List?");
         EXPECT_EQ(script.shown()[before].footer, u"Changes will be lost if not saved.");
-        for (int reply : a.replies) script.reply(reply);
+        if (a.result != 0)
+            for (int reply : a.replies) script.reply(reply);
         window->FileNewClick();
         EXPECT_EQ(list().inarray, a.listKept ? 1u : 0u);
         EXPECT_EQ(list().clean, a.listKept ? 0 : 1);
@@ -105,6 +108,24 @@ TEST_F(BatchListCommands, SaveQuestionAnswers) {
     EXPECT_TRUE(settings().currentListFile.isEmpty());
     ASSERT_NE(currentListOptions(), nullptr);
     EXPECT_TRUE(currentListOptions()->excludeStrings.isEmpty());
+}
+
+// Don't Save answers for the list as it is, still unsaved: the question comes back only after the next change.
+TEST_F(BatchListCommands, DontSaveHoldsUntilTheListChangesAgain) {
+    window->show();
+    addTargetToList(nullptr, &list(), u"/site/a.htm", T::kCreateFile);
+    script.reply(101);
+    EXPECT_EQ(window->QuerySaveTargetList(), 0);
+    EXPECT_EQ(window->QuerySaveTargetList(), 0);
+    EXPECT_EQ(script.shown().size(), 1u);
+    window->UpdateControls();
+    EXPECT_TRUE(window->command("FileSave")->isEnabled()) << "the changes are still unsaved";
+
+    addTargetToList(nullptr, &list(), u"/site/b.htm", T::kCreateFile);
+    script.reply(kIdCancel);
+    EXPECT_EQ(window->QuerySaveTargetList(), 1);
+    EXPECT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(script.remaining(), 0u);
 }
 
 TEST_F(BatchListCommands, SaveKeepsOneRecentEntryAndCredentialsPrivate) {

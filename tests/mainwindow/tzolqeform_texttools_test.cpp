@@ -13,12 +13,15 @@
 #include "platform/ui/taskdialog.h"
 #include "program/interfaceclass.h"
 #include "program/toolsclass.h"
+#include "tests/testsupport/guitest.h"
 #include "tests/testsupport/menushot.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTest>
 
 #include <cstdio>
 #include <string>
@@ -333,6 +336,37 @@ TEST_F(TextToolsTest, QuickToolsRunTheirEngineToolAndRefreshTheTitle) {
     EXPECT_NE(form().windowTitle(), QStringLiteral("stale"));
     EXPECT_NE(status().find("Template"), std::string::npos) << status();
     EXPECT_EQ(form().ui->ToolsStrip->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F8));
+}
+
+// Undo of a tool's change from the focused editor (its two questions answered Yes) takes the tool's success off the
+// status line at once, though a green text otherwise holds for two seconds; so does Redo.
+TEST_F(TextToolsTest, UndoingAToolTakesItsSuccessOffTheStatusLine) {
+    form().getCurrentFileInfo()->editDocument->setText(u"<P CLASS=a>One</P>\n");
+    form().ui->ToolsLowercase->trigger();
+    const std::u16string success = form().ui->StatusTextStatusBarLabel->text().toStdU16String();
+    ASSERT_TRUE(success.ends_with(u" processing completed successfully.")) << status();
+    // No time passes from here on.
+    const std::uint64_t now = form().StatusLine.LastColouredStatusTime;
+    form().StatusLine.statusTicks = [now] { return now; };
+    ASSERT_TRUE(showActive(form()));
+    form().ui->LMDEdit1->setFocus();
+    const struct {
+        QKeyCombination key;
+        const char16_t* text;
+    } steps[] = {{Qt::CTRL | Qt::Key_Z, u"<P CLASS=a>One</P>\n"}, {Qt::CTRL | Qt::Key_Y, u"<p class=a>One</p>\n"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+        form().showStatusMessage(success.c_str(), MainWindowServices::kStatusResult);
+        ASSERT_EQ(form().ui->StatusTextStatusBarLabel->text().toStdU16String(), success);
+        script.reply(kIdYes);
+        script.reply(kIdYes);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, step.key.key(), step.key.keyboardModifiers());
+        EXPECT_EQ(script.remaining(), 0u);
+        EXPECT_EQ(form().getCurrentFileInfo()->editDocument->text(), step.text);
+        EXPECT_EQ(status(), "");
+    }
 }
 
 TEST_F(TextToolsTest, ConvertTextFileFormatAsksForOneFile) {

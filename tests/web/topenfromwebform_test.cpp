@@ -7,15 +7,18 @@
 #include "platform/ui/qtstrings.h"
 #include "program/interfaceclass.h"
 #include "support/kxregistryexw.h"
+#include "tests/testsupport/guitest.h"
 #include "tests/testsupport/makerhost.h"
 #include "tests/testsupport/programtest.h"
 #include "web/httpclientsetup.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -243,6 +246,30 @@ TEST_F(OpenFromWebFormTest, OkNormalisesTheAddressAndStoresTheHistoriesButRefuse
     EXPECT_EQ(request->acceptLanguage.view(), u"en-gb");
     ASSERT_NE(request->agent, nullptr);
     EXPECT_TRUE(request->agent->isEmpty());
+}
+
+// The last address used is offered selected in the focused field: an address typed over it replaces it, in both
+// modes (the batch window's Add URL is the target mode).
+TEST_F(OpenFromWebFormTest, ATypedAddressReplacesTheOneOffered) {
+    for (const int mode : {TOpenFromWebForm::kModeOpenDocument, TOpenFromWebForm::kModeTarget}) {
+        SCOPED_TRACE(mode);
+        StringArrayStoreW last;
+        last.addStringEx2(u"http://host/a.html", nullptr, StringArrayStoreW::kAppend);
+        ASSERT_TRUE(last.saveToRegistry(&registry(), RegistryRoot::CurrentUser, kOpenFromWebUrlsKey, -2, 0));
+        TOpenFromWebForm form;
+        form.dialogMode = mode;
+        ASSERT_EQ(form.URLCombo->currentText(), QStringLiteral("http://host/a.html"));
+        EXPECT_EQ(runDialog(form,
+                            [](TOpenFromWebForm& w) {
+                                ASSERT_TRUE(showActive(w));
+                                QWidget* focused = QApplication::focusWidget();
+                                ASSERT_NE(focused, nullptr);
+                                EXPECT_EQ(focused, static_cast<QWidget*>(w.URLCombo));
+                                QTest::keyClicks(focused, QStringLiteral("http://host/b.html"));
+                            }),
+                  QDialog::Accepted);
+        EXPECT_EQ(form.CreateRequest()->url.view(), u"http://host/b.html");
+    }
 }
 
 TEST_F(OpenFromWebFormTest, TheRequestFlagsFollowTheBoxesAndTheCookieSetting) {
