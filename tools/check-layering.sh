@@ -434,7 +434,7 @@ function forEachCall(code, handler,    rest, offset, name, head, n, i, args, def
         head = substr(code, 1, offset + RSTART - 1)
         offset += RSTART + RLENGTH - 1
         rest = substr(rest, RSTART + RLENGTH)
-        if (name ~ /^(if|for|while|switch|return|sizeof|alignof|decltype|catch|static_cast|const_cast|reinterpret_cast|dynamic_cast)$/) continue
+        if (name ~ /^(if|for|while|switch|return|sizeof|alignof|decltype|catch)$/ || name ~ /_cast$/) continue
         delete args
         n = callArguments(code, offset + 1, args)
         definition = head ~ /^[[:space:]]*([A-Za-z_][A-Za-z0-9_:<>,]*[[:space:]*&]+)+([A-Za-z_][A-Za-z0-9_]*::)*$/ && \

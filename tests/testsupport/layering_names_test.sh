@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # layering_names_test.sh - the names step of tools/check-layering.sh on a made-up tree: engine numbers spelled in a
-# call, settings bits declared outside their owner's header (of any type, constexpr unsigned too) and bits spelled as
-# numbers on a settings word, on a copy of one (given with "=" or in braces, or a parameter some call hands a word) or
-# as the shift of one are refused and named; the named forms, numbers that are no engine identifiers or stand on a
-# member of the copy's name or on other names, and the owners' own constants pass. Usage: layering_names_test.sh <source root>
+# call, settings bits declared outside their owner's header (of any type, constexpr unsigned too) and bits spelled
+# as numbers on a settings word, on a copy of one (given with "=" or in braces, or a parameter some call hands a
+# word) or as the shift of one are refused and named; the named forms, numbers that are no engine identifiers or
+# stand on a member of the copy's name or on other names, and the owners' own constants pass. Usage: layering_names_test.sh <source root>
 set -u
 script=$1/tools/check-layering.sh
 folder=$(mktemp -d)
