@@ -548,7 +548,9 @@ TEST_F(ProgramRunTest, NumbersStoredAtTheEdgesOfTheirTypeReadAsNumbersInRange) {
             SCOPED_TRACE(utf16ToUtf8(n.name));
             ASSERT_TRUE(registry.openKey(n.key.c_str(), /*canCreate=*/false));
             std::int64_t written = 0;
-            ASSERT_TRUE(registry.readInt64(n.name.c_str(), written, 0));
+            const bool read = registry.readInt64(n.name.c_str(), written, 0);
+            registry.closeKey();
+            ASSERT_TRUE(read);
             if (n.setting->type() == EditorSetting::Type::Int) written = static_cast<std::int32_t>(written);
             EXPECT_TRUE(n.setting->inRange(written)) << written;
         }
