@@ -499,9 +499,10 @@ TEST_F(ProgramRunTest, ADownloadedUpdateIsRecordedOnlyWhenNewerAndPresent) {
     }
 }
 
-// Every number of the settings stored at the edges of a 32-bit number: the program starts with its window inside
-// the window system's bounds, the start counter stays at the largest number, and each number the exit writes back
-// lies inside its range. The flag words are left alone: every bit pattern of them is a valid set of options.
+// Every number of the settings and every stored list's count at the edges of a 32-bit number: the program starts
+// with its window inside the window system's bounds, the start counter stays at the largest number, and each number
+// the exit writes back lies inside its range. The flag words are left alone: every bit pattern of them is a valid
+// set of options.
 TEST_F(ProgramRunTest, NumbersStoredAtTheEdgesOfTheirTypeReadAsNumbersInRange) {
     std::vector<std::u16string> inserterPrefixes;
     ASSERT_EQ(run(u"", [&] {
@@ -525,9 +526,14 @@ TEST_F(ProgramRunTest, NumbersStoredAtTheEdgesOfTheirTypeReadAsNumbersInRange) {
         }
         for (const std::u16string& prefix : inserterPrefixes) numbers.push_back({&setting, key, prefix + setting.name});
     }
+    // The counts of the stored lists the start reads besides the table.
+    const std::u16string editor = std::u16string(kProductKey) + u"\\Editor";
+    const std::u16string counted[] = {editor + u"\\Reopen", editor + u"\\ReopenFolders",
+                                      editor + u"\\LastOpenFiles", editor + u"\\BatchWizard\\Reopen"};
     for (const std::int32_t edge : {INT32_MIN, -1, 0, INT32_MAX}) {
         SCOPED_TRACE(edge);
         for (const Stored& n : numbers) putInteger(n.key.c_str(), n.name.c_str(), edge);
+        for (const std::u16string& list : counted) putInteger(list.c_str(), u"NumberOfStrings", edge);
         QRect bounds;
         std::int32_t runs = 0;
         ASSERT_EQ(run(u"", [&] {
