@@ -95,8 +95,6 @@ public:
     std::u16string_view view() const noexcept { return {c_str(), length}; }
     std::u16string toU16String() const { return std::u16string(view()); }
     bool isEmpty() const noexcept { return length == 0; }
-    /// Equal texts; the capacities may differ.
-    friend bool operator==(const StrStoreW& a, const StrStoreW& b) noexcept { return a.view() == b.view(); }
 
     // Setting the text.
     /// Null means the empty text.
