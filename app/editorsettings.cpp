@@ -5,6 +5,7 @@
 #include "editor/editoroptions.h"
 #include "editor/inserterclass.h"
 #include "editor/parserclass.h"
+#include "editor/tdragdroptoolform.h"
 #include "editor/tkxtipform.h"
 #include "platform/edit/searchpace.h"
 #include "platform/ui/qtstrings.h"
@@ -18,6 +19,7 @@
 #include "program/toolsclass.h"
 #include "program/volatileclass.h"
 #include "support/kxregistryexw.h"
+#include "support/windowhelpers.h"
 #include "web/topenfromwebform.h"
 
 #include <QCheckBox>
@@ -41,6 +43,16 @@ constexpr const char16_t* kBatchWizardKey = u"Editor\\BatchWizard";
 constexpr const char16_t* kToolsKey = u"Editor\\Tools";
 constexpr const char16_t* kFileFiltersKey = u"Editor\\Shell\\FileFilters";
 constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
+// Window places: an edge within the window system's coordinates, a size of at least one pixel.
+constexpr std::int32_t kEdgeMin = -kMaxWindowExtent;
+constexpr std::int32_t kEdgeMax = kMaxWindowExtent;
+constexpr std::int32_t kSizeMax = kMaxWindowExtent;
+/// The largest editor font size taken from the settings, in points: far past any that is read on a screen.
+constexpr std::int32_t kMaxFontPoints = 1000;
+/// Colours are 0x00BBGGRR.
+constexpr std::int32_t kColourMax = 0x00FFFFFF;
+constexpr std::int32_t kLastDragDropTool = *std::max_element(std::begin(kDragDropToolKinds),
+                                                             std::end(kDragDropToolKinds));
 
 
 }  // namespace
@@ -87,16 +99,16 @@ constexpr std::uint32_t kPerInserter = S::kPerInserter;
 // The editor's registry values, each key's in the reader's order. The writer walks the same table, leaving out
 // the values marked kReaderOnly.
 constexpr EditorSetting kSettings[] = {
-    {kEditorKey, u"ProgramRuns", 0, [](P& p) { return &p.state.programRuns; }},
+    {kEditorKey, u"ProgramRuns", 0, [](P& p) { return &p.state.programRuns; }, {}, {}, 0, kIntMax},
 
     {kInterfaceKey, u"ShellList1ColumnWidths", 0, {}, {},
      [](P& p) -> StrStoreW* { return &p.ui.ShellList1ColumnWidths; }},
     {kInterfaceKey, u"ShellList2ColumnWidths", 0, {}, {},
      [](P& p) -> StrStoreW* { return &p.ui.ShellList2ColumnWidths; }},
-    {kInterfaceKey, u"MainFormTop", 0, [](P& p) { return &p.ui.MainFormTop; }},
-    {kInterfaceKey, u"MainFormLeft", 0, [](P& p) { return &p.ui.MainFormLeft; }},
-    {kInterfaceKey, u"MainFormWidth", 0, [](P& p) { return &p.ui.MainFormWidth; }},
-    {kInterfaceKey, u"MainFormHeight", 0, [](P& p) { return &p.ui.MainFormHeight; }},
+    {kInterfaceKey, u"MainFormTop", 0, [](P& p) { return &p.ui.MainFormTop; }, {}, {}, kEdgeMin, kEdgeMax},
+    {kInterfaceKey, u"MainFormLeft", 0, [](P& p) { return &p.ui.MainFormLeft; }, {}, {}, kEdgeMin, kEdgeMax},
+    {kInterfaceKey, u"MainFormWidth", 0, [](P& p) { return &p.ui.MainFormWidth; }, {}, {}, 1, kSizeMax},
+    {kInterfaceKey, u"MainFormHeight", 0, [](P& p) { return &p.ui.MainFormHeight; }, {}, {}, 1, kSizeMax},
     {kInterfaceKey, u"PrintPreviewFormPosition", 0, {}, {},
      [](P& p) -> StrStoreW* { return &p.ui.PrintPreviewFormPosition; }},
     {kInterfaceKey, u"EditorSearchDlgOptions", 0, {}, {},
@@ -109,20 +121,24 @@ constexpr EditorSetting kSettings[] = {
      [](P& p) -> StrStoreW* { return &p.ui.BatchWizardOptionsFormPosition; }},
     {kInterfaceKey, u"BatchWizardPropertiesFormPosition", 0, {}, {},
      [](P& p) -> StrStoreW* { return &p.ui.BatchWizardPropertiesFormPosition; }},
-    {kInterfaceKey, u"StructureSplitPositionV16", 0, [](P& p) { return &p.ui.StructureSplitPositionV16; }},
-    {kInterfaceKey, u"ScratchPadSplitPositionV16", 0, [](P& p) { return &p.ui.ScratchPadSplitPositionV16; }},
-    {kInterfaceKey, u"HorzSplit2PositionV16", 0, [](P& p) { return &p.ui.HorzSplit2PositionV16; }},
-    {kInterfaceKey, u"HorzSplit2Position2V16", 0, [](P& p) { return &p.ui.HorzSplit2Position2V16; }},
-    {kInterfaceKey, u"EditorSplitPositionV16", 0, [](P& p) { return &p.ui.EditorSplitPositionV16; }},
+    {kInterfaceKey, u"StructureSplitPositionV16", 0, [](P& p) { return &p.ui.StructureSplitPositionV16; }, {}, {},
+     5, 95},
+    {kInterfaceKey, u"ScratchPadSplitPositionV16", 0, [](P& p) { return &p.ui.ScratchPadSplitPositionV16; }, {}, {},
+     5, 100},
+    {kInterfaceKey, u"HorzSplit2PositionV16", 0, [](P& p) { return &p.ui.HorzSplit2PositionV16; }, {}, {}, 5, 95},
+    {kInterfaceKey, u"HorzSplit2Position2V16", 0, [](P& p) { return &p.ui.HorzSplit2Position2V16; }, {}, {}, 5, 95},
+    {kInterfaceKey, u"EditorSplitPositionV16", 0, [](P& p) { return &p.ui.EditorSplitPositionV16; }, {}, {}, 5, 95},
     {kInterfaceKey, u"OpenedFilesSortBy", 0, [](P& p) { return &p.ui.OpenedFilesSortBy; }},
     {kInterfaceKey, u"OpenFromWebFormPosition", 0, {}, {},
      [](P& p) -> StrStoreW* { return &p.ui.OpenFromWebFormPosition; }},
-    {kInterfaceKey, u"HorzSplit1Position", 0, [](P& p) { return &p.ui.HorzSplit1Position; }},
-    {kInterfaceKey, u"Top", kPerInserter, [](P& p) { return &p.inserter->top; }},
-    {kInterfaceKey, u"Left", kPerInserter, [](P& p) { return &p.inserter->left; }},
-    {kInterfaceKey, u"Width", kPerInserter, [](P& p) { return &p.inserter->width; }},
-    {kInterfaceKey, u"DragDropWindowTop", 0, [](P& p) { return &p.ui.DragDropWindowTop; }},
-    {kInterfaceKey, u"DragDropWindowLeft", 0, [](P& p) { return &p.ui.DragDropWindowLeft; }},
+    {kInterfaceKey, u"HorzSplit1Position", 0, [](P& p) { return &p.ui.HorzSplit1Position; }, {}, {}, 0, kSizeMax},
+    {kInterfaceKey, u"Top", kPerInserter, [](P& p) { return &p.inserter->top; }, {}, {}, kEdgeMin, kEdgeMax},
+    {kInterfaceKey, u"Left", kPerInserter, [](P& p) { return &p.inserter->left; }, {}, {}, kEdgeMin, kEdgeMax},
+    {kInterfaceKey, u"Width", kPerInserter, [](P& p) { return &p.inserter->width; }, {}, {}, 1, kSizeMax},
+    {kInterfaceKey, u"DragDropWindowTop", 0, [](P& p) { return &p.ui.DragDropWindowTop; }, {}, {}, kEdgeMin,
+     kEdgeMax},
+    {kInterfaceKey, u"DragDropWindowLeft", 0, [](P& p) { return &p.ui.DragDropWindowLeft; }, {}, {}, kEdgeMin,
+     kEdgeMax},
     {kInterfaceKey, u"OpenFromWebProgressFormPosition", 0, {}, {},
      [](P& p) -> StrStoreW* { return &p.ui.OpenFromWebProgressFormPosition; }},
     {kInterfaceKey, u"OpenFromWebTimeLimit", 0, [](P& p) { return &p.ui.OpenFromWebTimeLimit; }, {}, {}, 1, kIntMax},
@@ -136,15 +152,16 @@ constexpr EditorSetting kSettings[] = {
     {kInterfaceKey, u"Flags4", 0, {}, [](P& p) { return &p.ui.Flags4; }},
     {kInterfaceKey, u"Flags5", 0, {}, [](P& p) { return &p.ui.Flags5; }},
     {kInterfaceKey, u"TipFlags", 0, {}, [](P& p) { return &p.ui.TipFlags; }},
-    {kInterfaceKey, u"TipCurrentIndex", 0, [](P& p) { return &p.ui.TipCurrentIndex; }},
+    {kInterfaceKey, u"TipCurrentIndex", 0, [](P& p) { return &p.ui.TipCurrentIndex; }, {}, {}, -1, kIntMax},
     {kInterfaceKey, u"TipFormPosition", 0, {}, {}, [](P&) -> StrStoreW* { return &TipFormPosition(); }},
     {kInterfaceKey, u"TextInserterFlags", 0, {}, [](P& p) { return &p.ui.TextInserterFlags; }},
     {kInterfaceKey, u"QuickUpdateCheckDays", kReaderOnly, [](P& p) { return &p.ui.QuickUpdateCheckDays; }},
     {kInterfaceKey, u"QuickUpdateCheckLastDate_kedV160", 0,
-     [](P& p) { return &p.ui.QuickUpdateCheckLastDate_kedV160; }},
+     [](P& p) { return &p.ui.QuickUpdateCheckLastDate_kedV160; }, {}, {}, 0, kIntMax},
     {kInterfaceKey, u"QuickUpdateCheckLastMessage_kedV160", 0, {}, {},
      [](P& p) -> StrStoreW* { return &p.ui.QuickUpdateCheckLastMessage_kedV160; }},
-    {kInterfaceKey, u"QuickUpdateCheckLastMessageDays_kedV160", 0, [](P& p) { return &p.messageDays; }},
+    {kInterfaceKey, u"QuickUpdateCheckLastMessageDays_kedV160", 0, [](P& p) { return &p.messageDays; }, {}, {}, 0,
+     kIntMax},
     {kInterfaceKey, u"SelectedFolder", kNoWriteBack, {}, {}, [](P& p) { return &p.ui.SelectedFolder; }},
     {kInterfaceKey, u"SelectedFolder2", kNoWriteBack, {}, {}, [](P& p) { return &p.ui.SelectedFolder2; }},
     {kInterfaceKey, u"RightMargin", 0, [](P& p) { return &p.editor.RightMargin; }, {}, {}, 2, kIntMax},
@@ -154,18 +171,24 @@ constexpr EditorSetting kSettings[] = {
     {kInterfaceKey, u"LastOpenFileFolder", kNoWriteBack, {}, {}, [](P& p) { return &p.ui.LastOpenFileFolder; }},
     {kInterfaceKey, u"LastSaveFileFolder", kNoWriteBack, {}, {}, [](P& p) { return &p.ui.LastSaveFileFolder; }},
     {kInterfaceKey, u"EditorFontName", 0, {}, {}, [](P& p) { return &p.fontName; }},
-    {kInterfaceKey, u"EditorFontSize", 0, [](P& p) { return &p.fontSize; }},
-    {kInterfaceKey, u"EditorFontStyle", 0, [](P& p) { return &p.fontStyle; }},
-    {kInterfaceKey, u"EditorBackgroundColor", 0, [](P& p) { return &p.editor.EditorBackgroundColor; }},
-    {kInterfaceKey, u"EditorSelectedLineBgColor", 0, [](P& p) { return &p.editor.EditorSelectedLineBgColor; }},
-    {kInterfaceKey, u"EditorFocusLineBgColor", 0, [](P& p) { return &p.editor.EditorFocusLineBgColor; }},
+    {kInterfaceKey, u"EditorFontSize", 0, [](P& p) { return &p.fontSize; }, {}, {}, 1, kMaxFontPoints},
+    {kInterfaceKey, u"EditorFontStyle", 0, [](P& p) { return &p.fontStyle; }, {}, {}, 0,
+     kFontBold | kFontItalic | kFontUnderline | kFontStrikeOut},
+    {kInterfaceKey, u"EditorBackgroundColor", 0, [](P& p) { return &p.editor.EditorBackgroundColor; }, {}, {},
+     0, kColourMax},
+    {kInterfaceKey, u"EditorSelectedLineBgColor", 0, [](P& p) { return &p.editor.EditorSelectedLineBgColor; }, {}, {},
+     0, kColourMax},
+    {kInterfaceKey, u"EditorFocusLineBgColor", 0, [](P& p) { return &p.editor.EditorFocusLineBgColor; }, {}, {},
+     0, kColourMax},
     {kInterfaceKey, u"EditorFocusTime", 0, [](P& p) { return &p.editor.EditorFocusTime; }, {}, {}, 1, kIntMax},
-    {kInterfaceKey, u"EditorFontColor", 0, [](P& p) { return &p.editor.EditorFontColor; }},
-    {kInterfaceKey, u"EditorLineNumberColor", 0, [](P& p) { return &p.editor.EditorLineNumberColor; }},
+    {kInterfaceKey, u"EditorFontColor", 0, [](P& p) { return &p.editor.EditorFontColor; }, {}, {}, 0, kColourMax},
+    {kInterfaceKey, u"EditorLineNumberColor", 0, [](P& p) { return &p.editor.EditorLineNumberColor; }, {}, {},
+     0, kColourMax},
     {kInterfaceKey, u"ResultsWindowFontName", 0, {}, {}, [](P& p) { return &p.ui.ResultsWindowFontName; }},
-    {kInterfaceKey, u"EditorMaxLineLengthToParse", 0, {}, [](P& p) { return &p.ui.EditorMaxLineLengthToParse; }},
+    {kInterfaceKey, u"EditorMaxLineLengthToParse", 0, {}, [](P& p) { return &p.ui.EditorMaxLineLengthToParse; }, {},
+     0, kIntMax},
     {kInterfaceKey, u"EditorPreciseScrollbarsMaxSize", kReaderOnly, {},
-     [](P& p) { return &p.ui.EditorPreciseScrollbarsMaxSize; }},
+     [](P& p) { return &p.ui.EditorPreciseScrollbarsMaxSize; }, {}, 0, kIntMax},
 
     {kOptionsKey, u"Flags40", 0, {}, [](P& p) { return &p.editor.Flags40; }},
     {kOptionsKey, u"PrintFlags", 0, {}, [](P& p) { return &p.editor.PrintFlags; }},
@@ -181,7 +204,7 @@ constexpr EditorSetting kSettings[] = {
 
     {kBatchWizardKey, u"Flags40", 0, {}, [](P& p) { return &p.batch.optionFlags; }},
     {kBatchWizardKey, u"Flags2", 0, {}, [](P& p) { return &p.batch.optionFlags2; }},
-    {kBatchWizardKey, u"Tool", 0, [](P& p) { return &p.tool; }},
+    {kBatchWizardKey, u"Tool", 0, [](P& p) { return &p.tool; }, {}, {}, 1, batchwizclass::kLastJobType},
     {kBatchWizardKey, u"JobSubtype", 0, {}, {}, [](P& p) { return &p.batch.jobSubtype; }},
     {kBatchWizardKey, u"DefaultCITargetStrings", 0, {}, {}, [](P& p) { return &p.batch.defaultCiStrings; }},
     {kBatchWizardKey, u"DefaultReportFileV160", kNoWriteBack, {}, {}, [](P& p) { return &p.batch.defaultReportFile; }},
@@ -200,8 +223,9 @@ constexpr EditorSetting kSettings[] = {
     {kBatchWizardKey, u"FollowLinksDefaultNoFollowExt", 0, {}, {}, [](P& p) { return &p.batch.noFollowExtensions; }},
     {kBatchWizardKey, u"FollowLinksDefaultMIMETypes", 0, {}, {}, [](P& p) { return &p.batch.followMimeTypes; }},
     {kBatchWizardKey, u"ReportsPerPage", 0, [](P& p) { return &p.batch.reportsPerPage; }, {}, {}, 1, kIntMax},
-    {kBatchWizardKey, u"TargetListLimit", 0, {}, [](P& p) { return &p.batch.maxTargets; }},
-    {kBatchWizardKey, u"TargetListLimitMaximum", kReaderOnly, {}, [](P& p) { return &p.batch.maxTargetsLimit; }},
+    {kBatchWizardKey, u"TargetListLimit", 0, {}, [](P& p) { return &p.batch.maxTargets; }, {}, 1, kIntMax},
+    {kBatchWizardKey, u"TargetListLimitMaximum", kReaderOnly, {}, [](P& p) { return &p.batch.maxTargetsLimit; }, {},
+     1, kIntMax},
     {kBatchWizardKey, u"URLDownloadTimeout", 0, [](P& p) { return &p.batch.urlTimeout; }, {}, {}, 1, 1000},
     {kBatchWizardKey, u"MaxConcurrentHTTPRequests", 0, [](P& p) { return &p.batch.maxHttpRequests; }, {}, {}, 1, 100},
     {kBatchWizardKey, u"PreRequestWait_ms", 0, [](P& p) { return &p.batch.preRequestWait; }, {}, {}, 0, 1000000},
@@ -210,12 +234,14 @@ constexpr EditorSetting kSettings[] = {
      kIntMax},
 
     {kToolsKey, u"Flags40", 0, [](P& p) { return &p.toolFlags; }},
-    {kToolsKey, u"DefaultDragAndDropTool", 0, [](P& p) { return &p.tools.DefaultDragAndDropTool; }},
+    {kToolsKey, u"DefaultDragAndDropTool", 0, [](P& p) { return &p.tools.DefaultDragAndDropTool; }, {}, {}, -1,
+     kLastDragDropTool},
     {kToolsKey, u"LastToolFile", kNoWriteBack, {}, {}, [](P& p) { return &p.tools.LastToolFile; }},
     {kToolsKey, u"LastValidateToolFile", kNoWriteBack, {}, {}, [](P& p) { return &p.tools.LastValidateToolFile; }},
 
-    {kFileFiltersKey, u"ShellListFileFilter", 0, [](P& p) { return &p.ui.ShellListFileFilter; }},
-    {kFileFiltersKey, u"ShellListFileFilter2", 0, [](P& p) { return &p.ui.ShellListFileFilter2; }},
+    {kFileFiltersKey, u"ShellListFileFilter", 0, [](P& p) { return &p.ui.ShellListFileFilter; }, {}, {}, 0, kIntMax},
+    {kFileFiltersKey, u"ShellListFileFilter2", 0, [](P& p) { return &p.ui.ShellListFileFilter2; }, {}, {}, 0,
+     kIntMax},
 };
 
 /// The table's entry of a value; every caller names one that is there.
@@ -225,11 +251,6 @@ const EditorSetting& settingNamed(const char16_t* key, std::u16string_view name)
     });
     assert(found != std::end(kSettings) && "a value of the table");
     return *found;
-}
-
-/// A percentage outside [low, high] becomes fallback.
-void clampPercent(std::int32_t& value, std::int32_t low, std::int32_t high, std::int32_t fallback) noexcept {
-    if (value < low || value > high) value = fallback;
 }
 
 void removeTrailingSlash(StrStoreW& path) noexcept {
@@ -280,10 +301,16 @@ void readKey(SettingsPass& pass, const char16_t* key, SettingsPlaces& places) {
             std::int32_t& value = *setting.number(places);
             const std::int32_t fallback = value;
             pass.readInt(name.c_str(), value, writeBack);
-            if (value < setting.minimum || value > setting.maximum) value = fallback;
+            if (!setting.inRange(value)) value = fallback;
             break;
         }
-        case EditorSetting::Type::Flags: pass.readFlags(name.c_str(), *setting.flags(places), writeBack); break;
+        case EditorSetting::Type::Flags: {
+            std::uint32_t& value = *setting.flags(places);
+            const std::uint32_t fallback = value;
+            pass.readFlags(name.c_str(), value, writeBack);
+            if (!setting.inRange(value)) value = fallback;
+            break;
+        }
         case EditorSetting::Type::Text: pass.readText(name.c_str(), *setting.text(places), writeBack); break;
         }
     });
@@ -345,17 +372,12 @@ void readInterface(SettingsPass& pass, SettingsPlaces& p) {
     p.state.normalWidth = p.ui.MainFormWidth;
     p.state.normalHeight = p.ui.MainFormHeight;
     p.state.normalPlacementValid = 1;
-    clampPercent(p.ui.StructureSplitPositionV16, 5, 95, 40);
-    clampPercent(p.ui.ScratchPadSplitPositionV16, 5, 100, 50);
-    clampPercent(p.ui.HorzSplit2PositionV16, 5, 95, 40);
-    clampPercent(p.ui.HorzSplit2Position2V16, 5, 95, 40);
-    clampPercent(p.ui.EditorSplitPositionV16, 5, 95, 50);
     if (p.ui.QuickUpdateCheckDays < 0) p.ui.QuickUpdateCheckDays = 0;
     editSearchLimits().budgetMs = std::int64_t{p.limits.SearchTimeLimit} * 1000;
     if (p.messageDays > 0) p.ui.QuickUpdateCheckLastMessage_kedV160.values[0] = p.messageDays;
     QFont& font = *p.editor.editorFont;
     if (!p.fontName.isEmpty()) font.setFamily(toQString(p.fontName));
-    if (p.fontSize > 0) font.setPointSize(p.fontSize);  // a size below 1 is no font size: the font keeps its own
+    font.setPointSize(p.fontSize);
     setFontStyles(font, fontStyleFromInteger(p.fontStyle));
     if (p.ui.EditorMaxLineLengthToParse < 256) p.ui.EditorMaxLineLengthToParse = 256;
 }

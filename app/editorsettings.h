@@ -3,8 +3,8 @@
 //
 // Everything lies below HKEY_CURRENT_USER "Software\Brackenfold\Zolvane v4". The reader takes a value missing
 // there from HKEY_USERS\.DEFAULT and writes the value then in use back (except where a value says no
-// write-back); a number outside the range its dialog allows reads as its default. Registry failures never raise: a value that cannot be
-// read keeps its default, and the result says whether the whole pass succeeded.
+// write-back); a number outside its range in the table reads as its default. Registry failures never raise: a
+// value that cannot be read keeps its default, and the result says whether the whole pass succeeded.
 //
 // The pass reads and writes the settings of every folder (inserters, file types, the batch wizard, open from web,
 // tips), so it is the application layer's.
@@ -37,12 +37,24 @@ struct EditorSetting {
     std::int32_t* (*number)(SettingsPlaces&) = nullptr;
     std::uint32_t* (*flags)(SettingsPlaces&) = nullptr;
     StrStoreW* (*text)(SettingsPlaces&) = nullptr;
-    /// The range a number may take, the one its dialog allows; the reader keeps the default for a stored value
-    /// outside it.
+    /// The range a number may take: the one its dialog allows, or the one in which the program computes with it
+    /// safely (window places inside the window system's coordinates, colours of 24 bits, counters not negative).
+    /// The reader keeps the default for a stored value outside it. An unsigned value is a flag word, where every
+    /// bit pattern is kept, unless its entry gives a range: then it is a number and the range applies to it.
     std::int32_t minimum = std::numeric_limits<std::int32_t>::min();
     std::int32_t maximum = std::numeric_limits<std::int32_t>::max();
 
     constexpr Type type() const noexcept { return number ? Type::Int : flags ? Type::Flags : Type::Text; }
+    /// Whether the value is a number: an int, or an unsigned value whose entry gives a range.
+    constexpr bool isNumber() const noexcept {
+        return type() == Type::Int ||
+               (type() == Type::Flags && (minimum != std::numeric_limits<std::int32_t>::min() ||
+                                          maximum != std::numeric_limits<std::int32_t>::max()));
+    }
+    /// Whether the range holds the value; a flag word holds every value.
+    constexpr bool inRange(std::int64_t value) const noexcept {
+        return (type() == Type::Flags && !isNumber()) || (value >= minimum && value <= maximum);
+    }
 };
 
 /// The table of the values below "Editor", each key's in the order the reader takes them. The product key's

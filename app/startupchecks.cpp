@@ -23,7 +23,9 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -209,7 +211,8 @@ int runStartupChecks(std::uint8_t& refuse) {
     if (!readEditorSettings()) return kExitSettingsUnreadable;
     if (installDownloadedUpdate()) return kExitInstallUpdate;
 
-    ++state->programRuns;
+    // A counter that has reached the largest number stays there.
+    if (state->programRuns < std::numeric_limits<std::int32_t>::max()) ++state->programRuns;
     // The editor never starts in full-screen mode.
     if (prg->interfaceSettings) prg->interfaceSettings->Flags40 &= ~interfaceclass::kFlags40FullScreen;
     repaintSplash();

@@ -10,10 +10,7 @@ BatchJobSettings::BatchJobSettings(const batchwizclass* live) {
     }
     if (!live) return;
     settings = std::make_unique<batchwizclass>();
-    *settings = *live;
-    // operator= leaves out what the options dialog must not overwrite; the job reads these two as well.
-    settings->defaultScripts = live->defaultScripts;
-    settings->lastReportFile = live->lastReportFile;
+    settings->copyValues(*live);
     // The settings reader and tests set the words' bits directly: the live copy of them is brought up to date
     // here, on the main thread, before the job reads it.
     live->publishVerbosity();

@@ -59,7 +59,7 @@ std::u16string browserCopyFolder() {
     const std::u16string base = privateFolder();
     if (base.empty()) return {};
     const std::u16string folder = base + u"/" + utf8ToUtf16(std::string(kFolderPrefix) + std::to_string(::getpid()));
-    return createFolderPath(folder, 0700) ? folder : std::u16string();
+    return createPrivateFolder(folder) ? folder : std::u16string();
 }
 
 void removeLeftoverBrowserCopies() {

@@ -12,8 +12,9 @@
 #include <string>
 #include <string_view>
 
-/// This process's preview folder, created (mode 0700) when missing; no trailing "/". Empty when there is no
-/// private temporary folder or the folder cannot be made.
+/// This process's preview folder, created (mode 0700) when missing; no trailing "/". A link or a file at its
+/// name is removed and a folder made in its place, so the copies never go where a link points. Empty when there
+/// is no private temporary folder or no folder of this user can be made there.
 std::u16string browserCopyFolder();
 
 /// Removes the preview folders of processes that no longer run (and one left under this process's id by an

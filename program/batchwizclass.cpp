@@ -52,10 +52,7 @@ void setCurrentListOptions(std::unique_ptr<batchwizclass2> options) noexcept {
     slot = options.release();
 }
 
-batchwizclass2::batchwizclass2()
-    : reportFile(u""), cssFile(u""), excludeStrings(u""), footerFile(u""), ciStrings(u""), excludeLinkStrings(u""),
-      checkOnlyLinkStrings(u""), processOnlyStrings(u""), functionsFiles(u""), engineOptionsFiles(u""),
-      reportScripts(u"") {}
+batchwizclass2::batchwizclass2() = default;
 
 batchwizclass2::~batchwizclass2() = default;
 
@@ -66,18 +63,7 @@ batchwizclass2& batchwizclass2::operator=(const batchwizclass2& other) {
         node = std::make_unique<KXNodeClassW>();
         *node = *other.optionsNode;
     }
-    reportFile = other.reportFile;
-    cssFile = other.cssFile;
-    excludeStrings = other.excludeStrings;
-    footerFile = other.footerFile;
-    ciStrings = other.ciStrings;
-    excludeLinkStrings = other.excludeLinkStrings;
-    checkOnlyLinkStrings = other.checkOnlyLinkStrings;
-    processOnlyStrings = other.processOnlyStrings;
-    functionsFiles = other.functionsFiles;
-    engineOptionsFiles = other.engineOptionsFiles;
-    reportScripts = other.reportScripts;
-    listOptionFlags = other.listOptionFlags;
+    static_cast<BatchListValues&>(*this) = other;
     optionsNode = std::move(node);
     return *this;
 }
@@ -223,16 +209,7 @@ void batchwizclass2::saveToText(FileStoreW& lines) const {
     lines.addTextCopy(u"</OPTIONS>", 0);
 }
 
-batchwizclass::batchwizclass()
-    : currentListFile(u""), lastOpenListFile(u""), lastOpenDirectory(u""), lastAddFilesDirectory(u""),
-      lastAddDirectory(u""), jobSubtype(u"Errors and warnings only"), defaultReportFile(u""),
-      defaultScripts(u""), defaultCssFile(u""),
-      defaultFooterFile(u""), lastReportFile(u""), defaultCiStrings(u""),
-      followExtensions(u"htm,html,shtm,shtml,asa,asp,aspx,cfm,cfml,css,js,jsp,php,php3,php4,wml"),
-      noFollowExtensions(u"au,avi,bmp,exe,gif,jpeg,jpg,mid,mp3,pdf,png,scr,ttf,txt,wav,zip"),
-      followMimeTypes(u"text/html,text/css,text/javascript,application/javascript,application/x-javascript,"
-                      u"application/xhtml+xml,text/cache-manifest,application/json,text/json"),
-      emptyText(u""), workingDirectory(u"") {
+batchwizclass::batchwizclass() {
     recentLists.maxCount = 20;
     publishVerbosity();
 }
@@ -241,37 +218,15 @@ batchwizclass::~batchwizclass() = default;
 
 batchwizclass& batchwizclass::operator=(const batchwizclass& other) {
     if (this == &other) return *this;
-    jobType = other.jobType;
-    sortKey = other.sortKey;
-    reportsPerPage = other.reportsPerPage;
-    optionFlags = other.optionFlags;
-    optionFlags2 = other.optionFlags2;
-    stateFlags = other.stateFlags;
-    maxHttpRequests = other.maxHttpRequests;
-    currentListFile = other.currentListFile;
-    lastOpenListFile = other.lastOpenListFile;
-    lastOpenDirectory = other.lastOpenDirectory;
-    lastAddFilesDirectory = other.lastAddFilesDirectory;
-    lastAddDirectory = other.lastAddDirectory;
-    maxTargets = other.maxTargets;
-    urlTimeout = other.urlTimeout;
-    preRequestWait = other.preRequestWait;
-    jobSubtype = other.jobSubtype;
-    jobSubtypeIndex = other.jobSubtypeIndex;
-    maxTargetsLimit = other.maxTargetsLimit;
-    reportNavSpread = other.reportNavSpread;
-    reportSourceSpread = other.reportSourceSpread;
-    defaultReportFile = other.defaultReportFile;
-    defaultCssFile = other.defaultCssFile;
-    defaultFooterFile = other.defaultFooterFile;
-    defaultCiStrings = other.defaultCiStrings;
-    followExtensions = other.followExtensions;
-    noFollowExtensions = other.noFollowExtensions;
-    followMimeTypes = other.followMimeTypes;
-    workingDirectory = other.workingDirectory;
-    maxDownloadBytes = other.maxDownloadBytes;
+    static_cast<BatchOptionValues&>(*this) = other;
     publishVerbosity();
     return *this;
+}
+
+void batchwizclass::copyValues(const BatchSettingsValues& other) {
+    if (this == &other) return;
+    static_cast<BatchSettingsValues&>(*this) = other;
+    publishVerbosity();
 }
 
 StrStoreW& batchwizclass::getOptionString(std::uint16_t which) { return getOptionString(which, currentListOptions()); }

@@ -18,9 +18,12 @@
 
 class KXNodeClassW;
 
-/// The options of one target list, saved inside the target-list file.
-class batchwizclass2 {
-public:
+/// Equal texts (the capacities may differ): the values below compare their texts through it.
+inline bool operator==(const StrStoreW& a, const StrStoreW& b) noexcept { return a.view() == b.view(); }
+
+/// The values of one target list's options: plain members only, so the compiler copies and compares every one
+/// of them (a job's copy of the list options among others). A new option goes here.
+struct BatchListValues {
     // Indexes of getString (1 to 8) and setString (1 to 9).
     static constexpr std::uint32_t kStringReportFile = 1;
     static constexpr std::uint32_t kStringCssFile = 2;
@@ -43,17 +46,25 @@ public:
     StrStoreW functionsFiles;        ///< user-function files, separated by semicolons
     StrStoreW engineOptionsFiles;    ///< engine options files, separated by semicolons
     StrStoreW reportScripts;         ///< kStringReportScripts; "(default)" means the program-wide scripts
-    std::unique_ptr<KXNodeClassW> optionsNode;  ///< the "options" node as read, so unknown attributes survive
     std::uint32_t listOptionFlags = 0xFFFF;     ///< kListNoMediaTypeCheck and others
     /// Bit of listOptionFlags: the engine checks no media type of followed links.
     static constexpr std::uint32_t kListNoMediaTypeCheck = 0x10000;
+
+    bool operator==(const BatchListValues&) const = default;
+};
+
+/// The options of one target list, saved inside the target-list file: their values and the element they were
+/// read from.
+class batchwizclass2 : public BatchListValues {
+public:
+    std::unique_ptr<KXNodeClassW> optionsNode;  ///< the "options" node as read, so unknown attributes survive
 
     /// Eleven empty strings, no options node, listOptionFlags 0xFFFF.
     batchwizclass2();
     ~batchwizclass2();
     batchwizclass2(const batchwizclass2&) = delete;
-    /// Copies the eleven strings and listOptionFlags; its own options node is replaced by a deep copy of
-    /// other's (none when other has none).
+    /// Copies every value; its own options node is replaced by a deep copy of other's (none when other has
+    /// none).
     batchwizclass2& operator=(const batchwizclass2& other);
 
     /// String kStringReportFile to kStringProcessOnlyStrings; raises Exception "batchwizclass2::getString(): bad
@@ -80,8 +91,66 @@ batchwizclass2* currentListOptions() noexcept;
 /// Replaces the current list options (null: none); the previous object is deleted.
 void setCurrentListOptions(std::unique_ptr<batchwizclass2> options) noexcept;
 
+/// The batch settings the options dialog edits: plain members only, so the compiler copies and compares every
+/// one of them. A new setting goes here (or into BatchSettingsValues), never into batchwizclass itself, so no copy
+/// can leave it out.
+struct BatchOptionValues {
+    static constexpr std::int32_t kLastJobType = 11;
+    /// Most bytes a batch download of one target may bring: a page larger than this is not checked.
+    static constexpr std::uint64_t kDefaultMaxDownloadBytes = std::uint64_t{32} * 1024 * 1024;
+
+    std::uint32_t jobType = 1;              ///< "Tool": 1 Validate ... kLastJobType HTML Tidy
+    std::uint32_t sortKey = 33;             ///< Target List sort: column bit plus 1 for ascending
+    std::int32_t reportsPerPage = 10;       ///< "ReportsPerPage"; at least 1
+    std::uint32_t optionFlags = 0x2FFF801F;   ///< "Flags40"
+    std::uint32_t optionFlags2 = 0xFFFE;      ///< "Flags2"
+    std::uint32_t stateFlags = 0;           ///< bit 0: lastReportFile existed when it was set
+    std::int32_t maxHttpRequests = 10;      ///< "MaxConcurrentHTTPRequests"; at least 1
+    StrStoreW currentListFile;              ///< the target list open in the batch window; empty: none
+    StrStoreW lastOpenListFile;             ///< "LastOpenListFile"
+    StrStoreW lastOpenDirectory;            ///< "LastOpenDirectory"
+    StrStoreW lastAddFilesDirectory;        ///< "LastAddFilesDirectory"
+    StrStoreW lastAddDirectory;             ///< "LastAddDirectory"
+    std::uint32_t maxTargets = 1000;        ///< "TargetListLimit"
+    std::int32_t urlTimeout = 60;           ///< "URLDownloadTimeout", seconds
+    std::int32_t preRequestWait = 0;        ///< "PreRequestWait_ms", milliseconds
+    StrStoreW jobSubtype{u"Errors and warnings only"};  ///< "JobSubtype"
+    std::int32_t jobSubtypeIndex = -1;      ///< index of jobSubtype among the engine's validation types
+    std::uint32_t maxTargetsLimit = 9999;   ///< "TargetListLimitMaximum"; read, never written
+    std::int32_t reportNavSpread = 3;       ///< "ReportNavSpread"
+    std::int32_t reportSourceSpread = 150;  ///< "ReportSourceSpread"
+    StrStoreW defaultReportFile;            ///< "DefaultReportFileV160"
+    StrStoreW defaultCssFile;               ///< "DefaultCSSFileV160"
+    StrStoreW defaultFooterFile;            ///< "DefaultHTMLFooterFileV160"
+    StrStoreW defaultCiStrings;             ///< "DefaultCITargetStrings"
+    /// "FollowLinksDefaultExt2"
+    StrStoreW followExtensions{u"htm,html,shtm,shtml,asa,asp,aspx,cfm,cfml,css,js,jsp,php,php3,php4,wml"};
+    /// "FollowLinksDefaultNoFollowExt"
+    StrStoreW noFollowExtensions{u"au,avi,bmp,exe,gif,jpeg,jpg,mid,mp3,pdf,png,scr,ttf,txt,wav,zip"};
+    /// "FollowLinksDefaultMIMETypes"
+    StrStoreW followMimeTypes{u"text/html,text/css,text/javascript,application/javascript,application/x-javascript,"
+                              u"application/xhtml+xml,text/cache-manifest,application/json,text/json"};
+    StrStoreW workingDirectory;             ///< "WorkingDirectory"; empty means the temporary folder
+    /// Most bytes of one batch download (body and header); a larger response fails its target.
+    std::uint64_t maxDownloadBytes = kDefaultMaxDownloadBytes;
+
+    bool operator==(const BatchOptionValues&) const = default;
+};
+
+/// Every value of the batch settings: the options and those the options dialog leaves alone, which a job reads
+/// as well. A job's copy takes all of them (batch/batchjobsettings.h).
+struct BatchSettingsValues : BatchOptionValues {
+    /// "DefaultHTMLScriptsV160"; read, never written. Empty by default: a report runs no remote script unless
+    /// the user names one.
+    StrStoreW defaultScripts;
+    StrStoreW lastReportFile;               ///< "LastReportFile"
+    StrStoreW emptyText;                    ///< always empty
+
+    bool operator==(const BatchSettingsValues&) const = default;
+};
+
 /// The batch wizard's program-wide settings.
-class batchwizclass {
+class batchwizclass : public BatchSettingsValues {
 public:
     // Flags of prepare.
     static constexpr std::uint8_t kPrepareReportBuffer = 0x1;
@@ -119,8 +188,6 @@ public:
     /// verbosityBits holds both at these positions.
     static constexpr std::uint32_t kVerbosityMaximum = 0x200;
     static constexpr std::uint32_t kVerbosityMinimum = 0x1000;
-    /// Most bytes a batch download of one target may bring: a page larger than this is not checked.
-    static constexpr std::uint64_t kDefaultMaxDownloadBytes = std::uint64_t{32} * 1024 * 1024;
 
     // Bits of optionFlags ("Flags40"). Stored in the settings file: the values never change.
     static constexpr std::uint32_t kOptionIncludeErrors = 0x1;           ///< report sections list errors
@@ -168,57 +235,25 @@ public:
     /// Bit of stateFlags: lastReportFile existed when it was set.
     static constexpr std::uint32_t kStateLastReportExists = 0x1;
 
-    std::uint32_t jobType = 1;              ///< "Tool": 1 Validate ... 11 HTML Tidy
-    std::uint32_t sortKey = 33;             ///< Target List sort: column bit plus 1 for ascending
-    std::int32_t reportsPerPage = 10;       ///< "ReportsPerPage"; at least 1
-    std::uint32_t optionFlags = 0x2FFF801F;   ///< "Flags40"
-    std::uint32_t optionFlags2 = 0xFFFE;      ///< "Flags2"
-    std::uint32_t stateFlags = 0;           ///< bit 0: lastReportFile existed when it was set
-    std::int32_t maxHttpRequests = 10;      ///< "MaxConcurrentHTTPRequests"; at least 1
-    StrStoreW currentListFile;              ///< the target list open in the batch window; empty: none
-    StrStoreW lastOpenListFile;             ///< "LastOpenListFile"
-    StrStoreW lastOpenDirectory;            ///< "LastOpenDirectory"
-    StrStoreW lastAddFilesDirectory;        ///< "LastAddFilesDirectory"
-    StrStoreW lastAddDirectory;             ///< "LastAddDirectory"
     std::unique_ptr<FileStoreW> reportBuffer;  ///< the report being written; null when none
     StringArrayStoreW recentLists;          ///< recent target lists, at most 20
-    std::uint32_t maxTargets = 1000;        ///< "TargetListLimit"
-    std::int32_t urlTimeout = 60;           ///< "URLDownloadTimeout", seconds
-    std::int32_t preRequestWait = 0;        ///< "PreRequestWait_ms", milliseconds
-    StrStoreW jobSubtype;                   ///< "JobSubtype"
-    std::int32_t jobSubtypeIndex = -1;      ///< index of jobSubtype among the engine's validation types
-    std::uint32_t maxTargetsLimit = 9999;   ///< "TargetListLimitMaximum"; read, never written
-    std::int32_t reportNavSpread = 3;       ///< "ReportNavSpread"
-    std::int32_t reportSourceSpread = 150;  ///< "ReportSourceSpread"
-    StrStoreW defaultReportFile;            ///< "DefaultReportFileV160"
-    /// "DefaultHTMLScriptsV160"; read, never written. Empty by default: a report runs no remote script unless
-    /// the user names one.
-    StrStoreW defaultScripts;
-    StrStoreW defaultCssFile;               ///< "DefaultCSSFileV160"
-    StrStoreW defaultFooterFile;            ///< "DefaultHTMLFooterFileV160"
-    StrStoreW lastReportFile;               ///< "LastReportFile"
-    StrStoreW defaultCiStrings;             ///< "DefaultCITargetStrings"
-    StrStoreW followExtensions;             ///< "FollowLinksDefaultExt2"
-    StrStoreW noFollowExtensions;           ///< "FollowLinksDefaultNoFollowExt"
-    StrStoreW followMimeTypes;              ///< "FollowLinksDefaultMIMETypes"
-    StrStoreW emptyText;                    ///< always empty
-    StrStoreW workingDirectory;             ///< "WorkingDirectory"; empty means the temporary folder
-    /// Most bytes of one batch download (body and header); a larger response fails its target.
-    std::uint64_t maxDownloadBytes = kDefaultMaxDownloadBytes;
     /// The verbosity bits of the two option words as a running job reads them (kVerbosityMaximum,
     /// kVerbosityMinimum): the job's threads read this atomic instead of the words the main thread writes.
     /// setVerbosity and operator= keep it current; publishVerbosity copies the words' bits in after they were
     /// set directly (the settings reader, tests). Mutable: it mirrors the words and is no setting of its own.
     mutable std::atomic<std::uint32_t> verbosityBits{kVerbosityMinimum};
 
-    /// The defaults above; no report buffer, recentLists empty with a maximum of 20.
+    /// The defaults of the values; no report buffer, recentLists empty with a maximum of 20.
     batchwizclass();
     ~batchwizclass();
     batchwizclass(const batchwizclass&) = delete;
 
-    /// Copies every field except reportBuffer, recentLists, defaultScripts, lastReportFile and emptyText, and
-    /// publishes the verbosity it copied.
+    /// Copies the options (BatchOptionValues, as the options dialog takes them and gives them back) and publishes
+    /// the verbosity it copied; the other values, the report buffer and recentLists stay.
     batchwizclass& operator=(const batchwizclass& other);
+    /// Copies every value (BatchSettingsValues), as a job's copy takes them, and publishes the verbosity; the
+    /// report buffer and recentLists stay.
+    void copyValues(const BatchSettingsValues& other);
 
     /// The string chosen by the first bit of which found in the order of the kGet constants. With
     /// kGetPreferList, a bit with a per-list counterpart gives the list's string when current list options

@@ -5,6 +5,7 @@
 #include "core/intstorew.h"
 #include "platform/base/tickcount.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -31,9 +32,17 @@ void setPlacementValue(IntStoreW& values, std::uint32_t index, int value) {
 
 }  // namespace
 
+void boundWindowPlace(int& left, int& top, int& width, int& height) noexcept {
+    left = std::clamp(left, -kMaxWindowExtent, kMaxWindowExtent);
+    top = std::clamp(top, -kMaxWindowExtent, kMaxWindowExtent);
+    width = std::clamp(width, 0, kMaxWindowExtent);
+    height = std::clamp(height, 0, kMaxWindowExtent);
+}
+
 bool fitRectToDesktop(const WindowRect& desktop, int& left, int& top, int width, int height) noexcept {
     const int oldLeft = left;
     const int oldTop = top;
+    boundWindowPlace(left, top, width, height);
     if (top < desktop.top) {
         top = desktop.top;
     } else if (top >= desktop.bottom - kEdgeSlack) {
@@ -74,10 +83,11 @@ int toolbarItemMargin(bool vertical, bool hasCaption, int dpi) noexcept {
 bool planPlacementRestore(const IntStoreW& values, int currentDpi, PlacementRestore& plan) {
     plan = PlacementRestore{};
     if (values.count < 4) return false;
-    const int left = values[kPlacementLeft];
-    const int top = values[kPlacementTop];
-    const int width = values[kPlacementWidth];
-    const int height = values[kPlacementHeight];
+    int left = values[kPlacementLeft];
+    int top = values[kPlacementTop];
+    int width = values[kPlacementWidth];
+    int height = values[kPlacementHeight];
+    boundWindowPlace(left, top, width, height);
     if (width > 0 && height > 0) {
         plan.setBounds = true;
         plan.left = left;

@@ -18,11 +18,21 @@ struct WindowRect {
     int bottom = 0;
 };
 
+/// The largest width or height of a window and the farthest its left or top edge lies from the origin, either
+/// way: the window system's coordinates are 16-bit. Window places come from settings and files, so every place
+/// is bounded by it before any sum or difference of its numbers is taken.
+inline constexpr int kMaxWindowExtent = 32767;
+
+/// Brings a stored window place into the window system's bounds: left and top into [-kMaxWindowExtent,
+/// kMaxWindowExtent], width and height into [0, kMaxWindowExtent]. A place inside them is left as it is.
+void boundWindowPlace(int& left, int& top, int& width, int& height) noexcept;
+
 /// Moves a window rectangle back onto the desktop: a top above the desktop goes to its top; otherwise a top
 /// within 50 pixels of the desktop's bottom (or below it) makes the window end at the bottom. The left edge
 /// likewise with the desktop's left and right. Only the position changes; a window larger than the desktop is
 /// not shrunk. The top edge never ends above the desktop's top, so a window taller than the desktop keeps its
-/// title bar reachable. Returns true when left or top changed.
+/// title bar reachable. The place is first bounded as boundWindowPlace does (the sizes only for the
+/// computation), so no number overflows. Returns true when left or top changed.
 bool fitRectToDesktop(const WindowRect& desktop, int& left, int& top, int width, int height) noexcept;
 
 /// The default size of the large dialogs: 750 x 442 on a desktop narrower than 1,280 or lower than 1,050
@@ -65,7 +75,7 @@ struct PlacementRestore {
 };
 
 /// Plans the restore of the placement values for a screen at currentDpi. False when there are fewer than four
-/// values. The bounds are set only when width and height are both positive. With five values or more and bit 1
+/// values. The values are bounded as boundWindowPlace does. The bounds are set only when width and height are both positive. With five values or more and bit 1
 /// of value 4 the window is maximised; its restore rectangle is left, top, left + width and top + height, each
 /// multiplied by currentDpi / saved dpi and truncated when a saved dpi (value 5) exists and differs. A saved dpi
 /// that is not positive is taken as unscaled.

@@ -283,10 +283,14 @@ END {
 # the numbers, and the tests) a source may neither call an engine export or a checked wrapper with a bare 4-5
 # digit number, nor declare its own constant for a bit of a settings word, nor use a bare number as a bit of one.
 # A constant or number counts as a settings bit when it stands right beside an operator on one of the words
-# (Flags40 & kX, Flags3 |= kX, Flags4 &= ~kX, (&interfaceclass::Flags40, kX), optionFlags2 & 0x8, 0x8 & Flags3) or
-# on a copy of one: a name given a value that reads a word (const auto flags = settings->optionFlags; or
-# options = own ? own->optionFlags : 0;), from there to the end of the block that holds it. The batch job's
-# copies of the batch settings' words are words of the same names, and their bits are named in batchwizclass.
+# (Flags40 & kX, Flags3 |= kX, Flags4 &= ~kX, (&interfaceclass::Flags40, kX), optionFlags2 & 0x8, 0x8 & Flags3), or
+# shifts one (Flags40 >> 11), or does so on a copy of one: a name given a value that reads a word (const auto flags
+# = settings->optionFlags; options = own ? own->optionFlags : 0; const std::uint32_t flags{settings->Flags40};),
+# from there to the end of the block that holds it, and a parameter of a function that some call hands a word as
+# that argument (multi(settings->optionFlags) makes options of "bool multi(std::uint32_t options) {" a copy), in
+# that function's body. A constant is any constexpr or const name k... of whatever type (constexpr unsigned kX).
+# The batch job's copies of the batch settings' words are words of the same names, and their bits are named in
+# batchwizclass.
 ownerHeaders="program/interfaceclass.h program/prgconfigclass.h program/batchwizclass.h program/toolsclass.h"
 nameFolders=()
 for folder in app batch core document editor mainwindow platform program script support web; do
@@ -294,13 +298,15 @@ for folder in app batch core document editor mainwindow platform program script 
 done
 if [ "${#nameFolders[@]}" -gt 0 ]; then
     grep -rnE --include='*.h' --include='*.cpp' \
-        '(ZOL|checked)[A-Za-z0-9_]*[[:space:]]*\(|constexpr|(Flags40|Flags2V45|Flags3|Flags4|Flags5|TipFlags|TextInserterFlags|PrintFlags|listOptionFlags|optionFlags2?)\b' \
+        '(ZOL|checked)[A-Za-z0-9_]*[[:space:]]*\(|const|(Flags40|Flags2V45|Flags3|Flags4|Flags5|TipFlags|TextInserterFlags|PrintFlags|listOptionFlags|optionFlags2?)\b' \
         "${nameFolders[@]}" |
     awk -v root="$root/" -v owners="$ownerHeaders" "$splitGrepLine"'
 BEGIN {
     count = split(owners, list, " ")
     for (i = 1; i <= count; i++) owner[list[i]] = 1
     words = "(Flags40|Flags2V45|Flags3|Flags4|Flags5|TipFlags|TextInserterFlags|PrintFlags|listOptionFlags|optionFlags2?)"
+    # A named constant: constexpr or const, any type, a name k..., a value after "=" or in braces.
+    constant = "(constexpr|const)[[:space:]]+([A-Za-z_][A-Za-z0-9_:<>]*[[:space:]]+)+k[A-Za-z0-9_]+[[:space:]]*[={]"
     failed = 0
 }
 {
@@ -313,10 +319,10 @@ BEGIN {
         spelled[++spelledCount] = where ":" text
     }
     # Integer constants declared outside the owning headers: name -> place.
-    if (!(file in owner) && match(code, /constexpr[[:space:]]+(std::)?u?int(32_t|64_t)?[[:space:]]+k[A-Za-z0-9_]+[[:space:]]*=/)) {
+    if (!(file in owner) && match(code, constant)) {
         name = substr(code, RSTART, RLENGTH)
         sub(/^.*[[:space:]]k/, "k", name)
-        sub(/[[:space:]]*=$/, "", name)
+        sub(/[[:space:]]*[={]$/, "", name)
         if (!(name in declared)) declared[name] = where
     }
     # Constants that stand right after an operator on a settings word.
@@ -346,7 +352,7 @@ END {
     # Bare numbers beside an operator on a word, and constants or bare numbers beside one on a copy of a word:
     # copies live in blocks, so this step reads whole sources.
     mapfile -d '' nameSources < <(find "${nameFolders[@]}" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
-    awk -v root="$root/" -v owners="$ownerHeaders" "$cleanCode"'
+    awk -v root="$root/" -v owners="$ownerHeaders" -v fileCount="${#nameSources[@]}" "$cleanCode"'
 # Each use in code of one of the names of pattern (a word, an accessor call, or a copy when plain) beside a bit
 # operator, with a number or a k constant on its other side: bare numbers go to bare[], and with constants set the
 # constants to constantUse[] (the step before finds those on the words themselves). A plain name stands after no
@@ -368,6 +374,23 @@ function findUses(code, pattern, plain, constants,    rest, piece, before, name,
             return
         }
     }
+    # A shift of the word picks a bit by its position: a number there is a bare bit, a constant one to be owned.
+    rest = code
+    while (match(rest, "(^|[^A-Za-z0-9_])" pattern "[[:space:]]*\\)?[[:space:]]*(<<|>>)[[:space:]]*\\(?[[:space:]]*([0-9]|k[A-Za-z0-9_]+)")) {
+        piece = substr(rest, RSTART, RLENGTH)
+        before = substr(rest, 1, RSTART - 1)
+        if (piece ~ /^[^A-Za-z0-9_]/) before = before substr(piece, 1, 1)
+        rest = substr(rest, RSTART + RLENGTH)
+        if (plain && before ~ /(\.|->|::)[[:space:]]*$/) continue
+        if (piece ~ /[^A-Za-z0-9_]k[A-Za-z0-9_]+$/) {
+            name = piece
+            sub(/^.*[^A-Za-z0-9_]k/, "k", name)
+            if (!(name in constantUse)) constantUse[name] = where
+            continue
+        }
+        bare[++bareCount] = where ":" $0
+        return
+    }
     path = plain ? "" : "([A-Za-z_][A-Za-z0-9_]*(\\.|->))*"
     rest = code
     while (match(rest, "[0-9][0-9A-Fa-fxXuUlL]*[[:space:]]*[&|^][[:space:]]*" path pattern "([^A-Za-z0-9_]|$)")) {
@@ -378,6 +401,56 @@ function findUses(code, pattern, plain, constants,    rest, piece, before, name,
         return
     }
 }
+# The arguments of the call whose "(" ends text before at: args[1..n] (top-level commas split them), n returned;
+# a call that goes on past the line keeps what the line holds.
+function callArguments(text, at, args,    n, level, i, c, current) {
+    n = 0
+    level = 0
+    current = ""
+    for (i = at; i <= length(text); i++) {
+        c = substr(text, i, 1)
+        if (c == "(" || c == "[" || c == "{") level++
+        else if (c == ")" || c == "]" || c == "}") {
+            if (level == 0) break
+            level--
+        } else if (c == "," && level == 0) {
+            args[++n] = current
+            current = ""
+            continue
+        }
+        current = current c
+    }
+    if (n > 0 || current ~ /[^[:space:]]/) args[++n] = current
+    return n
+}
+# Each call name(...) on the line: calls with the first line of a function definition (name( after nothing but a
+# return type and qualifiers) give their parameter names to handler "param", others their arguments to "arg".
+function forEachCall(code, handler,    rest, offset, name, head, n, i, args, definition, param) {
+    rest = code
+    offset = 0
+    while (match(rest, /[A-Za-z_][A-Za-z0-9_]*[[:space:]]*\(/)) {
+        name = substr(rest, RSTART, RLENGTH)
+        sub(/[[:space:]]*\($/, "", name)
+        head = substr(code, 1, offset + RSTART - 1)
+        offset += RSTART + RLENGTH - 1
+        rest = substr(rest, RSTART + RLENGTH)
+        if (name ~ /^(if|for|while|switch|return|sizeof|alignof|decltype|catch)$/ || name ~ /_cast$/) continue
+        delete args
+        n = callArguments(code, offset + 1, args)
+        definition = head ~ /^[[:space:]]*([A-Za-z_][A-Za-z0-9_:<>,]*[[:space:]*&]+)+([A-Za-z_][A-Za-z0-9_]*::)*$/ && \
+                     head !~ /(^|[^A-Za-z0-9_])(return|throw|else|case|new|delete|co_return|co_yield)[^A-Za-z0-9_]/
+        for (i = 1; i <= n; i++) {
+            if (handler == "arg" && !definition && args[i] ~ wordArgument) handed[name SUBSEP i] = 1
+            if (handler == "param" && definition && ((name SUBSEP i) in handed) && \
+                match(args[i], /[A-Za-z_][A-Za-z0-9_]*[[:space:]]*(=.*)?$/) && \
+                args[i] ~ /[A-Za-z0-9_>*&][[:space:]*&]+[A-Za-z_][A-Za-z0-9_]*[[:space:]]*(=.*)?$/) {
+                param = substr(args[i], RSTART)
+                sub(/[[:space:]]*(=.*)?$/, "", param)
+                pendingParam[param] = 1
+            }
+        }
+    }
+}
 BEGIN {
     count = split(owners, list, " ")
     for (i = 1; i <= count; i++) owner[list[i]] = 1
@@ -385,23 +458,42 @@ BEGIN {
     # Functions that hand out a word: settingsOptionFlags2(own), job->jobListOptionFlags().
     accessor = "[A-Za-z_][A-Za-z0-9_]*(OptionFlags2?|ListOptionFlags)[[:space:]]*\\("
     accessors = accessor "[^()]*(\\([^()]*\\)[^()]*)*\\)"
+    constant = "(constexpr|const)[[:space:]]+([A-Za-z_][A-Za-z0-9_:<>]*[[:space:]]+)+k[A-Za-z0-9_]+[[:space:]]*[={]"
+    # A whole argument that is a word: settings->Flags40, job.optionFlags2, interfaceclass::Flags3.
+    wordArgument = "^[[:space:]]*([A-Za-z_][A-Za-z0-9_]*[[:space:]]*(\\.|->|::)[[:space:]]*)*" words "[[:space:]]*$"
     failed = 0
 }
+# The sources come twice: the first pass collects the calls that hand a word over as an argument, the second checks.
 FNR == 1 {
     file = substr(FILENAME, length(root) + 1)
     depth = 0
     inBlock = 0
     inRaw = 0
     delete copyDepth
+    delete pendingParam
+    filesRead++
+}
+filesRead <= fileCount {
+    code = clean($0)
+    forEachCall(code, "arg")
+    next
 }
 {
     code = clean($0)
     where = file ":" FNR
     if (file in owner) next
-    if (match(code, /constexpr[[:space:]]+(std::)?u?int(32_t|64_t)?[[:space:]]+k[A-Za-z0-9_]+[[:space:]]*=/)) {
+    # Parameters that calls hand a word: copies inside the function body that opens here or on a later line.
+    forEachCall(code, "param")
+    if (index(code, "{")) {
+        for (name in pendingParam) if (!(name in copyDepth)) copyDepth[name] = depth + 1
+        delete pendingParam
+    } else if (index(code, ";")) {
+        delete pendingParam
+    }
+    if (match(code, constant)) {
         name = substr(code, RSTART, RLENGTH)
         sub(/^.*[[:space:]]k/, "k", name)
-        sub(/[[:space:]]*=$/, "", name)
+        sub(/[[:space:]]*[={]$/, "", name)
         if (!(name in declared)) declared[name] = where
     }
     # Copies given a value here: "name = ...word..." up to the end of the statement on this line.
@@ -413,6 +505,20 @@ FNR == 1 {
         name = substr(piece, RSTART, RLENGTH)
         value = substr(piece, RSTART + RLENGTH)
         sub(/[[:space:]]*=$/, "", name)
+        if (name ~ "^" words "$" || (name in copyDepth)) continue
+        if (value ~ "(^|[^A-Za-z0-9_])" words "([^A-Za-z0-9_]|$)" || value ~ "(^|[^A-Za-z0-9_])" accessor)
+            copyDepth[name] = depth
+    }
+    # Copies initialised in braces: "type name{...word...}".
+    rest = code
+    while (match(rest, /[A-Za-z0-9_>*&][[:space:]]+[A-Za-z_][A-Za-z0-9_]*[[:space:]]*\{[^{};]*/)) {
+        piece = substr(rest, RSTART, RLENGTH)
+        rest = substr(rest, RSTART + RLENGTH)
+        if (!match(piece, /[A-Za-z_][A-Za-z0-9_]*[[:space:]]*\{/)) continue
+        if (RSTART == 1) continue
+        name = substr(piece, RSTART, RLENGTH)
+        value = substr(piece, RSTART + RLENGTH)
+        sub(/[[:space:]]*\{$/, "", name)
         if (name ~ "^" words "$" || (name in copyDepth)) continue
         if (value ~ "(^|[^A-Za-z0-9_])" words "([^A-Za-z0-9_]|$)" || value ~ "(^|[^A-Za-z0-9_])" accessor)
             copyDepth[name] = depth
@@ -436,7 +542,7 @@ END {
         }
     }
     exit failed
-}' "${nameSources[@]}" || failed=1
+}' "${nameSources[@]}" "${nameSources[@]}" || failed=1
 fi
 [ "$failed" -eq 0 ] && echo "every engine number and settings bit is named where it is owned"
 exit $failed

@@ -111,6 +111,20 @@ std::u16string privateTempFolder() {
     return utf8ToUtf16(folder);
 }
 
+bool createPrivateFolder(const std::u16string& path) {
+    const std::string p = utf16ToUtf8(path);
+    if (p.empty()) return false;
+    struct stat st {};
+    if (lstat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && unlink(p.c_str()) != 0) return false;
+    if (mkdir(p.c_str(), 0700) == 0) {
+        if (chmod(p.c_str(), 0700) != 0) return false;
+    } else if (errno != EEXIST) {
+        return false;
+    }
+    // Whatever came to stand there between the removal and mkdir is refused, not followed.
+    return lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
+}
+
 bool createFolderPath(const std::u16string& path, unsigned mode) {
     const std::string p = utf16ToUtf8(path);
     if (p.empty()) return false;

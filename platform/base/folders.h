@@ -25,3 +25,7 @@ std::u16string documentsFolder();
 std::u16string privateTempFolder();
 /// Creates a folder and its missing parents with the given mode; true when it exists afterwards.
 bool createFolderPath(const std::u16string& path, unsigned mode);
+/// Creates the folder path (mode 0700 whatever the umask; its parent must exist) for this user alone, checked
+/// as privateTempFolder checks its own: a symbolic link or a file standing at the name is removed first, never
+/// followed. True only when lstat then finds a folder (not a link) owned by this user there.
+bool createPrivateFolder(const std::u16string& path);

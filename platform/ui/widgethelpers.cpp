@@ -44,7 +44,11 @@ WindowRect desktopRect() {
 }
 
 bool fitRectToDesktop(int& left, int& top, int& width, int& height) {
-    return fitRectToDesktop(desktopRect(), left, top, width, height);
+    const int oldLeft = left;
+    const int oldTop = top;
+    boundWindowPlace(left, top, width, height);
+    const bool moved = fitRectToDesktop(desktopRect(), left, top, width, height);
+    return moved || left != oldLeft || top != oldTop;
 }
 
 void keepFormOnScreen(QWidget* form) {

@@ -26,12 +26,13 @@ class StrStoreW;
 /// The desktop that covers all monitors.
 WindowRect desktopRect();
 
-/// fitRectToDesktop against desktopRect(): left and top change, width and height are used as given.
+/// boundWindowPlace, then fitRectToDesktop against desktopRect(): left and top move onto the desktop, width and
+/// height stay inside the window system's bounds. True when left or top changed.
 bool fitRectToDesktop(int& left, int& top, int& width, int& height);
 /// Moves a window back onto the desktop when needed; nothing for a null form.
 void keepFormOnScreen(QWidget* form);
-/// Sets a window's position and size, each from the argument or, for a null argument, from the window, fitted
-/// onto the desktop. Nothing for a null form.
+/// Sets a window's position and size, each from the argument or, for a null argument, from the window, bounded
+/// and fitted onto the desktop as fitRectToDesktop does. Nothing for a null form.
 void setFormBoundsOnScreen(QWidget* form, const int* left, const int* top, const int* width, const int* height);
 /// Shows a window without activating it.
 void showFormNoActivate(QWidget* form);

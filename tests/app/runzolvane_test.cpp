@@ -3,10 +3,12 @@
 // settings.
 #include "app/runzolvane.h"
 
+#include "app/editorsettings.h"
 #include "app/startupchecks.h"
 #include "core/char16.h"
 #include "document/fileinfoclass.h"
 #include "editor/editorfunctions.h"
+#include "editor/inserterclass.h"
 #include "editor/tfileencodingdlg.h"
 #include "editor/tkxtipform.h"
 #include "batch/batchwiztargetclass.h"
@@ -27,6 +29,7 @@
 #include "program/volatileclass.h"
 #include "support/filestorew.h"
 #include "support/kxregistryexw.h"
+#include "support/windowhelpers.h"
 #include "tests/testsupport/childprocess.h"
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/leaksuppressions.h"
@@ -43,6 +46,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRect>
 #include <QTest>
 #include <QWidget>
 
@@ -51,6 +55,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -577,6 +582,70 @@ TEST_F(ProgramRunTest, ADownloadedUpdateIsRecordedOnlyWhenNewerAndPresent) {
         // The installer is unsigned (no key is pinned either), so nothing is offered and start-up goes on.
         EXPECT_EQ(run(u"", [&] { recorded = prg->updateCheck->pendingUpdate != nullptr; }), kExitRun);
         EXPECT_EQ(recorded, c.recorded);
+    }
+}
+
+// Every number of the settings and every stored list's count at the edges of a 32-bit number: the program starts
+// with its window inside the window system's bounds, the start counter stays at the largest number, and each number
+// the exit writes back lies inside its range. The flag words are left alone: every bit pattern of them is a valid
+// set of options.
+TEST_F(ProgramRunTest, NumbersStoredAtTheEdgesOfTheirTypeReadAsNumbersInRange) {
+    std::vector<std::u16string> inserterPrefixes;
+    ASSERT_EQ(run(u"", [&] {
+                  for (inserterclass* inserter : *state().inserters)
+                      inserterPrefixes.push_back(inserter->registryKeyName.toU16String());
+              }),
+              kExitRun);
+    ASSERT_FALSE(inserterPrefixes.empty());
+    struct Stored {
+        const EditorSetting* setting;
+        std::u16string key;
+        std::u16string name;
+    };
+    std::vector<Stored> numbers;
+    for (const EditorSetting& setting : editorSettings()) {
+        if (!setting.isNumber()) continue;
+        const std::u16string key = std::u16string(kProductKey) + u"\\" + setting.key;
+        if (!(setting.options & EditorSetting::kPerInserter)) {
+            numbers.push_back({&setting, key, setting.name});
+            continue;
+        }
+        for (const std::u16string& prefix : inserterPrefixes) numbers.push_back({&setting, key, prefix + setting.name});
+    }
+    // The counts of the stored lists the start reads besides the table.
+    const std::u16string editor = std::u16string(kProductKey) + u"\\Editor";
+    const std::u16string counted[] = {editor + u"\\Reopen", editor + u"\\ReopenFolders",
+                                      editor + u"\\LastOpenFiles", editor + u"\\BatchWizard\\Reopen"};
+    for (const std::int32_t edge : {INT32_MIN, -1, 0, INT32_MAX}) {
+        SCOPED_TRACE(edge);
+        for (const Stored& n : numbers) putInteger(n.key.c_str(), n.name.c_str(), edge);
+        for (const std::u16string& list : counted) putInteger(list.c_str(), u"NumberOfStrings", edge);
+        QRect bounds;
+        std::int32_t runs = 0;
+        ASSERT_EQ(run(u"", [&] {
+                      bounds = ZOLQEForm->geometry();
+                      runs = state().programRuns;
+                  }),
+                  kExitRun);
+        EXPECT_GT(bounds.width(), 0);
+        EXPECT_GT(bounds.height(), 0);
+        EXPECT_LE(bounds.width(), kMaxWindowExtent);
+        EXPECT_LE(bounds.height(), kMaxWindowExtent);
+        EXPECT_GE(bounds.left(), -kMaxWindowExtent);
+        EXPECT_GE(bounds.top(), 0) << "the title bar stays on the desktop";
+        EXPECT_EQ(runs, edge == INT32_MAX ? INT32_MAX : 1) << "a count that cannot grow stays at the top";
+        KXRegistryExW registry(/*fallback=*/false);
+        for (const Stored& n : numbers) {
+            if (n.setting->options & EditorSetting::kReaderOnly) continue;
+            SCOPED_TRACE(utf16ToUtf8(n.name));
+            ASSERT_TRUE(registry.openKey(n.key.c_str(), /*canCreate=*/false));
+            std::int64_t written = 0;
+            const bool read = registry.readInt64(n.name.c_str(), written, 0);
+            registry.closeKey();
+            ASSERT_TRUE(read);
+            if (n.setting->type() == EditorSetting::Type::Int) written = static_cast<std::int32_t>(written);
+            EXPECT_TRUE(n.setting->inRange(written)) << written;
+        }
     }
 }
 

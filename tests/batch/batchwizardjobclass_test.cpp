@@ -395,4 +395,92 @@ TEST_F(BatchJob, DestroyedOnTheMainThreadClearingTheWindowSlot) {
     EXPECT_EQ(host.job.load(), nullptr);
 }
 
+// ---- the job's copy of the settings ----
+
+using SettingsChange = void (*)(BatchSettingsValues&);
+using ListChange = void (*)(BatchListValues&);
+
+// One change away from the default for each value of the settings and of the list options.
+const SettingsChange kSettingsChanges[] = {
+    [](BatchSettingsValues& v) { v.jobType = 7; },
+    [](BatchSettingsValues& v) { v.sortKey = 5; },
+    [](BatchSettingsValues& v) { v.reportsPerPage = 3; },
+    [](BatchSettingsValues& v) { v.optionFlags ^= 0x20u; },
+    [](BatchSettingsValues& v) { v.optionFlags2 ^= 0x4u; },
+    [](BatchSettingsValues& v) { v.stateFlags = 1; },
+    [](BatchSettingsValues& v) { v.maxHttpRequests = 4; },
+    [](BatchSettingsValues& v) { v.currentListFile.setString(u"/l/now.zbl"); },
+    [](BatchSettingsValues& v) { v.lastOpenListFile.setString(u"/l/last.zbl"); },
+    [](BatchSettingsValues& v) { v.lastOpenDirectory.setString(u"/l"); },
+    [](BatchSettingsValues& v) { v.lastAddFilesDirectory.setString(u"/f"); },
+    [](BatchSettingsValues& v) { v.lastAddDirectory.setString(u"/d"); },
+    [](BatchSettingsValues& v) { v.maxTargets = 12; },
+    [](BatchSettingsValues& v) { v.urlTimeout = 9; },
+    [](BatchSettingsValues& v) { v.preRequestWait = 250; },
+    [](BatchSettingsValues& v) { v.jobSubtype.setString(u"All messages"); },
+    [](BatchSettingsValues& v) { v.jobSubtypeIndex = 2; },
+    [](BatchSettingsValues& v) { v.maxTargetsLimit = 50; },
+    [](BatchSettingsValues& v) { v.reportNavSpread = 6; },
+    [](BatchSettingsValues& v) { v.reportSourceSpread = 40; },
+    [](BatchSettingsValues& v) { v.defaultReportFile.setString(u"/r/report.html"); },
+    [](BatchSettingsValues& v) { v.defaultCssFile.setString(u"/r/report.css"); },
+    [](BatchSettingsValues& v) { v.defaultFooterFile.setString(u"/r/footer.html"); },
+    [](BatchSettingsValues& v) { v.defaultCiStrings.setString(u"http://a.test/"); },
+    [](BatchSettingsValues& v) { v.followExtensions.setString(u"htm"); },
+    [](BatchSettingsValues& v) { v.noFollowExtensions.setString(u"zip"); },
+    [](BatchSettingsValues& v) { v.followMimeTypes.setString(u"text/html"); },
+    [](BatchSettingsValues& v) { v.workingDirectory.setString(u"/w"); },
+    [](BatchSettingsValues& v) { v.maxDownloadBytes = 4096; },
+    [](BatchSettingsValues& v) { v.defaultScripts.setString(u"a.js"); },
+    [](BatchSettingsValues& v) { v.lastReportFile.setString(u"/r/last.html"); },
+    [](BatchSettingsValues& v) { v.emptyText.setString(u"x"); },
+};
+const ListChange kListChanges[] = {
+    [](BatchListValues& v) { v.reportFile.setString(u"/r/list.html"); },
+    [](BatchListValues& v) { v.cssFile.setString(u"/r/list.css"); },
+    [](BatchListValues& v) { v.excludeStrings.setString(u"http://x.test/"); },
+    [](BatchListValues& v) { v.footerFile.setString(u"/r/list-footer.html"); },
+    [](BatchListValues& v) { v.ciStrings.setString(u"http://a.test/"); },
+    [](BatchListValues& v) { v.excludeLinkStrings.setString(u"http://l.test/"); },
+    [](BatchListValues& v) { v.checkOnlyLinkStrings.setString(u"http://c.test/"); },
+    [](BatchListValues& v) { v.processOnlyStrings.setString(u"http://p.test/"); },
+    [](BatchListValues& v) { v.functionsFiles.setString(u"f.zfn"); },
+    [](BatchListValues& v) { v.engineOptionsFiles.setString(u"e.veo"); },
+    [](BatchListValues& v) { v.reportScripts.setString(u"(default)"); },
+    [](BatchListValues& v) { v.listOptionFlags = 0x1FFFF; },
+};
+
+// A job's copy equals its source in every value. The comparison is the compiler's over all the values, so it
+// also takes in a value added later; every change of the tables is seen by it.
+TEST(BatchJobSettingsCopy, AJobsCopyEqualsItsSourceInEveryValue) {
+    batchwizclass live;
+    for (std::size_t i = 0; i < std::size(kSettingsChanges); ++i) {
+        SCOPED_TRACE(i);
+        BatchSettingsValues changed;
+        kSettingsChanges[i](changed);
+        EXPECT_FALSE(changed == BatchSettingsValues{});
+        kSettingsChanges[i](live);
+    }
+    auto list = std::make_unique<batchwizclass2>();
+    for (std::size_t i = 0; i < std::size(kListChanges); ++i) {
+        SCOPED_TRACE(i);
+        BatchListValues changed;
+        kListChanges[i](changed);
+        EXPECT_FALSE(changed == BatchListValues{});
+        kListChanges[i](*list);
+    }
+    setCurrentListOptions(std::move(list));
+
+    HeadlessJobHost host;
+    BatchWizardJobClass job(host, &live);  // made on the main thread: the copy is taken at once
+    setCurrentListOptions(nullptr);
+    ASSERT_NE(job.settings(), nullptr);
+    ASSERT_NE(job.listOptions(), nullptr);
+    EXPECT_TRUE(static_cast<const BatchSettingsValues&>(*job.settings()) == live);
+    EXPECT_FALSE(static_cast<const BatchSettingsValues&>(*job.settings()) == BatchSettingsValues{});
+    BatchListValues expected;
+    for (const ListChange change : kListChanges) change(expected);
+    EXPECT_TRUE(static_cast<const BatchListValues&>(*job.listOptions()) == expected);
+}
+
 }  // namespace

@@ -88,4 +88,34 @@ TEST_F(BrowserCopyFolders, LeftoversOfEndedRunsGoAndThoseOfRunningOnesStay) {
     fs::remove_all(running);
 }
 
+// What stands at the folder's name before the first copy: a link is removed rather than followed (the copies
+// would go into the folder it names), a file likewise; a folder of this process is taken as it is.
+TEST_F(BrowserCopyFolders, ALinkOrAFileAtTheFoldersNameIsReplacedByAFolder) {
+    const fs::path temp = utf16ToUtf8(state().tempFolder.view());
+    const fs::path name = temp / ("preview-" + std::to_string(::getpid()));
+    const fs::path elsewhere = fs::path(folder_) / "elsewhere";
+    fs::create_directories(elsewhere);
+    const struct {
+        const char* label;
+        void (*place)(const fs::path& name, const fs::path& elsewhere);
+    } cases[] = {
+        {"link to a folder", [](const fs::path& n, const fs::path& e) { fs::create_directory_symlink(e, n); }},
+        {"dangling link", [](const fs::path& n, const fs::path& e) { fs::create_symlink(e / "gone", n); }},
+        {"file", [](const fs::path& n, const fs::path&) { std::ofstream(n) << "not a folder"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(name);
+        c.place(name, elsewhere);
+        EXPECT_EQ(fs::path(utf16ToUtf8(browserCopyFolder())), name);
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(name)));
+        EXPECT_EQ(fs::symlink_status(name).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_FALSE(fs::exists(elsewhere / "gone"));
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+    }
+    std::ofstream(name / "kept.html") << "<p>a copy</p>";
+    EXPECT_EQ(fs::path(utf16ToUtf8(browserCopyFolder())), name);
+    EXPECT_TRUE(fs::exists(name / "kept.html")) << "the folder of this process stays as it is";
+}
+
 }  // namespace

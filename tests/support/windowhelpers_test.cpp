@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -41,6 +42,11 @@ TEST(WindowHelpers, FitRectToDesktop) {
         {100, 1080 - 50, 300, 200, 100, 880, true},     // at bottom - 50: ends at the bottom
         {100, 2000, 300, 1400, 100, 0, true},           // taller than the desktop: the top edge stays on it
         {3000, 100, 2500, 200, -580, 100, true},        // wider than the desktop is not shrunk
+        // Places from settings at the ends of the number range: bounded first, so nothing overflows.
+        {100, 2000, 300, INT_MIN, 100, 1080, true},     // a negative height counts as none
+        {3000, 100, INT_MIN, 200, 1920, 100, true},
+        {INT_MAX, INT_MAX, INT_MAX, INT_MAX, 1920 - kMaxWindowExtent, 0, true},
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0, true},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -97,6 +103,14 @@ TEST(WindowHelpers, PlacementRestore) {
     EXPECT_EQ(plan.normal.top, 120);
     EXPECT_EQ(plan.normal.right, 1350);
     EXPECT_EQ(plan.normal.bottom, 1020);
+
+    // Stored numbers at the ends of their range are bounded before they are scaled.
+    ASSERT_TRUE(planPlacementRestore(intList({INT_MIN, INT_MIN, INT_MAX, INT_MAX, 1, 1}), 144, plan));
+    EXPECT_TRUE(plan.setBounds);
+    EXPECT_EQ(plan.left, -kMaxWindowExtent);
+    EXPECT_EQ(plan.width, kMaxWindowExtent);
+    EXPECT_EQ(plan.normal.left, -kMaxWindowExtent * 144);
+    EXPECT_EQ(plan.normal.right, 0);
 
     // A size that is not positive sets no bounds; a saved dpi of -1 does not scale (nor divide by zero).
     ASSERT_TRUE(planPlacementRestore(intList({100, 80, 0, 600, 1, -1}), 144, plan));
