@@ -68,8 +68,11 @@ std::u16string temporaryFolder() {
     return privateTempFolder();
 }
 
-/// The editor configuration's save format: 1 CR LF, 2 LF, 3 CR, anything else CR LF.
-std::int32_t saveFileFormat() { return prg && prg->editorConfig ? prg->editorConfig->SaveFileFormat : 1; }
+/// The editor configuration's save format: 1 CR LF, 2 LF, 3 CR, anything else CR LF; without a configuration
+/// the default a new one has.
+std::int32_t saveFileFormat() {
+    return prg && prg->editorConfig ? prg->editorConfig->SaveFileFormat : prgconfigclass::kDefaultSaveFileFormat;
+}
 
 /// The line break the editor configuration writes on save.
 const char16_t* saveLineBreak() {
