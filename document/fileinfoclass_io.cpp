@@ -620,6 +620,8 @@ int saveDocument(fileinfoclass* document, const StrStoreW* path, std::int32_t co
         document->lastError.append(error.message().c_str());
         return -1;
     }
+    // The file is whole on disk: a copy that an earlier save of it left when cut short is of no more use.
+    removeStaleSaveCopies(utf8Path(*path));
     // Marked saved only once the file is whole on disk: a failed save leaves the document modified.
     document->setSaved(true);
     document->setWebBrowserSource(false);
