@@ -160,7 +160,8 @@ TEST(DocumentLoad, TheCodePageComesFromTheRequestTheHintOrTheFile) {
 }
 
 TEST_F(DocumentIo, AUtf8FileWithoutAMarkOpensAsUtf8AndSavesBackByteForByte) {
-    // CR LF: the break the editor configuration writes on save.
+    // CR LF: the break the editor configuration is set to write on save.
+    prg->editorConfig->SaveFileFormat = 1;
     const std::string bytes = "<p>Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80</p>\r\n<p>\xE2\x82\xAC</p>\r\n";
     FileDocument page(folder_, "page.html", bytes);
     fileinfoclass& document = page.document;
@@ -183,7 +184,8 @@ TEST_F(DocumentIo, AUtf8FileWithoutAMarkOpensAsUtf8AndSavesBackByteForByte) {
 TEST_F(DocumentIo, AnUnchangedFileSavesBackWithTheMarkItHadOrWithout) {
     // A mark before "<?php" or "#!" breaks the file, and one dropped changes it: a save after opening and after
     // each reload (a detected page is asked for by the second) writes the bytes that were read.
-    // CR LF: the break the editor configuration writes on save.
+    // CR LF: the break the editor configuration is set to write on save.
+    prg->editorConfig->SaveFileFormat = 1;
     struct Case {
         const char* label;
         std::string bytes;
@@ -387,7 +389,8 @@ TEST(DocumentEncoding, EncodingNames) {
 // ---- saving -------------------------------------------------------------------------------------------------------
 
 TEST_F(DocumentIo, BytesThatCouldNotBeReadAreToldAndASaveAsksBeforeReplacingThem) {
-    // CR LF: the break the editor configuration writes on save.
+    // CR LF: the break the editor configuration is set to write on save.
+    prg->editorConfig->SaveFileFormat = 1;
     const std::string bytes = "\xEF\xBB\xBF<p>caf\xE9</p>\r\n";
     FileDocument page(folder_, "page.htm", bytes);
     fileinfoclass& document = page.document;

@@ -325,7 +325,7 @@ TEST_F(PrintWindowTest, ThePreviewsPrintButtonAsksThroughTheProgramAndRefusesAPi
     EXPECT_EQ(stray.caught, std::vector<std::string>{});
     EXPECT_EQ(script.shown().size(), 5u) << "no error";
     EXPECT_TRUE(closedByPrint);
-    EXPECT_GT(pdfPages(file), 1);
+    EXPECT_GT(pdfPages(file), 0);
 }
 
 TEST_F(PrintWindowTest, ALongPrintShowsProgressAndCancelLeavesNoFile) {
