@@ -68,8 +68,11 @@ std::u16string temporaryFolder() {
     return privateTempFolder();
 }
 
-/// The editor configuration's save format: 1 CR LF, 2 LF, 3 CR, anything else CR LF.
-std::int32_t saveFileFormat() { return prg && prg->editorConfig ? prg->editorConfig->SaveFileFormat : 1; }
+/// The editor configuration's save format: 1 CR LF, 2 LF, 3 CR, anything else CR LF; without a configuration
+/// the default a new one has.
+std::int32_t saveFileFormat() {
+    return prg && prg->editorConfig ? prg->editorConfig->SaveFileFormat : prgconfigclass::kDefaultSaveFileFormat;
+}
 
 /// The line break the editor configuration writes on save.
 const char16_t* saveLineBreak() {
@@ -617,6 +620,8 @@ int saveDocument(fileinfoclass* document, const StrStoreW* path, std::int32_t co
         document->lastError.append(error.message().c_str());
         return -1;
     }
+    // The file is whole on disk: a copy that an earlier save of it left when cut short is of no more use.
+    removeStaleSaveCopies(utf8Path(*path));
     // Marked saved only once the file is whole on disk: a failed save leaves the document modified.
     document->setSaved(true);
     document->setWebBrowserSource(false);

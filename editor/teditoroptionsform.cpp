@@ -269,7 +269,7 @@ void TEditorOptionsForm::buildPages() {
     QVBoxLayout* fileOptions = layoutOf(EditorOptionsPage::FileOptions);
     boxesOf(fileOptions, EditorOptionsPage::FileOptions);
     ui->SaveFileFormatRadioGroup =
-        radioGroup(fileOptions, "SaveFileFormatRadioGroup", u"Save File Format (default: DOS/Windows)",
+        radioGroup(fileOptions, "SaveFileFormatRadioGroup", u"Save File Format (default: UNIX)",
                    {u"&DOS/Windows (CR/LF)", u"&Macintosh (CR)", u"UNI&X (LF)"});
     ui->DocumentChangesRadioGroup = radioGroup(
         fileOptions, "DocumentChangesRadioGroup", u"If the Document Being Edited Changes on Disk (default: Prompt)",

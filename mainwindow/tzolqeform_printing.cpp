@@ -158,6 +158,17 @@ void TZOLQEForm::FilePrintPreviewClick() {
                 QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
             }
         });
+        // Its Print button prints through the program's print dialog and task, which check the output file before
+        // anything opens it; a print closes the preview, a declined dialog leaves it open.
+        replacePreviewPrint(dialog, [&task, &failure, &dialog] {
+            if (failure) return;
+            try {
+                if (task.printDialog(&dialog)) dialog.accept();
+            } catch (...) {
+                failure = std::current_exception();
+                QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
+            }
+        });
         interfaceclass* settings = prg->interfaceSettings;
         if (settings) restoreFormPlacement(settings->PrintPreviewFormPosition, &dialog);
         PrintPreviewDialog = &dialog;

@@ -52,7 +52,10 @@ public:
     static constexpr std::uint32_t kPrintHiddenText = 0x2;  ///< folded lines are printed too
     static constexpr std::uint32_t kPrintSpecialChars = 0x10000;
     std::int32_t RightMargin = 80;       ///< columns
-    std::int32_t SaveFileFormat = 1;     ///< line breaks on save: 1 CRLF, 2 LF, 3 CR
+    /// SaveFileFormat of a new configuration: LF, the line break of this platform's own files (a stored value
+    /// stays as it is).
+    static constexpr std::int32_t kDefaultSaveFileFormat = 2;
+    std::int32_t SaveFileFormat = kDefaultSaveFileFormat;  ///< line breaks on save: 1 CRLF, 2 LF, 3 CR
     std::int32_t DocChangeAction = 1;    ///< document changed on disk: 1 ask, 2 reload, 3 keep the editor's text
     std::int32_t EditorFocusTime = 500;  ///< milliseconds
     StrStoreW DefaultFileExtension;

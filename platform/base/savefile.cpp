@@ -4,12 +4,16 @@
 #include "core/char16.h"
 #include "platform/base/folders.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -18,6 +22,9 @@
 namespace {
 
 constexpr char kTemporaryPrefix[] = "~zol_";
+// Between the target's name and the random part of a temporary copy's name.
+constexpr char kCopySeparator = '~';
+constexpr std::size_t kRandomLength = 6;
 constexpr int kNameTries = 100;
 // The stream's buffer: large writes of many short lines then reach the kernel in few calls.
 constexpr std::size_t kStreamBuffer = 64 * 1024;
@@ -35,24 +42,58 @@ std::string randomSuffix() {
     static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device device;
     std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kChars) - 2);
-    std::string suffix(6, 'x');
+    std::string suffix(kRandomLength, 'x');
     for (char& c : suffix) c = kChars[pick(device)];
     return suffix;
 }
 
-// Creates a new file "~zol_" + six random characters in folder with mode (less the umask). Returns 0 with fd
-// and name set, or the errno value.
-int createUniqueFile(const std::string& folder, mode_t mode, UniqueFd& fd, std::string& name) {
+bool isAsciiLetterOrDigit(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// What a temporary copy of target is named after: "~zol_" + target's file name + "~", or empty when a name
+// that long with the random part would not fit in a file name.
+std::string copyNameStart(const std::string& target) {
+    const auto slash = target.rfind('/');
+    const std::string_view file = slash == std::string::npos ? std::string_view(target)
+                                                             : std::string_view(target).substr(slash + 1);
+    std::string start = std::string(kTemporaryPrefix).append(file) + kCopySeparator;
+    if (file.empty() || start.size() + kRandomLength > NAME_MAX) return {};
+    return start;
+}
+
+// Creates a new file in folder with mode (less the umask): nameStart + six random characters, or "~zol_" + six
+// random characters for an empty nameStart or where the folder's file system takes no name that long. Returns
+// 0 with fd and name set, or the errno value.
+int createUniqueFile(const std::string& folder, std::string nameStart, mode_t mode, UniqueFd& fd,
+                     std::string& name) {
+    if (nameStart.empty()) nameStart = kTemporaryPrefix;
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
-        std::string candidate = folder + "/" + kTemporaryPrefix + randomSuffix();
+        std::string candidate = folder + "/" + nameStart + randomSuffix();
         fd.reset(::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
         if (fd.valid()) {
             name = std::move(candidate);
             return 0;
         }
+        if (errno == ENAMETOOLONG && nameStart != kTemporaryPrefix) {
+            nameStart = kTemporaryPrefix;
+            continue;
+        }
         if (errno != EEXIST) return errno;
     }
     return EEXIST;
+}
+
+// The target a replacing save of path writes: path, or the file a symbolic link there names.
+std::string replacedTarget(const std::string& path) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+    std::string target = path;
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        target = resolved;
+        std::free(resolved);
+    }
+    return target;
 }
 
 // The folder refuses new files while a file in it may still be writable.
@@ -159,16 +200,10 @@ int SaveFile::open(const std::string& path, bool append, unsigned options) {
 }
 
 int SaveFile::openReplace(const std::string& path) {
-    target_ = path;
     struct stat link {};
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (!followLinks_) return ELOOP;
-        // Replace the file the link names and keep the link; a dangling link is replaced itself.
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            target_ = resolved;
-            std::free(resolved);
-        }
-    }
+    if (!followLinks_ && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return ELOOP;
+    // Replace the file a link names and keep the link; a dangling link is replaced itself.
+    target_ = replacedTarget(path);
     const std::string folder = folderOf(target_);
     UniqueFd fd;
     struct stat existing {};
@@ -176,7 +211,7 @@ int SaveFile::openReplace(const std::string& path) {
         if (errno != ENOENT) return errno;
         // A new file: its copy gets the mode the file will have, 0666 less the umask; there is no narrower
         // mode to keep.
-        const int error = createUniqueFile(folder, 0666, fd, temporary_);
+        const int error = createUniqueFile(folder, copyNameStart(target_), 0666, fd, temporary_);
         if (error != 0) return error;
         mode_ = Mode::Replace;
         return attachStream(fd.release(), "wb");
@@ -186,7 +221,7 @@ int SaveFile::openReplace(const std::string& path) {
     if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) return errno;
     if (existing.st_nlink > 1) return openOverwrite();
 
-    const int error = createUniqueFile(folder, 0600, fd, temporary_);
+    const int error = createUniqueFile(folder, copyNameStart(target_), 0600, fd, temporary_);
     if (folderRefuses(error)) return openOverwrite();
     if (error != 0) return error;
     mode_ = Mode::Replace;
@@ -209,10 +244,12 @@ int SaveFile::openOverwrite() {
     int error = requireRegularFile(fd.get(), existing);
     if (error != 0) return error;
 
-    error = createUniqueFile(folderOf(target_), 0600, safety_, temporary_);
+    // A safety copy is not named after the target: it may be the one whole copy of the old bytes, and a later
+    // save of the target removes only the copies named after it.
+    error = createUniqueFile(folderOf(target_), {}, 0600, safety_, temporary_);
     if (folderRefuses(error)) {
         const std::string privateFolder = utf16ToUtf8(privateTempFolder());
-        if (!privateFolder.empty()) error = createUniqueFile(privateFolder, 0600, safety_, temporary_);
+        if (!privateFolder.empty()) error = createUniqueFile(privateFolder, {}, 0600, safety_, temporary_);
     }
     if (error != 0) return error;
     // From here a failure removes the safety copy; the target is written back only once the copy is whole.
@@ -338,6 +375,29 @@ void SaveFile::discard() noexcept {
     temporary_.clear();
     created_ = false;
     mode_ = Mode::Closed;
+}
+
+int removeStaleSaveCopies(const std::string& path) {
+    const std::string target = replacedTarget(path);
+    const std::string start = copyNameStart(target);
+    if (start.empty()) return 0;
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(folderOf(target).c_str()), &::closedir);
+    if (!folder) return 0;
+    const int folderFd = ::dirfd(folder.get());
+    const uid_t user = ::geteuid();
+    int removed = 0;
+    while (const dirent* entry = ::readdir(folder.get())) {
+        const std::string_view name = entry->d_name;
+        if (name.size() != start.size() + kRandomLength || !name.starts_with(start)) continue;
+        const std::string_view random = name.substr(start.size());
+        if (!std::all_of(random.begin(), random.end(), isAsciiLetterOrDigit)) continue;
+        // The entry itself, never what a link there names; unlinkat without AT_REMOVEDIR removes no folder.
+        struct stat info {};
+        if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(info.st_mode) || info.st_uid != user) continue;
+        if (::unlinkat(folderFd, entry->d_name, 0) == 0) ++removed;
+    }
+    return removed;
 }
 
 int createFileOnce(const std::string& path, std::string_view bytes) {

@@ -1,7 +1,9 @@
 // savefile.h - a file opened for saving, so that a save that fails part-way never damages what was there.
 //
-// Replacing a file writes a temporary copy "~zol_" + six random characters in the target's own folder (the
-// same file system, so the final rename is atomic) and renames it over the target on commit. The copy is
+// Replacing a file writes a temporary copy "~zol_" + the target's file name + "~" + six random letters and
+// digits ("~zol_" + six random characters where that name would be too long) in the target's own folder (the
+// same file system, so the final rename is atomic) and renames it over the target on commit. A save cut short
+// (the process killed before the rename) leaves the copy; removeStaleSaveCopies removes it later. The copy is
 // created with mode 0600, so no one else can open it, and gets the target's owner, group and permission bits
 // before anything is written to it; the copy for a new file gets the mode any new file gets. A symbolic link
 // is followed, so the file it names is replaced and the link stays.
@@ -9,10 +11,10 @@
 // Where a rename would change the file others see, the target is overwritten in place instead: when the
 // copy cannot take the target's owner or group (only root gives a file away, and a group must be one's
 // own), when the target has other hard links (they would keep the old text), and when the folder refuses the
-// copy while the file itself is writable. A safety copy of the old bytes is made first (mode 0600, beside
-// the target, or in the private temporary folder when the folder refuses it), and a save that fails or is
-// discarded writes the old bytes back. The safety copy is removed once the save is committed or undone; it
-// stays only when writing the old bytes back failed too, as the one whole copy of them.
+// copy while the file itself is writable. A safety copy of the old bytes is made first ("~zol_" + six random
+// characters, mode 0600, beside the target, or in the private temporary folder when the folder refuses it), and
+// a save that fails or is discarded writes the old bytes back. The safety copy is removed once the save is
+// committed or undone; it stays only when writing the old bytes back failed too, as the one whole copy of them.
 //
 // Appending writes to the target itself and, unless committed, cuts it back to its old size (a file the open
 // created is removed again). Only regular files are saved to: a pipe, a device or a socket is refused
@@ -90,6 +92,13 @@ private:
     int closeStream() noexcept;
     int restoreOldBytes() noexcept;
 };
+
+/// Removes the temporary copies that replacing saves of path (UTF-8) cut short left beside their target: in the
+/// folder of the file path names (a symbolic link at path followed, as open follows it), every regular file of
+/// the current user named exactly "~zol_" + that file's name + "~" + six letters or digits. Symbolic links,
+/// folders, other users' files, safety copies and every other name stay. Call it once a save of path has
+/// committed. Returns how many copies went; a folder that cannot be read gives 0.
+int removeStaleSaveCopies(const std::string& path);
 
 /// Writes bytes to a new file at path, never over one that exists: a private copy (mode 0600) in the same folder
 /// is written, synced and then linked to the name, so no reader sees it half-written. Returns 0 when a file is at

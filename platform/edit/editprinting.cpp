@@ -9,14 +9,18 @@
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFile>
-
 #include <QFont>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QPageSetupDialog>
+#include <QPaintEngine>
 #include <QPainter>
-#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinterInfo>
 #include <QProgressDialog>
 #include <Qsci/qsciscintilla.h>
@@ -150,6 +154,42 @@ std::u16string composePageFooter(std::u16string_view footerTemplate, int page, i
 
 void checkPrintOutputFile(std::u16string_view path) {
     if (std::u16string refused = printOutputRefusal(path); !refused.empty()) throw EPrintOutputError(std::move(refused));
+}
+
+// ---- EditPrintDialog ----
+
+EditPrintDialog::EditPrintDialog(QPrinter* printer, QWidget* owner) : QPrintDialog(printer, owner) {
+    // The button box tells which button was pressed before it tells "accepted", which starts Qt's own check.
+    if (auto* buttons = findChild<QDialogButtonBox*>())
+        connect(buttons, &QDialogButtonBox::clicked, this, [this, buttons](QAbstractButton* button) {
+            if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) checkOutputFile();
+        });
+}
+
+void EditPrintDialog::checkOutputFile() {
+    refusal_.clear();
+    // Qt's file field, enabled while the dialog prints to a file; Qt checks the file only while it is enabled.
+    auto* field = findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (!field || !field->isEnabled()) return;
+    refusal_ = printOutputRefusal(fromQString(field->text()));
+    if (refusal_.empty()) return;
+    field->setEnabled(false);
+    done(QDialog::Rejected);
+}
+
+void EditPrintDialog::accept() {
+    // After a refusal Qt's check still ends here: the dialog is closed already, and the printer keeps its name.
+    if (!refusal_.empty()) return;
+    QPrintDialog::accept();
+}
+
+bool replacePreviewPrint(QPrintPreviewDialog& preview, std::function<void()> print) {
+    for (QAction* action : preview.findChildren<QAction*>()) {
+        if (!QObject::disconnect(action, SIGNAL(triggered(bool)), &preview, SLOT(_q_print()))) continue;
+        QObject::connect(action, &QAction::triggered, &preview, [print = std::move(print)] { print(); });
+        return true;
+    }
+    return false;
 }
 
 EditPrinter::DestinationCheck EditPrinter::setDestinationCheck(DestinationCheck check) {
@@ -400,11 +440,11 @@ std::string EditPrintTask::preparedText() const {
 
 bool EditPrintTask::printDialog(QWidget* owner) {
     cancelled_ = false;
-    QPrintDialog dialog(&printer_, owner);
-    if (ModalReplyLayer::exec(dialog, ModalKind::PrintDialog) != QDialog::Accepted) return false;
-    // Before the painter opens the file the dialog named: opening a pipe would wait for its reader, and a folder
-    // or a read-only file would only fail deep inside the print engine. (A preview writes no file.)
-    checkPrintOutputFile(fromQString(printer_.outputFileName()));
+    EditPrintDialog dialog(&printer_, owner);
+    if (ModalReplyLayer::exec(dialog, ModalKind::PrintDialog) != QDialog::Accepted) {
+        if (!dialog.refusal().empty()) throw EPrintOutputError(dialog.refusal());
+        return false;
+    }
     PrintProgressWindow progress(owner, QStringLiteral("Printing"));
     return print(printer_, [&progress](int percent) { return progress.update(percent); });
 }
@@ -412,6 +452,11 @@ bool EditPrintTask::printDialog(QWidget* owner) {
 bool EditPrintTask::print(QPrinter& device, const Progress& progress) {
     cancelled_ = false;
     if (!copy_) throw Exception(u"EditPrintTask::print(): no pages prepared");
+    // Before the painter opens the output file, whoever named it (a dialog, a stored setting): opening a pipe
+    // would wait for its reader, and a folder or a read-only file would only fail deep inside the print engine.
+    // A preview's device records its pages as pictures and opens no file.
+    const QPaintEngine* engine = device.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Picture) checkPrintOutputFile(fromQString(device.outputFileName()));
     QPainter painter;
     if (!painter.begin(&device)) throw Exception(u"EditPrintTask::print(): the printer cannot be painted on");
     bool done = findPageBreaks(painter, device, progress);

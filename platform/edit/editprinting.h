@@ -21,11 +21,13 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QString>
 #include <Qsci/qsciprinter.h>
 
 class EditView;
 class QPainter;
+class QPrintPreviewDialog;
 class QProgressDialog;
 class QWidget;
 class QsciScintilla;
@@ -47,6 +49,26 @@ public:
 /// file without write permission (its mode bits, whoever runs the program), or a new file in a folder that cannot
 /// be written. Never opens the file, so a pipe cannot block it. Nothing for an empty path.
 void checkPrintOutputFile(std::u16string_view path);
+
+/// The print dialog: Qt's, with the output file it names checked (printOutputRefusal, never opened) when the
+/// user confirms, before Qt's own check runs, which opens the file and so waits for ever on a pipe without a
+/// reader. A name refused closes the dialog as declined, refusal() saying why, and the printer keeps its
+/// settings.
+class EditPrintDialog : public QPrintDialog {
+public:
+    EditPrintDialog(QPrinter* printer, QWidget* owner);
+    /// The whole message why the output file named was refused, else empty.
+    const std::u16string& refusal() const noexcept { return refusal_; }
+    void accept() override;
+
+private:
+    std::u16string refusal_;
+    void checkOutputFile();
+};
+
+/// Gives the Print button of preview to print in place of Qt's handler, which shows a print dialog of its own
+/// outside the modal-reply layer whose check opens the output file. False when the button is not found.
+bool replacePreviewPrint(QPrintPreviewDialog& preview, std::function<void()> print);
 
 /// The printer: a device with its page set-up, the job's title and the footer drawn on every page. Its settings
 /// (units, margins, footer, printer name, page size, orientation) read and write as a text of our own.
@@ -145,17 +167,19 @@ public:
     /// The text of the print copy (for tests), UTF-8.
     std::string preparedText() const;
 
-    /// The print dialog over owner (through the modal-reply layer); prints on the printer when confirmed, with a
-    /// progress window over owner that can cancel it (PrintProgressWindow). True when it printed; false when
-    /// the dialog was declined or the print cancelled (cancelled() tells which). Raises EPrintOutputError when the
-    /// output file chosen cannot be written (checkPrintOutputFile, before anything is opened), and what print
-    /// raises.
+    /// The print dialog (EditPrintDialog) over owner (through the modal-reply layer); prints on the printer when
+    /// confirmed, with a progress window over owner that can cancel it (PrintProgressWindow). True when it
+    /// printed; false when the dialog was declined or the print cancelled (cancelled() tells which). Raises
+    /// EPrintOutputError when the output file chosen cannot be written (refused by the dialog, or by print before
+    /// anything is opened), and what print raises.
     bool printDialog(QWidget* owner);
     /// Prints the prepared pages on device (the printer, or the preview's): the page breaks first, then the pages
     /// in the device's page range, as many copies as it asks for and cannot make itself. progress, when set, is
     /// asked at every page of both passes, so a cancel stops the print within a page; a cancelled print is aborted
-    /// and its output file removed. True when printed, false when cancelled. Raises Exception when nothing is
-    /// prepared, when the device cannot be painted on, or when the margins leave no room for a line.
+    /// and its output file removed. True when printed, false when cancelled. Raises EPrintOutputError, before
+    /// anything is opened, when the device would write an output file that cannot be written
+    /// (checkPrintOutputFile; a preview writes none), and Exception when nothing is prepared, when the device
+    /// cannot be painted on, or when the margins leave no room for a line.
     bool print(QPrinter& device, const Progress& progress = {});
     /// Whether the last print was cancelled.
     bool cancelled() const noexcept { return cancelled_; }

@@ -153,7 +153,7 @@ TEST_F(EditorSettingsTest, NumbersOutsideTheirDialogsRangeReadAsTheDefault) {
         {u"Editor\\Interface", u"OpenFileSizeLimit",
          [](prgclass&) -> std::int64_t { return costLimits().OpenFileSizeLimit; }, 256, 1, 2047},
         {u"Editor\\Options", u"SaveFileFormat",
-         [](prgclass& p) -> std::int64_t { return p.editorConfig->SaveFileFormat; }, 1, 1, 3},
+         [](prgclass& p) -> std::int64_t { return p.editorConfig->SaveFileFormat; }, 2, 1, 3},
         {u"Editor\\Options", u"DocChangeAction",
          [](prgclass& p) -> std::int64_t { return p.editorConfig->DocChangeAction; }, 1, 1, 3},
         {u"Editor\\BatchWizard", u"URLDownloadTimeout",

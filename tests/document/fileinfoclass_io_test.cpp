@@ -9,6 +9,7 @@
 #include "mainwindow/tzolqeform.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/base/folders.h"
+#include "platform/base/savefile.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/messagebox.h"
@@ -25,6 +26,7 @@
 
 #include <QFileDialog>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,6 +35,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::string_literals;
 
@@ -157,7 +160,8 @@ TEST(DocumentLoad, TheCodePageComesFromTheRequestTheHintOrTheFile) {
 }
 
 TEST_F(DocumentIo, AUtf8FileWithoutAMarkOpensAsUtf8AndSavesBackByteForByte) {
-    // CR LF: the break the editor configuration writes on save.
+    // CR LF: the break the editor configuration is set to write on save.
+    prg->editorConfig->SaveFileFormat = 1;
     const std::string bytes = "<p>Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80</p>\r\n<p>\xE2\x82\xAC</p>\r\n";
     FileDocument page(folder_, "page.html", bytes);
     fileinfoclass& document = page.document;
@@ -180,7 +184,8 @@ TEST_F(DocumentIo, AUtf8FileWithoutAMarkOpensAsUtf8AndSavesBackByteForByte) {
 TEST_F(DocumentIo, AnUnchangedFileSavesBackWithTheMarkItHadOrWithout) {
     // A mark before "<?php" or "#!" breaks the file, and one dropped changes it: a save after opening and after
     // each reload (a detected page is asked for by the second) writes the bytes that were read.
-    // CR LF: the break the editor configuration writes on save.
+    // CR LF: the break the editor configuration is set to write on save.
+    prg->editorConfig->SaveFileFormat = 1;
     struct Case {
         const char* label;
         std::string bytes;
@@ -384,7 +389,8 @@ TEST(DocumentEncoding, EncodingNames) {
 // ---- saving -------------------------------------------------------------------------------------------------------
 
 TEST_F(DocumentIo, BytesThatCouldNotBeReadAreToldAndASaveAsksBeforeReplacingThem) {
-    // CR LF: the break the editor configuration writes on save.
+    // CR LF: the break the editor configuration is set to write on save.
+    prg->editorConfig->SaveFileFormat = 1;
     const std::string bytes = "\xEF\xBB\xBF<p>caf\xE9</p>\r\n";
     FileDocument page(folder_, "page.htm", bytes);
     fileinfoclass& document = page.document;
@@ -535,6 +541,42 @@ TEST_F(DocumentIo, AFailedSaveLeavesTheDocumentModifiedAndTheFileWhole) {
     EXPECT_EQ(saveDocument(&document, &empty, 65001, false, 0), -3);
     EXPECT_EQ(saveDocument(&document, nullptr, 65001, false, kSaveDocumentCopy), -3);
     EXPECT_EQ(saveDocument(nullptr, &missing, 65001, false, 0), -2);
+}
+
+TEST_F(DocumentIo, ASaveRemovesWhatACutShortSaveOfTheSameDocumentLeft) {
+    FileDocument page(folder_, "page.htm", "<p>old</p>\n");
+    FileDocument other(folder_, "other.htm", "<p>other</p>\n");
+    // A save of each killed before its rename: each leaves a full copy of the unsaved text beside its file.
+    for (const fs::path& file : {page.file, other.file}) {
+        const ChildResult cut = runInChild([&] {
+            auto* save = new SaveFile;  // never discarded: the process ends as a kill would end it
+            if (save->open(file.string(), /*append=*/false) != 0) return 1;
+            std::fputs("unsaved", save->stream());
+            std::fflush(save->stream());
+            ::_exit(0);
+        });
+        ASSERT_EQ(cut.exitCode, 0) << cut;
+    }
+    writeBytes(folder_.file("~zol_page.htm.bak"), "user's");
+    const auto copiesOf = [&](const std::string& name) {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder_.path())) {
+            const std::string entryName = entry.path().filename().string();
+            if (entryName.starts_with("~zol_" + name + "~")) found.push_back(entryName);
+        }
+        return found;
+    };
+    ASSERT_EQ(copiesOf("page.htm").size(), 1u) << "the copy is named after its document";
+    ASSERT_EQ(copiesOf("other.htm").size(), 1u);
+    const std::vector<std::string> otherCopy = copiesOf("other.htm");
+
+    page.document.editDocument->setText(u"<p>new</p>\n");
+    ASSERT_EQ(saveDocument(&page.document, &page.document.path, 65001, false, 0), 0);
+    EXPECT_EQ(readBytes(page.file), "<p>new</p>\n");
+    EXPECT_TRUE(copiesOf("page.htm").empty());
+    EXPECT_EQ(copiesOf("other.htm"), otherCopy) << "another document's copy waits for that document's save";
+    EXPECT_EQ(readBytes(folder_.file("~zol_page.htm.bak")), "user's");
+    EXPECT_EQ(readBytes(other.file), "<p>other</p>\n");
 }
 
 TEST_F(DocumentIo, SaveTakesTheSaveEncodingAsTheCurrentOne) {

@@ -292,6 +292,18 @@ TEST_F(EditorOptionsDialog, OkCopiesTheWordsTextsAndRadioGroupsAndForgetsPasswor
     EXPECT_EQ(prg->editorConfig->SaveFileFormat, 3);
 }
 
+TEST_F(EditorOptionsDialog, ANewConfigurationSavesWithLfAndTheCaptionNamesThatDefault) {
+    run(false, [](TEditorOptionsForm& f) {
+        auto* format = f.findChild<QGroupBox*>(QStringLiteral("SaveFileFormatRadioGroup"));
+        ASSERT_TRUE(format);
+        EXPECT_EQ(format->title(), QStringLiteral("Save File Format (default: UNIX)"));
+        const auto items = format->findChildren<QRadioButton*>();
+        ASSERT_EQ(items.size(), 3);
+        EXPECT_EQ(items[2]->text(), QStringLiteral("UNI&X (LF)"));
+        EXPECT_TRUE(items[2]->isChecked());
+    });
+}
+
 TEST_F(EditorOptionsDialog, PageRequestsOpenTheirPageOnceAndTheBandShowsThePath) {
     form().FormShow();
     EXPECT_EQ(form().bandText(), u"Please select an options page");

@@ -17,7 +17,9 @@
 #include "support/kxregistryexw.h"
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/tempfolder.h"
+#include "tests/testsupport/unreadpipe.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -274,6 +276,56 @@ TEST_F(PrintWindowTest, PrintingToAPipeAFolderOrAReadOnlyFileEndsAtOnceWithOneCl
         EXPECT_TRUE(local.shown()[1].footer.empty());
         EXPECT_EQ(form().ModalDepth, 0);
     }
+}
+
+TEST_F(PrintWindowTest, ThePreviewsPrintButtonAsksThroughTheProgramAndRefusesAPipeAtOnce) {
+    openLines(40);
+    UnreadPipe pipe(out.path() / "pipe.pdf");
+    ASSERT_TRUE(pipe.ok());
+    pdfPrinter(pipe.path);  // the file the printer names from before
+    StrayDialogCatcher stray;  // a print dialog of Qt's own, outside the modal-reply layer
+    bool closedByPrint = false;
+    const auto pressPrint = [&](QDialog& dialog) {
+        for (QAction* action : dialog.findChildren<QAction*>())
+            if (action->text() == QStringLiteral("Print")) {
+                action->trigger();
+                closedByPrint = dialog.result() == QDialog::Accepted;
+                return;
+            }
+        ADD_FAILURE() << "the preview has no Print button";
+    };
+    ModalReply preview;
+    preview.fill = pressPrint;
+    script.reply(preview);
+    script.reply(QDialog::Accepted);  // the print dialog, confirmed as it stands
+    script.reply(0);                  // the error
+    form().FilePrintPreviewClick();
+    EXPECT_EQ(stray.caught, std::vector<std::string>{});
+    ASSERT_EQ(script.shown().size(), 3u);
+    EXPECT_EQ(script.shown()[1].kind, ModalKind::PrintDialog);
+    EXPECT_EQ(script.shown()[2].caption, u"Zolvane: Previewing Error");
+    EXPECT_NE(script.shown()[2].text.find(u"Cannot print to \"" + utf8ToUtf16(pipe.path.string()) +
+                                          u"\": it is not a regular file"),
+              std::u16string::npos)
+        << utf16ToUtf8(script.shown()[2].text);
+    EXPECT_FALSE(closedByPrint);
+    EXPECT_EQ(pipe.written(), "");
+    EXPECT_EQ(form().ModalDepth, 0);
+
+    // A file that can be written: the pages go there and the preview closes.
+    const auto file = out.path() / "from-preview.pdf";
+    script.reply(preview);
+    ModalReply print;
+    print.result = QDialog::Accepted;
+    print.fill = [&](QDialog&) {
+        prg->runtimeState->GetPrinter()->setOutputFileName(QString::fromStdString(file.string()));
+    };
+    script.reply(print);
+    form().FilePrintPreviewClick();
+    EXPECT_EQ(stray.caught, std::vector<std::string>{});
+    EXPECT_EQ(script.shown().size(), 5u) << "no error";
+    EXPECT_TRUE(closedByPrint);
+    EXPECT_GT(pdfPages(file), 0);
 }
 
 TEST_F(PrintWindowTest, ALongPrintShowsProgressAndCancelLeavesNoFile) {

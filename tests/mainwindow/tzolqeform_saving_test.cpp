@@ -2,6 +2,7 @@
 // dialog and the questions answered by script.
 #include "tests/mainwindow/documentwindowtest.h"
 
+#include "app/editorsettings.h"
 #include "core/char16.h"
 #include "editor/editorfunctions.h"
 #include "editor/tfileencodingdlg.h"
@@ -565,6 +566,20 @@ TEST_F(SavingTest, LineBreaksFollowTheSaveFormatAndAnUnknownOneWritesCrLf) {
         EXPECT_EQ(contentOf(path), c.written);
     }
     prg->editorConfig->SaveFileFormat = 1;
+}
+
+TEST_F(SavingTest, WithNewSettingsAnLfFileComesBackWithOnlyTheEdit) {
+    // The settings as a first start reads them from an empty store.
+    ASSERT_TRUE(readEditorSettings());
+    EXPECT_EQ(prg->editorConfig->SaveFileFormat, 2) << "UNIX (LF)";
+    const std::string original = "<p>one</p>\n<p>two</p>\n\n<p>three</p>\n";
+    const std::string path = file("lf.htm", original);
+    fileinfoclass* d = nullptr;
+    ASSERT_EQ(open(path, 0, &d), 0);
+    const std::size_t at = original.find("two");
+    d->editDocument->insertText(static_cast<std::int32_t>(at), u"2 ");
+    EXPECT_EQ(save(d, TZOLQEFormTestAccess::kSaveNoDiskQuestion), 0);
+    EXPECT_EQ(contentOf(path), std::string(original).insert(at, "2 "));
 }
 
 // A character the save code page lacks is written as "?" (no question exists for it); the rest is kept and the

@@ -10,6 +10,8 @@
 #include "tests/testsupport/leaksuppressions.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 /// The body of a GUI test program's main(): the offscreen platform, the one application object, every modal
 /// dialog without a scripted reply failing the test that showed it, then the tests. The programs a test starts
@@ -59,6 +63,30 @@ inline bool showActive(QWidget& window) {
     window.activateWindow();
     return waitUntil([&] { return QApplication::activeWindow() == &window; });
 }
+
+/// While it exists, declines every modal dialog that runs outside the modal-reply layer (one a library shows on
+/// its own) as soon as its event loop turns, and keeps its class name: a test then fails on what it finds
+/// instead of waiting for ever on a window nobody answers.
+class StrayDialogCatcher {
+public:
+    StrayDialogCatcher() {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                caught.emplace_back(dialog->metaObject()->className());
+                dialog->reject();
+            }
+        });
+        timer_.start();
+    }
+    StrayDialogCatcher(const StrayDialogCatcher&) = delete;
+    StrayDialogCatcher& operator=(const StrayDialogCatcher&) = delete;
+
+    std::vector<std::string> caught;
+
+private:
+    QTimer timer_;
+};
 
 /// A test whose dialogs are answered by script and recorded.
 class ScriptedDialogTest : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -327,6 +328,96 @@ TEST_F(SaveFileTest, WithoutFollowingLinksALinkAtTheNameIsRefused) {
     std::fputs("er", file.stream());
     ASSERT_EQ(file.commit(), 0);
     EXPECT_EQ(readText(path("target")), "older");
+}
+
+TEST_F(SaveFileTest, TheTemporaryCopyIsNamedAfterItsTarget) {
+    writeText("page.htm", "old");
+    ASSERT_EQ(::symlink(path("page.htm").c_str(), path("link.htm").c_str()), 0);
+    const std::string longName(250, 'n');
+    const struct {
+        std::string name;
+        std::string copyStart;  // what the copy's name starts with, six letters or digits after it
+    } cases[] = {
+        {"page.htm", "~zol_page.htm~"},
+        {"new.htm", "~zol_new.htm~"},
+        {"link.htm", "~zol_page.htm~"},  // the file the link names is replaced: its copy is named after it
+        {longName, "~zol_"},             // too long to carry: the plain name
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.copyStart);
+        SaveFile file;
+        ASSERT_EQ(file.open(path(c.name.c_str()), /*append=*/false), 0);
+        const std::vector<std::string> copies = others({"page.htm", "link.htm"});
+        ASSERT_EQ(copies.size(), 1u);
+        const std::string& copy = copies[0];
+        EXPECT_EQ(copy.size(), c.copyStart.size() + 6) << copy;
+        EXPECT_TRUE(copy.starts_with(c.copyStart)) << copy;
+        const auto letterOrDigit = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) != 0; };
+        EXPECT_TRUE(std::all_of(copy.end() - 6, copy.end(), letterOrDigit)) << copy;
+        file.discard();
+    }
+    EXPECT_EQ(others({"page.htm", "link.htm"}), std::vector<std::string>{});
+}
+
+TEST_F(SaveFileTest, StaleCopiesOfTheTargetGoAndNothingElse) {
+    writeText("page.htm", "text");
+    writeText("keep.txt", "keep");
+    // A save cut short before its rename leaves its copy with the name a save gives it.
+    const ChildResult cut = runInChild(
+        [&] {
+            auto* file = new SaveFile;  // never discarded: the process ends as a kill would end it
+            if (file->open(path("page.htm"), /*append=*/false) != 0) return 1;
+            std::fputs("unsaved", file->stream());
+            std::fflush(file->stream());
+            ::_exit(0);
+        },
+        20s);
+    ASSERT_EQ(cut.exitCode, 0) << cut;
+    const std::vector<std::string> leftBehind = others({"page.htm", "keep.txt"});
+    ASSERT_EQ(leftBehind.size(), 1u);
+
+    const char* const removed[] = {"~zol_page.htm~a1B2c3", "~zol_page.htm~ZZZZZZ"};
+    const char* const kept[] = {
+        "~zol_other.htm~a1B2c3",  // another document's copy
+        "~zol_page.html~a1B2c3",  // and another's
+        "~zol_page.htm",          // look-alikes of the user's
+        "~zol_page.htm~a1B2c3d",
+        "~zol_page.htm~a1B2c",
+        "~zol_page.htm~a1-2c3",
+        "~zol_page.htm.a1B2c3",
+        "x~zol_page.htm~a1B2c3",
+        "~zol_a1B2c3",            // a safety copy, perhaps the one whole copy of old bytes
+    };
+    for (const char* name : removed) writeText(name, "copy");
+    for (const char* name : kept) writeText(name, "user's");
+    ASSERT_EQ(::symlink(path("keep.txt").c_str(), path("~zol_page.htm~L1nk00").c_str()), 0);
+    ASSERT_EQ(::mkdir(path("~zol_page.htm~D1r000").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo(path("~zol_page.htm~F1f000").c_str(), 0600), 0);
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        writeText("~zol_page.htm~0ther0", "another user's");
+        ASSERT_EQ(::chown(path("~zol_page.htm~0ther0").c_str(), kOtherUser, kOtherGroup), 0);
+    }
+
+    EXPECT_EQ(removeStaleSaveCopies(path("page.htm")), 3);
+    for (const std::string& name : {leftBehind[0], std::string(removed[0]), std::string(removed[1])})
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path(name.c_str())))) << name;
+    for (const char* name : kept) EXPECT_EQ(readText(path(name)), "user's") << name;
+    EXPECT_TRUE(std::filesystem::is_symlink(path("~zol_page.htm~L1nk00")));
+    EXPECT_EQ(readText(path("keep.txt")), "keep");
+    EXPECT_TRUE(std::filesystem::is_directory(path("~zol_page.htm~D1r000")));
+    EXPECT_TRUE(std::filesystem::is_fifo(path("~zol_page.htm~F1f000")));
+    if (asRoot) {
+        EXPECT_EQ(readText(path("~zol_page.htm~0ther0")), "another user's");
+    }
+    EXPECT_EQ(readText(path("page.htm")), "text");
+
+    // Through a link to the document: the copies beside the file it names.
+    writeText("~zol_page.htm~b2C3d4", "copy");
+    ASSERT_EQ(::symlink(path("page.htm").c_str(), path("link.htm").c_str()), 0);
+    EXPECT_EQ(removeStaleSaveCopies(path("link.htm")), 1);
+    EXPECT_FALSE(std::filesystem::exists(path("~zol_page.htm~b2C3d4")));
+    EXPECT_EQ(removeStaleSaveCopies(path("no such folder/page.htm")), 0);
 }
 
 TEST(SaveFile, OnlyWhatCanPassIsRetried) {

@@ -7,13 +7,19 @@
 #include "core/exception.h"
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/tempfolder.h"
+#include "tests/testsupport/unreadpipe.h"
 
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/modalreply.h"
+#include "platform/ui/qtstrings.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPrintPreviewWidget>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -319,6 +325,69 @@ TEST_F(EditPrinterTest, AnOutputFileThatCannotBeWrittenEndsThePrintAtOnceWithIts
     std::string text;
     std::getline(kept, text);
     EXPECT_EQ(text, "keep me");
+}
+
+TEST_F(EditPrinterTest, ThePrintDialogRefusesAPipeWhenConfirmedBeforeAnythingOpensIt) {
+    PreparedPrint prepared(5, "named.pdf");
+    ASSERT_TRUE(prepared.folder.ok());
+    UnreadPipe pipe(prepared.folder.path() / "pipe.pdf");
+    ASSERT_TRUE(pipe.ok());
+    EditPrinter& printer = *prepared.printer;
+    const QString named = printer.outputFileName();
+    const QString pipeName = QString::fromStdString(pipe.path.string());
+    const QString newFile = QString::fromStdString((prepared.folder.path() / "new.pdf").string());
+    for (const QString& file : {pipeName, newFile}) {
+        SCOPED_TRACE(file.toStdString());
+        const bool refused = file == pipeName;
+        EditPrintDialog dialog(&printer, nullptr);
+        dialog.show();
+        auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(field->isEnabled()) << "the PDF printer prints to a file";
+        field->setText(file);
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(buttons);
+        StrayDialogCatcher stray;  // Qt's own questions about the file, had it opened it
+        buttons->button(QDialogButtonBox::Ok)->click();
+        EXPECT_EQ(stray.caught, std::vector<std::string>{});
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), refused ? QDialog::Rejected : QDialog::Accepted);
+        if (refused) {
+            EXPECT_EQ(dialog.refusal(), u"Cannot print to \"" + fromQString(pipeName) +
+                                            u"\": it is not a regular file (a pipe, a device or a socket).");
+            EXPECT_EQ(printer.outputFileName(), named) << "the printer keeps its file";
+        } else {
+            EXPECT_EQ(dialog.refusal(), u"");
+            EXPECT_EQ(printer.outputFileName(), newFile);
+        }
+    }
+    EXPECT_EQ(pipe.written(), "");
+}
+
+TEST_F(EditPrinterTest, PrintRefusesAPipeNamedBeforeWhileAPreviewStillShowsThePages) {
+    PreparedPrint prepared(30, "unused.pdf");
+    ASSERT_TRUE(prepared.folder.ok());
+    UnreadPipe pipe(prepared.folder.path() / "stored.pdf");
+    ASSERT_TRUE(pipe.ok());
+    prepared.printer->setOutputFileName(QString::fromStdString(pipe.path.string()));
+    try {
+        prepared.task.print(*prepared.printer);
+        ADD_FAILURE() << "printed";
+    } catch (const EPrintOutputError& error) {
+        EXPECT_NE(error.message().find(u"not a regular file"), std::u16string::npos) << utf16ToUtf8(error.message());
+    }
+    // A preview writes no file: it shows the pages whatever file the printer names.
+    QPrintPreviewWidget preview(prepared.printer.get());
+    QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&](QPrinter* device) {
+        try {
+            prepared.task.print(*device);
+        } catch (const Exception& error) {
+            ADD_FAILURE() << utf16ToUtf8(error.message());
+        }
+    });
+    preview.updatePreview();
+    EXPECT_GT(preview.pageCount(), 0);
+    EXPECT_EQ(pipe.written(), "");
 }
 
 TEST_F(EditPrinterTest, ProgressIsAskedAtEveryPageAndACancelStopsThePrintThere) {
