@@ -11,6 +11,9 @@ FUZZ_LARGE_SECONDS ?= $(shell echo $$(( $(FUZZ_SECONDS) / 3 )))
 FUZZ_SMALL_SECONDS = $(shell echo $$(( $(FUZZ_SECONDS) - $(FUZZ_LARGE_SECONDS) )))
 FUZZ_LARGE_LEN ?= 1048576
 CMAKE_GEN := -G Ninja
+# Seconds a CTest entry without a time limit of its own may run (each folder sets its entries' limits; this is
+# for one that a folder left out), so that a hang fails with its name instead of holding the run.
+TEST_TIMEOUT ?= 300
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
 
 # CI=true (.ci/run sets it) turns compiler warnings into errors and runs each test executable as one test.
@@ -31,7 +34,7 @@ deps:
 test: deps
 	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DZOL_SANITIZE=ON $(CI_OPTIONS)
 	cmake --build $(TEST_DIR) -j $(JOBS)
-	cd $(TEST_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	cd $(TEST_DIR) && $(SANITIZER_ENV) ctest --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
 
 # Optimised build of the program and of everything `cmake --install` puts beside it (the engine, its windows, the
 # sound player).
@@ -50,7 +53,7 @@ run: release
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DZOL_TSAN=ON $(CI_OPTIONS)
 	cmake --build $(TSAN_DIR) -j $(JOBS)
-	cd $(TSAN_DIR) && TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$(CURDIR)/tests/testsupport/tsan.supp" ctest --output-on-failure -j $(JOBS)
+	cd $(TSAN_DIR) && TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$(CURDIR)/tests/testsupport/tsan.supp" ctest --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
 
 # Optimised build of the benchmarks, then every benchmark.
 bench: deps

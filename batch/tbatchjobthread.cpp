@@ -122,7 +122,11 @@ TBatchJobThread::TBatchJobThread(BatchJobHost& host, std::uint32_t mode,
       editorConfigHandle_(loadEditorConfiguration()),
       settingsCopy_(std::make_unique<BatchJobSettings>(settings ? settings : prg ? prg->batchSettings : nullptr)) {}
 
-TBatchJobThread::~TBatchJobThread() = default;
+TBatchJobThread::~TBatchJobThread() {
+    // Execute uses this object's members: a thread owned by its maker is waited for before they go (a thread that
+    // frees itself has ended its Execute already).
+    if (!freeOnTerminate()) WaitFor();
+}
 
 void TBatchJobThread::Execute() {
     // The platform's thread message queue has no counterpart: the HTTP clients of this thread are driven by

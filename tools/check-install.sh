@@ -45,10 +45,11 @@ for binary in "$folder/zolvane" "$folder/soundplayer" "$folder"/*.so; do
     [ -z "$unresolved" ] || missing "${binary#"$prefix"/} cannot load: $(echo "$unresolved" | tr -s ' \t\n' ' ')"
 done
 
-# The installed engine opens its options window (offscreen) through its own window library.
+# The installed engine opens its options window (offscreen) through its own window library; a window that never
+# closes fails the check after five minutes instead of holding the run.
 if [ -f "$folder/zolvaneV160.so" ]; then
-    "$build/app/optionswindowcheck" "$folder/zolvaneV160.so" >&2 \
-        || missing "the installed engine's options window did not open"
+    timeout 300 "$build/app/optionswindowcheck" "$folder/zolvaneV160.so" >&2 \
+        || missing "the installed engine's options window did not open (or did not close within five minutes)"
 fi
 
 [ "$failed" -eq 0 ] || exit 1

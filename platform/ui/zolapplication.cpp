@@ -102,6 +102,7 @@ struct MainThreadGate {
     /// (acquire) before it looks at any event, so the event's making is ordered before that first look by
     /// our own code, not only by Qt's queue.
     std::atomic<std::uint64_t> eventsMade{0};
+    std::size_t waiting = 0;  ///< callers waiting for their handed-over calls
 };
 
 MainThreadGate& mainThreadGate() {
@@ -118,12 +119,41 @@ void setMainThreadGateOpen(bool open) {
     gate.changed.notify_all();
 }
 
-/// One call handed to the main thread. It is dropped while still queued once the gate has closed, by whichever
-/// side sees that first; a started call always runs to its end with its caller waiting, so call stays valid.
+}  // namespace
+
+/// A thread's gate; open and the link upwards are guarded by the main thread gate's mutex.
+struct HandOverGate::State {
+    bool open = true;
+    std::shared_ptr<State> parent;
+};
+
+namespace {
+
+std::shared_ptr<HandOverGate::State>& currentHandOverGate() noexcept {
+    thread_local std::shared_ptr<HandOverGate::State> gate;
+    return gate;
+}
+
+/// Whether state and every gate above it are open; the caller holds the main thread gate's mutex.
+bool handOverGateOpenLocked(const HandOverGate::State* state) noexcept {
+    for (; state; state = state->parent.get())
+        if (!state->open) return false;
+    return true;
+}
+
+/// One call handed to the main thread. It is dropped while still queued once the main thread gate or the
+/// caller's own gate has closed, by whichever side sees that first; a started call always runs to its end with
+/// its caller waiting, so call stays valid.
 struct HandedOverCall {
     enum class Stage { Queued, Running, Done, Dropped };
     Stage stage = Stage::Queued;
     std::exception_ptr error;
+    std::shared_ptr<HandOverGate::State> callerGate;  ///< the caller's thread gate, or null
+
+    /// Whether the call may still run; the caller holds the main thread gate's mutex.
+    bool mayRunLocked(const MainThreadGate& gate) const noexcept {
+        return gate.open && handOverGateOpenLocked(callerGate.get());
+    }
 };
 
 void runHandedOverCall(HandedOverCall& handed, const std::function<void()>& call) {
@@ -131,7 +161,7 @@ void runHandedOverCall(HandedOverCall& handed, const std::function<void()>& call
     {
         std::lock_guard lock(gate.mutex);
         if (handed.stage != HandedOverCall::Stage::Queued) return;  // the caller has gone, and call with it
-        if (!gate.open) {
+        if (!handed.mayRunLocked(gate)) {
             handed.stage = HandedOverCall::Stage::Dropped;  // terminating: no call runs any more
             gate.changed.notify_all();
             return;
@@ -283,10 +313,12 @@ void synchronizeWithMainThread(const std::function<void()>& call) {
     auto handed = std::make_shared<HandedOverCall>();
     ZolApplication* ours = qobject_cast<ZolApplication*>(app);
     auto event = ours ? std::make_unique<HandedOverCallEvent>(handed, &call) : nullptr;
+    handed->callerGate = currentHandOverGate();
     {
         std::lock_guard lock(gate.mutex);
-        if (!gate.open) throw Exception(kNoMainLoop);
+        if (!handed->mayRunLocked(gate)) throw Exception(kNoMainLoop);
         handed->stage = HandedOverCall::Stage::Queued;  // with the event's fields, published by this unlock
+        ++gate.waiting;
     }
     if (event) {
         gate.eventsMade.fetch_add(1, std::memory_order_acq_rel);
@@ -301,7 +333,7 @@ void synchronizeWithMainThread(const std::function<void()>& call) {
         gate.changed.wait(lock, [&] {
             switch (handed->stage) {
             case HandedOverCall::Stage::Queued:
-                return !gate.open;
+                return !handed->mayRunLocked(gate);
             case HandedOverCall::Stage::Running:
                 return false;
             case HandedOverCall::Stage::Done:
@@ -310,6 +342,7 @@ void synchronizeWithMainThread(const std::function<void()>& call) {
             }
             return true;
         });
+        --gate.waiting;
         if (handed->stage != HandedOverCall::Stage::Done) {
             handed->stage = HandedOverCall::Stage::Dropped;
             throw Exception(kNoMainLoop);
@@ -317,4 +350,33 @@ void synchronizeWithMainThread(const std::function<void()>& call) {
         error = handed->error;
     }
     if (error) std::rethrow_exception(error);
+}
+
+HandOverGate::HandOverGate() : state_(std::make_shared<State>()) {
+    std::lock_guard lock(mainThreadGate().mutex);
+    state_->parent = currentHandOverGate();
+}
+
+void HandOverGate::close() noexcept {
+    MainThreadGate& gate = mainThreadGate();
+    {
+        std::lock_guard lock(gate.mutex);
+        state_->open = false;
+    }
+    gate.changed.notify_all();
+}
+
+bool HandOverGate::isOpen() const noexcept {
+    std::lock_guard lock(mainThreadGate().mutex);
+    return handOverGateOpenLocked(state_.get());
+}
+
+HandOverGateScope::HandOverGateScope(const HandOverGate& gate) noexcept
+    : outer_(std::exchange(currentHandOverGate(), gate.state_)) {}
+
+HandOverGateScope::~HandOverGateScope() { currentHandOverGate() = std::move(outer_); }
+
+std::size_t handedOverCallsWaiting() noexcept {
+    std::lock_guard lock(mainThreadGate().mutex);
+    return mainThreadGate().waiting;
 }

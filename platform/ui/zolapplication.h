@@ -11,9 +11,11 @@
 #include <QApplication>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -111,8 +113,47 @@ bool isMainThread() noexcept;
 
 /// Runs call on the main thread while the calling thread waits, and raises there what call raised. On the main
 /// thread (or without an application object) it runs call at once. The main thread must go on running its
-/// event loop meanwhile: a main thread that waits for the calling thread deadlocks both.
-/// Once the application is terminating (ZolApplication::isTerminating) no call runs any more: the call is refused
-/// with an Exception, and a caller already waiting when the main loop ends is let go with the same Exception
-/// unless its call has started (then it waits for the call's end).
+/// event loop meanwhile, or close the calling thread's hand-over gate before it waits for that thread.
+/// Once the application is terminating (ZolApplication::isTerminating), or once the calling thread's hand-over
+/// gate (or a gate above it) is closed, no call runs any more: the call is refused with an Exception, and a
+/// caller already waiting then is let go with the same Exception unless its call has started (then it waits for
+/// the call's end).
 void synchronizeWithMainThread(const std::function<void()>& call);
+
+/// The hand-overs of one thread and of the threads it starts. A thread hands over through the gate made current on
+/// it (HandOverGateScope); a gate made on a thread lies under that thread's current gate, so closing a gate closes
+/// every gate below it. The main thread closes a thread's gate before it waits for that thread (ZolThread does so
+/// when it is joined on the main thread): the thread's queued calls are dropped and its later ones refused, with
+/// the Exception of a terminating application, so neither the thread nor one it started and waits for can be
+/// left waiting for a main thread that waits for them. Gates are shared: a queued call keeps its own alive.
+class HandOverGate {
+public:
+    /// An open gate under the calling thread's current gate (or under none).
+    HandOverGate();
+    /// Closes the gate and every gate below it for good and wakes their waiting callers. Any thread may call it.
+    void close() noexcept;
+    /// False once this gate or a gate above it is closed.
+    bool isOpen() const noexcept;
+
+    struct State;
+
+private:
+    friend class HandOverGateScope;
+    std::shared_ptr<State> state_;
+};
+
+/// Makes gate the calling thread's current hand-over gate while it lives (the outer one again after).
+class HandOverGateScope {
+public:
+    explicit HandOverGateScope(const HandOverGate& gate) noexcept;
+    ~HandOverGateScope();
+    HandOverGateScope(const HandOverGateScope&) = delete;
+    HandOverGateScope& operator=(const HandOverGateScope&) = delete;
+
+private:
+    std::shared_ptr<HandOverGate::State> outer_;
+};
+
+/// The number of threads waiting in synchronizeWithMainThread for a call handed to the main thread (queued or
+/// running); for tests that must know a thread is blocked in a hand-over.
+std::size_t handedOverCallsWaiting() noexcept;

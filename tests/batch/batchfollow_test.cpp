@@ -652,7 +652,7 @@ TEST_F(FollowTest, AFailureWhileFollowingShowsItsBoxOnTheMainThreadAndIsRaisedAg
         }
         done = true;
     });
-    EXPECT_TRUE(waitUntil([&] { return done.load(); }));
+    waitForEnd([&] { return done.load(); });
     work.join();
     EXPECT_EQ(raised, "EOutOfMemoryError");
     ASSERT_EQ(script.shown().size(), 1u);
@@ -689,7 +689,7 @@ protected:
         writeFile(folder.file(name), body);
     }
     std::vector<std::u16string> run() {
-        EXPECT_TRUE(runWholeJob(host, clock, 60000));
+        runWholeJob(host, clock);
         const std::vector<std::u16string> out = shownTexts(host);
         return out;
     }

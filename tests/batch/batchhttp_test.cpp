@@ -128,7 +128,7 @@ protected:
         });
         job->controlThread = control.get();
         control->Start();
-        ASSERT_TRUE(waitUntil([&] { return control->finished(); }, 60000));
+        waitForEnd([&] { return control->finished(); });
     }
     /// Download rounds until none is asked for (at most rounds).
     void runRounds(int rounds) {
@@ -212,9 +212,9 @@ TEST_F(BatchHttp, TwoJobsAtOnceKeepTheirOwnRequestSlots) {
     job->controlThread = &first;
     other->controlThread = &second;
     first.Start();
-    ASSERT_TRUE(waitUntil([&] { return job->httpInFlight.load() > 0; }, 10000));
+    waitForEnd([&] { return job->httpInFlight.load() > 0; });
     second.Start();
-    ASSERT_TRUE(waitUntil([&] { return first.finished() && second.finished(); }, 60000));
+    waitForEnd([&] { return first.finished() && second.finished(); });
 
     for (const auto& [target, body] : {std::pair{slowTarget, std::size_t{4}}, std::pair{fastTarget, std::size_t{4}}}) {
         ASSERT_TRUE(target->request && target->request->receiveStream);
@@ -534,7 +534,7 @@ TEST_F(BatchHttpRun, URLTargetsAreFetchedCheckedAndTheirClientsGoWithTheControlT
     T* bad = addUrl(server.url("/bad.html"));
     T* down = addUrl(server.url("/down.html"));
 
-    ASSERT_TRUE(runWholeJob(host, clock, 60000));
+    runWholeJob(host, clock);
     const std::vector<std::u16string> lines = shownTexts(host);
     EXPECT_EQ(countStarting(lines, u"Validating: "), 2u);
     EXPECT_EQ(countStarting(lines, u"Requested (Try #3)"), 1u);
@@ -560,7 +560,7 @@ TEST_F(BatchHttpRun, AResponseLargerThanACheckedPageMayBeFailsItsTargetAndTheRun
     // The job's clock moves on by every pump while the body arrives: no request may time out on it.
     prg->batchSettings->urlTimeout = 1000000;
 
-    ASSERT_TRUE(runWholeJob(host, clock));
+    runWholeJob(host, clock);
     const std::vector<std::u16string> lines = shownTexts(host);
     for (const char* path : {"/big.html", "/endless.html"}) {
         SCOPED_TRACE(path);
@@ -621,7 +621,7 @@ TEST_F(BatchHttpRun, ACrawlFetchesEachPageOnceWithinTheDepthAndNoLocalFileOrOthe
     root->depthLimit = 2;
     // The job's clock moves on by every pump while pages are checked: no request may time out on it.
     prg->batchSettings->urlTimeout = 1000000;
-    ASSERT_TRUE(runWholeJob(host, clock));
+    runWholeJob(host, clock);
 
     const std::vector<std::u16string> lines = shownTexts(host);
     const auto requests = server.requests();

@@ -280,7 +280,7 @@ TEST_F(BatchPasses, AFollowedTargetAddedAtTheLastMomentGetsAnotherPass) {
         job.followed = folder.file("b.html");
         prepare(job, control, clock);
         control.Start();
-        ASSERT_TRUE(waitUntil([&] { return control.finished(); }, 20000));
+        waitForEnd([&] { return control.finished(); });
         EXPECT_EQ(job.documentsProcessed.load(), 2);
         EXPECT_EQ(job.tempTargets->inarray, 2u);
     }
@@ -328,14 +328,14 @@ TEST_F(BatchPasses, WhileTheWorkThreadIsBusyThePassLoopWaitsForItsNextStepInstea
     prepare(job, control, clock);
     control.Start();
     // Before, the loop scanned the list again and again while the work thread held its target.
-    ASSERT_TRUE(waitUntil([&] { return job.held.load() && clock.parked.load(); }, 20000));
+    waitForEnd([&] { return job.held.load() && clock.parked.load(); });
     const int passesWhileHeld = job.passes.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(job.passes.load(), passesWhileHeld);
     EXPECT_TRUE(clock.parked.load());
     // The work thread finds the queue empty after its target: that signal ends the wait, and the run.
     job.released = true;
-    ASSERT_TRUE(waitUntil([&] { return control.finished(); }, 20000));
+    waitForEnd([&] { return control.finished(); });
     EXPECT_EQ(job.documentsProcessed.load(), 1);
     EXPECT_LE(job.passes.load(), passesWhileHeld + 2);
 }
@@ -361,7 +361,7 @@ protected:
         host.processing = 0;  // as the window clears its word before it starts a run
         host.running = 1;
         thread.Start();
-        ASSERT_TRUE(waitUntil([&] { return thread.finished(); }, 60000));
+        waitForEnd([&] { return thread.finished(); });
         EXPECT_EQ(host.job.load(), nullptr);      // the job was deleted
         EXPECT_EQ(host.running.load() & 1u, 0u);
     }
@@ -556,7 +556,7 @@ TEST_F(BatchRun, SetProcessFlagChangesRowsOnTheMainThread) {
     FunctionThread control([&] { job.setProcessFlag(); });
     job.controlThread = &control;
     control.Start();
-    ASSERT_TRUE(waitUntil([&] { return control.finished(); }));
+    waitForEnd([&] { return control.finished(); });
     EXPECT_FALSE(clean->flags & T::kProcess);
     EXPECT_TRUE(faulty->flags & T::kProcess);
     EXPECT_EQ(view.calls, 1);

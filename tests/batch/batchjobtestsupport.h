@@ -83,13 +83,13 @@ public:
 };
 
 /// Runs a whole job over the program's batch settings on a thread of its own, with the host's words set as the
-/// window sets them, and pumps events until the job has ended; false when it has not ended within limitMs.
-inline bool runWholeJob(HeadlessJobHost& host, BatchJobClock& clock, int limitMs = 120000, std::uint32_t mode = 0) {
+/// window sets them, and pumps events until the job has ended.
+inline void runWholeJob(HeadlessJobHost& host, BatchJobClock& clock, std::uint32_t mode = 0) {
     TBatchJobThread thread(host, mode, nullptr, nullptr, &clock);
     host.processing = 0;  // as the window clears its word before it starts a run
     host.running = 1;
     thread.Start();
-    return waitUntil([&] { return thread.finished(); }, limitMs);
+    waitForEnd([&] { return thread.finished(); });
 }
 
 /// The texts of the lines handed to the host, in order.

@@ -138,24 +138,15 @@ protected:
         }
     }
     /// Starts a whole run on its control thread and waits, running the main thread's events and calling
-    /// meanwhile (on the main thread) in every round, until it ends. False when it did not end in time.
-    bool run(EndRecordingHost& host, BatchJobClock& clock, const std::function<void()>& meanwhile = {}) {
+    /// meanwhile (on the main thread) in every round, until it ends.
+    void run(EndRecordingHost& host, BatchJobClock& clock, const std::function<void()>& meanwhile = {}) {
         TBatchJobThread thread(host, 0, nullptr, nullptr, &clock);
         host.running = 1;
         thread.Start();
-        const bool ended = waitUntil(
-            [&] {
-                if (meanwhile) meanwhile();
-                return thread.finished();
-            },
-            60000);
-        if (!ended) {
-            // Lets a run that went wrong end anyway, so the thread can be joined.
-            host.processing = J::kProcessingAbort;
-            if (J* job = host.job.load()) job->workThread.store(nullptr);
-            waitUntil([&] { return thread.finished(); }, 10000);
-        }
-        return ended;
+        waitForEnd([&] {
+            if (meanwhile) meanwhile();
+            return thread.finished();
+        });
     }
 };
 
@@ -192,7 +183,7 @@ TEST_F(BatchThreads, AnExceptionOfAnyTypeOnEitherThreadEndsTheRunCleanly) {
         ThrowingClock clock(host, c.on, c.raise);
         ModalReplyScript script;
         if (!c.box.empty()) script.reply(kIdOk);
-        ASSERT_TRUE(run(host, clock));
+        run(host, clock);
         EXPECT_TRUE(clock.raised());
         EXPECT_EQ(host.running.load() & 1u, 0u);
         EXPECT_EQ(host.deletions, 1);
@@ -241,7 +232,7 @@ TEST_F(BatchThreads, TheJobKeepsItsCopyOfTheSettingsWhileTheMainThreadChangesThe
     // The main thread keeps changing the verbosity, the option strings and the option words while the job's
     // threads run: the job reads none of them but the verbosity, and that one only atomically. The others change
     // once the job has taken its copy (before its first hand-over).
-    ASSERT_TRUE(run(host, clock, [&] {
+    run(host, clock, [&] {
         s.setVerbosity(host.switched ? 3 : 1);
         if (host.handOvers == 0) return;
         s.setOptionString(round % 2 ? elsewhere.c_str() : report.c_str(),
@@ -252,7 +243,7 @@ TEST_F(BatchThreads, TheJobKeepsItsCopyOfTheSettingsWhileTheMainThreadChangesThe
         s.optionFlags2 ^= 0x8u;  // the memory check
         s.maxHttpRequests = 1 + round % 5;
         ++round;
-    }));
+    });
     EXPECT_GE(round, 1);
     const auto texts = host.texts();
     // Level 3 before the switch is filtered out, after it shown.
@@ -282,7 +273,7 @@ TEST_F(BatchThreads, AHostThatWritesToTheLogDuringAHandOverDoesNotHoldTheRunUp) 
     addPages(2);
     LoggingHost host;
     FastClock clock;
-    ASSERT_TRUE(run(host, clock));
+    run(host, clock);
     const auto texts = host.texts();
     EXPECT_TRUE(hasLineStarting(texts, u"Processing complete."));
     // Each such line waits for the next hand-over.

@@ -337,8 +337,7 @@ TEST_F(LinkJob, HandOverFiltersAndSendsCredentialsOnlyBelowTheirPrefix) {
     EXPECT_FALSE((*page->links)[3]->link->flags & J::kLinkMarkedForCheck);  // the user function said no
     EXPECT_TRUE((*page->links)[4]->link->flags & J::kLinkMarkedForCheck);
     ASSERT_EQ(startLinkCheckJob(nullptr, J::kLinkCheckJobFlags), kLinkCheckStarted);
-    ASSERT_TRUE(waitUntil([] { return engineEntryPoints().ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS) == 0; },
-                          20000));
+    waitForEnd([] { return engineEntryPoints().ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS) == 0; });
     bool privateAsked = false, publicAsked = false;
     for (const std::string& request : server.requests()) {
         EXPECT_EQ(request.find("/cred/excluded"), std::string::npos);
@@ -392,7 +391,7 @@ protected:
         localPage(name, hrefs);
     }
     void run() {
-        ASSERT_TRUE(runWholeJob(host, clock, 60000));
+        runWholeJob(host, clock);
     }
     std::vector<std::u16string> texts() {
         std::vector<std::u16string> all;
@@ -495,8 +494,7 @@ TEST_F(LinkRun, AnAbortDuringTheWaitStopsTheCheckerAndReadsNoCounts) {
     EXPECT_TRUE(shown(u"*** Processing aborted due to problem or by user request. ***"));
     EXPECT_FALSE(shown(u"Finished link checking in "));
     // The checker was asked to stop: it ends although the server never answers.
-    EXPECT_TRUE(waitUntil([] { return engineEntryPoints().ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS) == 0; },
-                          20000));
+    waitForEnd([] { return engineEntryPoints().ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS) == 0; });
 }
 
 // ---- link tables and the master link report (no engine run) ----

@@ -956,7 +956,7 @@ TEST_F(ReportRun, AWholeRunWritesItsReportAndOpensItWithTheDesktop) {
                                   BatchWizTargetClass::kCreateFile | kAddNoRow, &added),
                   kAddAdded);
     }
-    ASSERT_TRUE(runWholeJob(host, clock, 60000));
+    runWholeJob(host, clock);
 
     const std::string summary = joined(reportLines(folder.file("report.html")));
     EXPECT_NE(summary.find("[Summary Page] Ruzoz Adurod Report"), std::string::npos);

@@ -152,7 +152,7 @@ TEST_F(BatchJob, HandOverFromAWorkerRunsOnTheMainThread) {
         job->addProgressLine(1, u"last", 0x81);
     });
     worker.Start();
-    ASSERT_TRUE(waitUntil([&] { return worker.finished(); }));
+    waitForEnd([&] { return worker.finished(); });
     EXPECT_EQ(host.handOvers, 2);
     EXPECT_FALSE(host.handOverOffMain);
     EXPECT_EQ(host.shown.size(), 46u);
@@ -344,7 +344,7 @@ TEST_F(BatchJob, HookWritingProgressFromAWorkerDoesNotDeadlockTheWindow) {
          u" while ($i < 30) { ProgressMessage('done'); $i++; } }");
     FunctionThread worker([&] { job->hookTargetProcessed(nullptr); });
     worker.Start();
-    ASSERT_TRUE(waitUntil([&] { return worker.finished(); }));
+    waitForEnd([&] { return worker.finished(); });
     ASSERT_EQ(host.shown.size(), 30u);
     EXPECT_EQ(host.linkCheckSeen, std::vector<std::int32_t>{0}) << "the copy is taken after the hook";
     EXPECT_EQ(job->linkCheckValue(), 1);
@@ -387,7 +387,7 @@ TEST_F(BatchJob, DestroyedOnTheMainThreadClearingTheWindowSlot) {
     host.job = made;
     FunctionThread worker([&] { BatchWizardJobClass::destroy(made); });
     worker.Start();
-    ASSERT_TRUE(waitUntil([&] { return worker.finished(); }));
+    waitForEnd([&] { return worker.finished(); });
     EXPECT_EQ(host.job.load(), nullptr);
     EXPECT_FALSE(host.slotTouchedOffMain);
     host.job = job.get();

@@ -364,13 +364,13 @@ protected:
         window.reset();
         BatchRunTest::TearDown();
     }
-    /// Idle updates until the run has ended and the window has seen it; false after limitMs.
-    bool waitForRunEnd(int limitMs = 120000) {
-        return waitUntil([&] {
+    /// Idle updates until the run has ended and the window has seen it.
+    void waitForRunEnd() {
+        waitForEnd([&] {
             window->UpdateControls();
             return !window->job.load() && !(window->state.load() & TBatchWizardForm::kStateBusy) &&
                    !window->progressTimer();
-        }, limitMs);
+        });
     }
     std::unique_ptr<TBatchWizardForm> window;
     RunClock clock;
@@ -389,7 +389,7 @@ TEST_F(WindowJob, ARunFromTheWindowFillsTheLogResultsAndHandsBackHeldCommands) {
     EXPECT_EQ(window->progressTimer()->interval(), 750);
     state().addCommand(u"-first", 0);
     state().addCommand(u"-second", 0);
-    ASSERT_TRUE(waitForRunEnd());
+    waitForRunEnd();
 
     const std::u16string text = window->progressText();
     EXPECT_NE(text.find(u"Begin processing"), std::u16string::npos) << toQString(text).toStdString();
@@ -406,7 +406,7 @@ TEST_F(WindowJob, ARunFromTheWindowFillsTheLogResultsAndHandsBackHeldCommands) {
 
 TEST_F(WindowJob, ARunOverAnEmptyListEndsAndStopDuringARunEndsIt) {
     window->StartProcessing(nullptr, nullptr, 0);
-    ASSERT_TRUE(waitForRunEnd());
+    waitForRunEnd();
     EXPECT_EQ(window->statusBarText(TBatchWizardForm::kStatusText), u"Processing complete.");
 
     // Many unreachable addresses, stopped at once: the run ends without waiting them out.
@@ -419,7 +419,7 @@ TEST_F(WindowJob, ARunOverAnEmptyListEndsAndStopDuringARunEndsIt) {
     ModalReplyScript script;
     script.reply(kIdYes);
     window->FileStopProcessingClick(nullptr);
-    ASSERT_TRUE(waitForRunEnd());
+    waitForRunEnd();
     // A Stop taken before the job began is kept by the job: the run is aborted, not lost.
     EXPECT_TRUE(window->processing.load() & Job::kProcessingAbort);
     EXPECT_NE(window->progressText().find(u"*** Processing aborted"), std::u16string::npos);

@@ -32,7 +32,6 @@
 #include <QToolButton>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -59,10 +58,11 @@ struct HeldEngine {
     std::set<std::int32_t> freed;
     EngineEntryPoints real;
 
-    /// Waits (up to ten seconds) until done says so; false on the time-out.
-    bool waitUntil(const std::function<bool()>& done) {
+    /// Waits until done says so, for a worker that needs nothing of the main thread meanwhile; one that never
+    /// gets there is caught by the test's ctest time-out.
+    void waitUntil(const std::function<bool()>& done) {
         std::unique_lock<std::mutex> guard(lock);
-        return changed.wait_for(guard, std::chrono::seconds(10), done);
+        changed.wait(guard, done);
     }
     void release() {
         const std::lock_guard<std::mutex> guard(lock);
@@ -145,7 +145,7 @@ protected:
         QTimer during;  // gone with this call, so it cannot fire after a check that never waited
         during.setSingleShot(true);
         QObject::connect(&during, &QTimer::timeout, [&] {
-            EXPECT_TRUE(engine().waitUntil([] { return engine().runs > 0; }));
+            engine().waitUntil([] { return engine().runs > 0; });
             whileHeld();
             ran = true;
         });
@@ -227,8 +227,8 @@ TEST_F(BackgroundCheckTest, StopEndsTheWaitAtOnceClearsThePreviousResultsAndTheR
     EXPECT_FALSE(form().ui->StopValidationButton->isVisibleTo(&form()));
 
     engine().release();
-    ASSERT_TRUE(engine().waitUntil([&] { return engine().result >= 0 && engine().freed.count(engine().result); }));
-    EXPECT_TRUE(engine().waitUntil([&] { return engine().freed.count(job) > 0; }));
+    engine().waitUntil([&] { return engine().result >= 0 && engine().freed.count(engine().result); });
+    engine().waitUntil([&] { return engine().freed.count(job) > 0; });
     EXPECT_FALSE(document_->isChecked());  // the late result reached nobody
 
     form().ToolsValidateClick();  // the next check runs as usual

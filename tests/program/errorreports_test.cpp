@@ -124,7 +124,7 @@ TEST_F(ErrorReportTest, AReportFromABatchThreadIsShownOnTheMainThread) {
         reportEngineError(kEngineErrorSetInteger, -1);
         done = true;
     });
-    EXPECT_TRUE(waitUntil([&] { return done.load(); }));
+    waitForEnd([&] { return done.load(); });
     batch.join();
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(lastShown().caption, u"Zolvane: ZOLSetInteger() Failed");

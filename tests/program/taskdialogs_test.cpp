@@ -178,7 +178,7 @@ TEST_F(ScriptedDialogTest, DialogAskedForOnAnotherThreadIsShownOnTheMainThread) 
     script.reply(100);
     std::atomic<int> answer = -1;
     std::thread batch([&] { answer = showTaskDialog(&owner, u"Target failed.", u"Zolvane: Batch", 0, nullptr, &info); });
-    EXPECT_TRUE(waitUntil([&] { return answer.load() != -1; }));
+    waitForEnd([&] { return answer.load() != -1; });
     batch.join();
     EXPECT_EQ(answer.load(), 100);
     ASSERT_EQ(script.shown().size(), 1u);

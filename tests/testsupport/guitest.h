@@ -46,6 +46,13 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
     return true;
 }
 
+/// Runs the event loop until done() holds, however long that takes: for the end (or the next step) of a thread or
+/// job the test started. Giving up after a fixed time would fail a slow machine and then tear down a thread that
+/// still runs; a thread that never ends is caught by the test's own ctest time-out instead, which names it.
+inline void waitForEnd(const std::function<bool()>& done) {
+    while (!done()) waitForEvents(20);
+}
+
 /// Shows a window and waits until it is the active window; true when it became active.
 inline bool showActive(QWidget& window) {
     window.show();

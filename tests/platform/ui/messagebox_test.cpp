@@ -52,7 +52,7 @@ TEST_F(ScriptedDialogTest, BoxAskedForOnAnotherThreadIsShownOnTheMainThread) {
     script.reply(kIdNo);
     std::atomic<int> answer = -1;
     std::thread worker([&] { answer = showMessageBox(nullptr, u"Go on?", u"Zolvane: Question", 4); });
-    EXPECT_TRUE(waitUntil([&] { return answer.load() != -1; }));
+    waitForEnd([&] { return answer.load() != -1; });
     worker.join();
     EXPECT_EQ(answer.load(), kIdNo);
     ASSERT_EQ(script.shown().size(), 1u);

@@ -141,7 +141,7 @@ TEST_F(ScriptedDialogTest, SynchronizeRunsOnTheMainThreadAndRaisesThereWhatTheCa
         }
         done = true;
     });
-    EXPECT_TRUE(waitUntil([&] { return done.load(); }));
+    waitForEnd([&] { return done.load(); });
     worker.join();
     EXPECT_FALSE(workerThoughtMain);
     EXPECT_TRUE(ranOnMain);

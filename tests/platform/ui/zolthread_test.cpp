@@ -2,6 +2,7 @@
 // a worker and from the main thread, and critical sections with their re-entry and time-limited entry.
 #include "platform/ui/zolthread.h"
 
+#include "core/char16.h"
 #include "core/exception.h"
 #include "platform/ui/zolapplication.h"
 #include "support/windowhelpers.h"
@@ -11,6 +12,9 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -52,7 +56,7 @@ TEST(ZolThread, FreesItselfOnTermination) {
     thread->destroyed = &destroyed;
     thread->setFreeOnTerminate(true);
     thread->Start();
-    ASSERT_TRUE(waitUntil([&] { return destroyed.load(); }));
+    waitForEnd([&] { return destroyed.load(); });
 }
 
 TEST(ZolThread, SynchronizeRunsOnTheMainThreadFromAWorkerAndInlineOnMain) {
@@ -73,9 +77,62 @@ TEST(ZolThread, SynchronizeRunsOnTheMainThreadFromAWorkerAndInlineOnMain) {
         }
     };
     worker.Start();
-    ASSERT_TRUE(waitUntil([&] { return worker.finished(); }));
+    waitForEnd([&] { return worker.finished(); });
     EXPECT_TRUE(ranOnMain);
     EXPECT_TRUE(raised);
+}
+
+/// A thread whose destructor leaves the wait to ZolThread's own, as the batch job's threads did.
+class BareThread : public ZolThread {
+public:
+    explicit BareThread(const std::function<void()>& w) : work(w) {}
+    const std::function<void()>& work;
+
+protected:
+    void Execute() override { work(); }
+};
+
+// The main thread runs no events while it waits for a thread; a call that the thread (or a thread it started and
+// waits for) hands to the main thread meanwhile must be refused, not wait for ever with the main thread waiting
+// for it. Here the main thread waits without ever running its event loop.
+TEST(ZolThread, AThreadBlockedInAHandOverEndsWhenTheMainThreadWaitsForIt) {
+    enum class Who { ItselfThroughWaitFor, ItselfThroughTheBaseDestructor, AThreadItStarted };
+    for (const Who who : {Who::ItselfThroughWaitFor, Who::ItselfThroughTheBaseDestructor, Who::AThreadItStarted}) {
+        SCOPED_TRACE(static_cast<int>(who));
+        std::atomic<bool> ran{false};
+        std::string outcome;  // written by the handing thread before it ends, read after the join
+        std::function<void()> handOver = [&] {
+            try {
+                synchronizeWithMainThread([&] { ran = true; });
+                outcome = "ran";
+            } catch (const Exception& e) {
+                outcome = utf16ToUtf8(e.message());
+            }
+        };
+        std::unique_ptr<WorkThread> child;
+        std::function<void()> startChildAndWait = [&] {
+            child = std::make_unique<WorkThread>(handOver);
+            child->Start();
+            child->WaitFor();  // off the main thread: a plain wait for the child's end
+        };
+        const std::size_t waitingBefore = handedOverCallsWaiting();
+        std::unique_ptr<ZolThread> owner;
+        if (who == Who::ItselfThroughTheBaseDestructor) owner = std::make_unique<BareThread>(handOver);
+        else if (who == Who::ItselfThroughWaitFor) owner = std::make_unique<WorkThread>(handOver);
+        else owner = std::make_unique<WorkThread>(startChildAndWait);
+        owner->Start();
+        while (handedOverCallsWaiting() == waitingBefore) std::this_thread::yield();
+        owner.reset();  // waits for the thread on the main thread
+        EXPECT_FALSE(ran);
+        EXPECT_NE(outcome.find("no more calls"), std::string::npos) << outcome;
+        EXPECT_EQ(handedOverCallsWaiting(), waitingBefore);
+    }
+    // The refusal is the waited-for thread's alone: a later thread hands its calls over as before.
+    bool ranOnMain = false;
+    WorkThread later([&] { later.Synchronize([&] { ranOnMain = isMainThread(); }); });
+    later.Start();
+    waitForEnd([&] { return later.finished(); });
+    EXPECT_TRUE(ranOnMain);
 }
 
 /// A clock that moves only when slept on.
