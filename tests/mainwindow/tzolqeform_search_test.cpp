@@ -3,6 +3,8 @@
 // question, the histories through the registry, and clearing them.
 #include "tests/mainwindow/documentwindowtest.h"
 
+#include "core/char16.h"
+
 #include "platform/edit/editsearchdialog.h"
 #include "platform/edit/editview.h"
 #include "platform/edit/searchpace.h"
@@ -14,6 +16,7 @@
 #include "program/interfaceclass.h"
 #include "support/kxregistryexw.h"
 #include "support/stringarraystorew.h"
+#include "tests/testsupport/guitest.h"
 #include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QApplication>
@@ -21,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QRadioButton>
 #include <QTest>
 
 #include <string>
