@@ -383,7 +383,7 @@ TEST_F(SearchTest, TheStatusLineSaysWhatTheLastSearchDid) {
         {u"(x+x+)+y", QDialog::Rejected, u"Search canceled."},
         {u"(x+x+)+y", QDialog::Accepted, overBudget},
         {u"(a+)+$", -1, SearchPace::kLimitReachedText},
-        {u"xxy", -1, u""},
+        {u"y", -1, u""},   // found at once: the earlier line goes
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(utf16ToUtf8(row.pattern) + " -> " + utf16ToUtf8(row.status));
