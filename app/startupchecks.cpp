@@ -72,8 +72,11 @@ bool installDownloadedUpdate() {
     std::int32_t version = 0;
     registry.readInteger(u"AutoUpdateVersion", version, 0);
     if (version > zolversion::kEngineVersion && isRegularFile(file)) {
-        if (prg->updateCheck) prg->updateCheck->setPendingUpdate(file.c_str(), version);
-        return offerDownloadedUpdate(2);
+        if (!prg->updateCheck) return false;
+        prg->updateCheck->setPendingUpdate(file.c_str(), version);
+        // Before the event loop runs, the start-up waits for the file's test (its thread only reads the file).
+        prg->updateCheck->pendingUpdate->finishCheck();
+        return offerDownloadedUpdate(kOfferAtStartup);
     }
     // Not newer, or gone: the file (only inside the program's own download folder) and both values go.
     deleteDownloadedUpdate(file.c_str(), 0);

@@ -61,6 +61,8 @@ std::u16string libraryMessage(int code) {
 
 [[noreturn]] void throwLibraryError(int code) {
     if (code == PCRE2_ERROR_NOMEMORY) throw EOutOfMemoryError(u"Regex: " + libraryMessage(code));
+    if (code == PCRE2_ERROR_MATCHLIMIT || code == PCRE2_ERROR_DEPTHLIMIT || code == PCRE2_ERROR_HEAPLIMIT)
+        throw ERegexLimitReached(libraryMessage(code));
     throw ERegularExpressionError(libraryMessage(code));
 }
 

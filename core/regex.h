@@ -25,6 +25,13 @@ public:
     const char16_t* className() const noexcept override { return u"ERegularExpressionError"; }
 };
 
+/// The library stopped a match at its match, depth or heap limit: the pattern is too costly for the text. It keeps
+/// its base's class name, so the texts that report it read as before.
+class ERegexLimitReached : public ERegularExpressionError {
+public:
+    using ERegularExpressionError::ERegularExpressionError;
+};
+
 /// A replacement text read once and expanded for every match.
 ///
 /// "$n" and "\n" (n one or more decimal digits, all of them read) insert group n, "\g<name>" the named group;

@@ -529,6 +529,9 @@ void TZOLQEForm::buildTimersAndImages() {
     ui->Timer1 = new ZolTimer(this, 2000);
     ui->Timer1->onTimer = [this] { Timer1Timer(); };
     ui->FiveMinuteTimer = new ZolTimer(this, 300000);
+    // Saving, navigating and jumping never run inside a guarded wait (a long search, a fetch): a tick then comes
+    // once the wait is over.
+    ui->FiveMinuteTimer->setHeldDuringWaits(true);
     ui->SystemImageList = new ImageList(16, 16, this);
     ui->ResultsWindowTabImages = new ImageList(16, 16, this);
     ui->ResultsWindowMessageImages = new ImageList(16, 16, this);

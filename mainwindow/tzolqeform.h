@@ -410,6 +410,8 @@ private:
         TLMDEditSearchDlgOptions searchOptions;
         /// The summary of the last Replace in All Open Documents; empty before the first.
         StrStoreW lastReplaceAllResults;
+        /// The status text the last find or replace left (a failure or a cancel); empty when it left none.
+        std::u16string lastSearchStatus;
     } FindReplace;
     /// The start-up tips window of the application layer (flags of showTipsWindow); empty: none.
     std::function<void(std::uint32_t flags)> showTipsWindowHook;
@@ -671,6 +673,9 @@ private:
     void showNotFound(EditView* view, int flag);
     /// Gives the other pane's view this view's search arguments and state when they differ.
     void copySearchToOtherView(EditView* view);
+    /// The status line of a find or replace that ended: the earlier one's text goes, and text (empty: none)
+    /// shows with options in its place.
+    void showSearchStatus(const std::u16string& text, std::uint32_t options);
     /// The spell checker's place: its dictionary folders (the user's own first, the program's when it is another
     /// folder, then the system's), the main dictionaries and the user's word file.
     struct SpellSetup {

@@ -126,6 +126,7 @@ bool TZOLQEForm::createWebBrowser() {
             BrowserPane.WebBrowser->setSilent(silent);
             BrowserPane.BrowserRefreshTimer = std::make_unique<ZolTimer>(this, kBrowserRefreshIntervalMs);
             BrowserPane.BrowserRefreshTimer->onTimer = [this] { WBAutoRefreshTimer(); };
+            BrowserPane.BrowserRefreshTimer->setHeldDuringWaits(true);
             BrowserPane.BrowserRefreshTimer->setEnabled(true);
             // How the engine had to start (without its sandbox, as root) is said once per run.
             if (const std::u16string notice = takeBrowserStartNotice(); !notice.empty())

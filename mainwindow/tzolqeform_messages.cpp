@@ -125,6 +125,7 @@ void TZOLQEForm::jumpToMessage(fileinfoclass* document, msginfoclass* message, s
     if (!ui->JumpRepeatTimer) {
         ui->JumpRepeatTimer = new ZolTimer(this, kJumpRepeatMs);
         ui->JumpRepeatTimer->onTimer = [this] { jumpRepeatTimerTimer(ui->JumpRepeatTimer); };
+        ui->JumpRepeatTimer->setHeldDuringWaits(true);
     }
     // The tag is only ever compared: the message it names may have been freed since.
     const auto tag = reinterpret_cast<std::intptr_t>(message);

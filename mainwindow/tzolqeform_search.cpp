@@ -34,6 +34,10 @@ using Opt = TLMDEditSearchDlgOptions;
 
 constexpr std::uint32_t kStatusErrorBeep = MainWindowServices::kStatusError | MainWindowServices::kStatusBeep;
 
+/// The status lines of a find or replace cancelled before it changed anything.
+constexpr const char16_t* kSearchCanceledText = u"Search canceled.";
+constexpr const char16_t* kReplaceCanceledText = u"Replace canceled.";
+
 std::u16string decimal(std::int64_t value) { return QString::number(value).toStdU16String(); }
 
 // "n word" with "s" unless n is 1.
@@ -115,11 +119,13 @@ void TZOLQEForm::SearchFindClick() {
     std::u16string error;
     const int result = runSearchDialog(view, /*replace=*/false, &error);
     if (!error.empty()) {
-        showStatusMessage(error.c_str(), kStatusErrorBeep);
+        showSearchStatus(error, kStatusErrorBeep);
         return;
     }
+    if (result == kSearchDialogCancelled) return;   // the dialog closed: nothing ran
+    showSearchStatus(result == kSearchDialogStopped ? kSearchCanceledText : u"", 0);
     if (result == kSearchDialogNotFound) showNotFound(view, 1);
-    if (result != kSearchDialogCancelled) copySearchToOtherView(view);
+    if (result != kSearchDialogStopped) copySearchToOtherView(view);
 }
 
 void TZOLQEForm::SearchReplaceClick() {
@@ -128,15 +134,16 @@ void TZOLQEForm::SearchReplaceClick() {
     std::u16string error;
     const int result = runSearchDialog(view, /*replace=*/true, &error);
     if (!error.empty()) {
-        showStatusMessage(error.c_str(), kStatusErrorBeep);
+        showSearchStatus(error, kStatusErrorBeep);
         return;
     }
+    if (result == kSearchDialogCancelled || result == kSearchDialogStopped) {
+        showSearchStatus(kReplaceCanceledText, 0);
+        return;
+    }
+    showSearchStatus(u"", 0);
     if (result == kSearchDialogNotFound) {
         showNotFound(view, 1);
-        return;
-    }
-    if (result == kSearchDialogCancelled) {
-        showStatusMessage(u"Replace canceled.", 0);
         return;
     }
     copySearchToOtherView(view);
@@ -164,6 +171,7 @@ void TZOLQEForm::SearchFindAgainClick(bool reverse) {
         showStatusMessage(note.c_str(), kStatusNotice);
         search.state = EditSearchState::None;
     }
+    const bool replacing = search.state == EditSearchState::Replacing;
     switch (search.state) {
     case EditSearchState::Searching: result = searchNext(*view); break;
     case EditSearchState::Replacing:
@@ -183,8 +191,23 @@ void TZOLQEForm::SearchFindAgainClick(bool reverse) {
         break;
     }
     }
-    if (result.outcome == EditSearchResult::kFailed) showStatusMessage(result.error.c_str(), kStatusErrorBeep);
-    else if (result.outcome == EditSearchResult::kNotFound) showNotFound(view, 1);
+    switch (result.outcome) {
+    case EditSearchResult::kFailed: showSearchStatus(result.error, kStatusErrorBeep); break;
+    case EditSearchResult::kCancelled:
+        showSearchStatus(result.replacements > 0 ? u"" : replacing ? kReplaceCanceledText : kSearchCanceledText, 0);
+        break;
+    case EditSearchResult::kNotFound:
+        showSearchStatus(u"", 0);
+        showNotFound(view, 1);
+        break;
+    default: showSearchStatus(u"", 0); break;
+    }
+}
+
+void TZOLQEForm::showSearchStatus(const std::u16string& text, std::uint32_t options) {
+    if (!FindReplace.lastSearchStatus.empty()) clearStatusText(FindReplace.lastSearchStatus.c_str());
+    FindReplace.lastSearchStatus = text;
+    if (!text.empty()) showStatusMessage(text.c_str(), options);
 }
 
 void TZOLQEForm::showNotFound(EditView* view, int flag) {
@@ -254,7 +277,7 @@ void TZOLQEForm::SearchReplaceAllOpenClick() {
         if (first) {
             first = false;
             const int result = runSearchDialog(view, /*replace=*/true, &error);
-            cancelled = result == kSearchDialogCancelled;
+            cancelled = result == kSearchDialogCancelled || result == kSearchDialogStopped;
             count = std::max(0, FindReplace.searchOptions.LastNumberOfReplacements);
             chosen = viewSearch(*view).args;
         } else {

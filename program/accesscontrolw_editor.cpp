@@ -6,7 +6,6 @@
 #include "platform/base/filesignature.h"
 #include "platform/base/programstart.h"
 #include "platform/net/core/bytestream.h"
-#include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
 #include "program/kxtdinfo.h"
 #include "program/mainwindowservices.h"
@@ -18,14 +17,15 @@
 
 #include "zolvane_version.h"
 
-#include <QCoreApplication>
-#include <QThread>
+#include <QMetaObject>
+#include <QObject>
 #include <QTimer>
 
 #include <atomic>
 #include <string>
-#include <thread>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -90,29 +90,14 @@ bool startInstaller(int fd, const StrStoreW& file) {
     return startProgramFile(fd, arguments, folder, ChildWait::kReapInBackground) == 0;
 }
 
-/// Whether the installer open at fd carries the pinned key's signature over a version newer than the running
-/// program's. The file is hashed on a worker thread; on the main thread of a running application the wait
-/// delivers events under a nested-wait guard, so an installer of any size never freezes the window.
-bool verifyInstaller(int fd) {
-    const std::string key = updatePublicKey();
-    std::uint32_t version = 0;
-    FileSignature result = FileSignature::kUnreadable;
-    std::atomic<bool> finished{false};
-    QCoreApplication* application = QCoreApplication::instance();
-    const bool pump = application && QThread::currentThread() == application->thread();
-    {
-        std::jthread worker([&] {
-            result = checkFileSignature(fd, key, &version);
-            finished.store(true);
-            // Wakes the waiting loop at once instead of at its next step.
-            if (pump) QMetaObject::invokeMethod(application, [] {}, Qt::QueuedConnection);
-        });
-        if (pump) {
-            const NestedWaitGuard guard;
-            while (!finished.load()) waitForEvents(50);
-        }
-    }  // joins the worker
+/// Whether a signature test's result lets the installer run: a valid signature over a newer version.
+bool passes(FileSignature result, std::uint32_t version) {
     return result == FileSignature::kValid && version > static_cast<std::uint32_t>(zolversion::kEngineVersion);
+}
+
+std::uint64_t nextRecordSerial() {
+    static std::uint64_t serial = 0;
+    return ++serial;
 }
 
 }  // namespace
@@ -126,21 +111,134 @@ std::string updatePublicKey() {
     return utf16ToUtf8(value.view());
 }
 
-AccessControlW_Editor::AutoUpdateClass::AutoUpdateClass() : downloadUrl(u""), localFile(u""), description(u"") {}
+/// One signature test: the open file, the key, and the thread that hashes the file. The thread writes only result
+/// and version, which the main thread reads after joining it, and posts one event to receiver, which lives until
+/// the thread is joined, so the event never goes to a freed object and is dropped with it.
+class AccessControlW_Editor::AutoUpdateClass::Checker {
+public:
+    Checker(UniqueFd open, std::string pinned) : file(std::move(open)), key(std::move(pinned)) {}
+    ~Checker() { join(); }
+    Checker(const Checker&) = delete;
+    Checker& operator=(const Checker&) = delete;
 
-// The client belongs to the application (the download's own code frees it); the timer goes with the client.
+    void join() noexcept {
+        stop.store(true);
+        if (thread.joinable()) thread.join();
+    }
+
+    UniqueFd file;
+    std::string key;
+    std::function<void()> onDone;
+    std::atomic<bool> stop{false};
+    FileSignature result = FileSignature::kUnreadable;  ///< the thread's, until it is joined
+    std::uint32_t version = 0;                          ///< the thread's, until it is joined
+    QObject receiver;
+    std::thread thread;
+};
+
+AccessControlW_Editor::AutoUpdateClass::AutoUpdateClass()
+    : downloadUrl(u""), localFile(u""), description(u""), serial(nextRecordSerial()) {}
+
+// The client belongs to the application (the download's own code frees it); the timer goes with the client. A
+// running test is stopped and its thread joined with the checker.
 AccessControlW_Editor::AutoUpdateClass::~AutoUpdateClass() = default;
 
-bool AccessControlW_Editor::AutoUpdateClass::isValid() { return openValid().valid(); }
+namespace {
+
+/// The stamp of the open file fd; a size of -1 when it cannot be read.
+template <typename Stamp>
+Stamp fileStamp(int fd) {
+    Stamp stamp;
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) return stamp;
+    stamp.size = info.st_size;
+    stamp.modifiedSec = info.st_mtim.tv_sec;
+    stamp.modifiedNsec = info.st_mtim.tv_nsec;
+    stamp.changedSec = info.st_ctim.tv_sec;
+    stamp.changedNsec = info.st_ctim.tv_nsec;
+    return stamp;
+}
+
+}  // namespace
+
+bool AccessControlW_Editor::AutoUpdateClass::isValid() {
+    if (!(flags & kDownloaded) || check_ == Check::kRunning || check_ == Check::kNone) return false;
+    if (check_ == Check::kValid && checkedKey_ == updatePublicKey() &&
+        fileStamp<FileStamp>(checkedFile_.get()) == checkedStamp_) {
+        return true;
+    }
+    clear(/*deleteFile=*/true, /*deleteValues=*/true);
+    return false;
+}
 
 UniqueFd AccessControlW_Editor::AutoUpdateClass::openValid() {
-    if (!(flags & kDownloaded)) return UniqueFd();
-    UniqueFd fd;
+    if (!isValid()) return UniqueFd();
+    return UniqueFd(::fcntl(checkedFile_.get(), F_DUPFD_CLOEXEC, 0));
+}
+
+void AccessControlW_Editor::AutoUpdateClass::startCheck(std::function<void()> onDone) {
+    dropCheck();
+    check_ = Check::kNone;
+    if (!(flags & kDownloaded)) return;
+    UniqueFd file;
     if (!localFile.isEmpty())
-        fd.reset(::open(utf16ToUtf8(localFile.view()).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (fd.valid() && verifyInstaller(fd.get())) return fd;
-    clear(/*deleteFile=*/true, /*deleteValues=*/true);
-    return UniqueFd();
+        file.reset(::open(utf16ToUtf8(localFile.view()).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    auto checker = std::make_unique<Checker>(std::move(file), updatePublicKey());
+    checker->onDone = std::move(onDone);
+    check_ = Check::kRunning;
+    checker_ = std::move(checker);
+    Checker& running = *checker_;
+    if (running.file.valid() && !running.key.empty()) {
+        checkedStamp_ = fileStamp<FileStamp>(running.file.get());
+        try {
+            running.thread = std::thread([&running, this] {
+                try {
+                    running.result =
+                        checkFileSignature(running.file.get(), running.key, &running.version, &running.stop);
+                } catch (...) {
+                    running.result = FileSignature::kUnreadable;   // a test that fails trusts nothing
+                }
+                // Posting waits for nothing; the receiver outlives this thread.
+                QMetaObject::invokeMethod(&running.receiver, [this] { takeCheck(/*runOnDone=*/true); },
+                                          Qt::QueuedConnection);
+            });
+            return;
+        } catch (const std::system_error&) {
+            running.result = FileSignature::kUnreadable;   // no thread: the file is not trusted
+        }
+    }
+    // Nothing to hash: the result is known now, and it comes back as an event all the same.
+    QMetaObject::invokeMethod(&running.receiver, [this] { takeCheck(/*runOnDone=*/true); }, Qt::QueuedConnection);
+}
+
+void AccessControlW_Editor::AutoUpdateClass::finishCheck() {
+    if (checker_) takeCheck(/*runOnDone=*/false);
+}
+
+void AccessControlW_Editor::AutoUpdateClass::takeCheck(bool runOnDone) {
+    if (!checker_) return;
+    // The thread has posted its last event when this comes from it; for finishCheck it reads on a while yet.
+    if (checker_->thread.joinable()) checker_->thread.join();
+    const std::unique_ptr<Checker> done = std::move(checker_);
+    std::function<void()> onDone = std::move(done->onDone);
+    if (passes(done->result, done->version)) {
+        check_ = Check::kValid;
+        checkedFile_ = std::move(done->file);
+        checkedKey_ = done->key;
+    } else {
+        check_ = Check::kInvalid;
+        clear(/*deleteFile=*/true, /*deleteValues=*/true);
+    }
+    // onDone may free this record: nothing of it is touched after. done, with the receiver whose event this may
+    // be, goes when this returns (nothing of the receiver is used after its event).
+    if (runOnDone && onDone) onDone();
+}
+
+void AccessControlW_Editor::AutoUpdateClass::dropCheck() noexcept {
+    checker_.reset();
+    checkedFile_.reset();
+    checkedKey_.clear();
+    checkedStamp_ = FileStamp{};
 }
 
 bool AccessControlW_Editor::AutoUpdateClass::makeLocalFileName() {
@@ -166,6 +264,8 @@ void AccessControlW_Editor::AutoUpdateClass::startProgressTimer(std::function<vo
 
 void AccessControlW_Editor::AutoUpdateClass::clear(bool deleteFile, bool deleteValues) {
     stream.reset();  // closes the file before it goes
+    dropCheck();
+    check_ = Check::kNone;
     if (deleteFile && deleteValues) deleteDownloadedUpdate(localFile.c_str(), 0);
     else if (deleteFile) deleteOwnDownloadFile(localFile.c_str());
     description.setString(u"");
@@ -183,6 +283,10 @@ AccessControlW_Editor::~AccessControlW_Editor() = default;
 
 bool AccessControlW_Editor::hasValidUpdate() { return pendingUpdate && pendingUpdate->isValid(); }
 
+bool AccessControlW_Editor::isCheckingUpdate() const noexcept {
+    return pendingUpdate && pendingUpdate->check() == AutoUpdateClass::Check::kRunning;
+}
+
 bool AccessControlW_Editor::isDownloading() const noexcept {
     return pendingUpdate && (pendingUpdate->flags & AutoUpdateClass::kDownloading) && pendingUpdate->client;
 }
@@ -191,8 +295,9 @@ void AccessControlW_Editor::setPendingUpdate(const char16_t* file, std::int32_t 
     auto record = std::make_unique<AutoUpdateClass>();
     record->localFile.setString(file ? file : u"");
     record->version = version;
-    record->flags = 2;
+    record->flags = AutoUpdateClass::kDownloaded;
     pendingUpdate = std::move(record);
+    pendingUpdate->startCheck();
 }
 
 bool deleteOwnDownloadFile(const char16_t* file) {
@@ -227,7 +332,9 @@ bool offerDownloadedUpdate(int which) {
     AccessControlW_Editor* updates = prg ? prg->updateCheck : nullptr;
     if (!updates || !updates->hasValidUpdate()) return false;
     if (which != kOfferAfterDownload && which != kOfferAtStartup && which != kOfferBeforeCheck) return false;
-    AccessControlW_Editor::AutoUpdateClass& update = *updates->pendingUpdate;
+    // The question runs an event loop, in which an update reply or a download's end may free or replace the
+    // record: it is looked up again afterwards, by its serial.
+    const std::uint64_t offered = updates->pendingUpdate->serial;
     KXTDInfo info;
     const char16_t* caption = u"Update Now?";
     const char16_t* instruction = u"A previously downloaded update is waiting to be installed. Install it now?";
@@ -248,13 +355,15 @@ bool offerDownloadedUpdate(int which) {
         info.defaultButton = kIdNo;
     }
     const int answer = showTaskDialog(owner, nullptr, caption, kYesNoQuestion, instruction, &info);
+    AccessControlW_Editor::AutoUpdateClass* update = updates->pendingUpdate.get();
+    if (!update || update->serial != offered) return false;
     if (answer == kIdYes) {
-        // The file is tested again right before it runs (it may have changed while the question was open), and
-        // what runs is the very file tested: its name is not looked up again.
-        const UniqueFd installer = update.openValid();
+        // The tested file must still be unchanged right before it runs (it may have changed while the question was
+        // open), and what runs is the very file tested: its name is not looked up again.
+        const UniqueFd installer = update->openValid();
         if (!installer.valid()) return false;
-        return startInstaller(installer.get(), update.localFile);
+        return startInstaller(installer.get(), update->localFile);
     }
-    if (answer == kOfferDeleteUpdate) update.clear(/*deleteFile=*/true, /*deleteValues=*/true);
+    if (answer == kOfferDeleteUpdate) update->clear(/*deleteFile=*/true, /*deleteValues=*/true);
     return false;
 }

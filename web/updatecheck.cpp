@@ -221,7 +221,7 @@ bool makeUpdateCheckRequest(AccessControlW_Editor& updates, UpdateCheckSlot& slo
     freeUpdateCheckClient(slot);
     updates.callerFlags |= kUpdateCheckAlwaysSent;
     const interfaceclass* settings = interfaceSettings();
-    if (settings && settings->autoUpdateEnabled() && !updates.hasValidUpdate())
+    if (settings && settings->autoUpdateEnabled() && !updates.hasValidUpdate() && !updates.isCheckingUpdate())
         updates.callerFlags |= kUpdateCheckAutoUpdate;
     const std::u16string url = updateCheckUrl(makerHost(), updates.configVersion, updates.callerFlags);
     if (url.empty()) return false;
@@ -362,12 +362,12 @@ void offerUpdateDownload(AccessControlW_Editor& updates, QWidget* owner) {
         if (settings) settings->Flags5 &= ~interfaceclass::kFlags5FreeUpdate;
         return;
     }
-    AccessControlW_Editor::AutoUpdateClass& update = *updates.pendingUpdate;
-    if (update.version < kUpdateOldestVersion || updates.isDownloading() || update.isValid() ||
-        update.downloadUrl.isEmpty()) {
+    AccessControlW_Editor::AutoUpdateClass* update = updates.pendingUpdate.get();
+    if (update->version < kUpdateOldestVersion || updates.isDownloading() || updates.isCheckingUpdate() ||
+        update->isValid() || update->downloadUrl.isEmpty()) {
         return;
     }
-    if (update.version <= zolversion::kEngineVersion) {
+    if (update->version <= zolversion::kEngineVersion) {
         deletePendingUpdate(updates);
         if (settings) settings->Flags5 &= ~interfaceclass::kFlags5FreeUpdate;
         return;
@@ -376,18 +376,23 @@ void offerUpdateDownload(AccessControlW_Editor& updates, QWidget* owner) {
     KXTDInfo info(owner);
     info.setFooterInformation(u"You can continue to use Zolvane while the update is downloaded.", 0);
     info.verificationText = std::make_unique<StrStoreW>(u"Disable automatic updates");
-    const int answer = showTaskDialog(owner, update.description.c_str(), u"Update Available",
+    const std::uint64_t offered = update->serial;
+    const int answer = showTaskDialog(owner, update->description.c_str(), u"Update Available",
                                       kYesNoQuestion, u"A free update is available. Download it now?", &info);
     if ((info.flags & KXTDInfo::kVerificationChecked) && settings)
         settings->Flags5 &= ~interfaceclass::kFlags5AutoUpdate;
-    if (answer != kIdYes || !update.makeLocalFileName()) {
+    // The question ran an event loop: the record is looked up again, and one freed or replaced meanwhile is left
+    // to whoever did that.
+    update = updates.pendingUpdate.get();
+    if (!update || update->serial != offered || updates.isDownloading()) return;
+    if (answer != kIdYes || !update->makeLocalFileName()) {
         deletePendingUpdate(updates);
         return;
     }
     if (settings) settings->Flags5 |= interfaceclass::kFlags5FreeUpdate;
     bool started = false;
     try {
-        started = startUpdateDownload(updates, update);
+        started = startUpdateDownload(updates, *update);
     } catch (const Exception&) {
         started = false;
     }
@@ -448,5 +453,6 @@ void onUpdateDownloadDone(AccessControlW_Editor& updates, HttpClient* client, st
     showStatus(u"Software update downloaded.", MainWindowServices::kStatusNotice);
     update->flags = (update->flags & ~AccessControlW_Editor::AutoUpdateClass::kDownloading) |
                     AccessControlW_Editor::AutoUpdateClass::kDownloaded;
-    offerDownloadedUpdate(kOfferAfterDownload);
+    // The file is hashed off the main thread; the offer follows once its result has come back valid.
+    update->startCheck([] { offerDownloadedUpdate(kOfferAfterDownload); });
 }

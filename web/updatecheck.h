@@ -65,7 +65,8 @@ std::u16string updateCheckUrl(const std::u16string& host, const StrStoreW& confi
 std::unique_ptr<HttpClient> makeUpdateCheckClient(const std::u16string& url, std::uint64_t cap);
 
 /// Builds the full check's client in slot (freeing the one before) with callerFlags completed: the bits always
-/// sent, and kUpdateCheckAutoUpdate when automatic updates are on and no valid downloaded installer is pending.
+/// sent, and kUpdateCheckAutoUpdate when automatic updates are on and no downloaded installer is pending that is
+/// valid or still being tested.
 /// False, with no client, while no maker's host is set.
 bool makeUpdateCheckRequest(AccessControlW_Editor& updates, UpdateCheckSlot& slot);
 /// Starts the GET of slot's client into a new memory stream; true when it runs. A start that fails shows "Update
@@ -94,13 +95,15 @@ void processUpdateCheckResponse(AccessControlW_Editor& updates, QWidget* owner, 
 
 /// The offer after a full check (automatic updates on): asks whether to download a newer installer the reply
 /// described and starts the download into a new file of the program's own. A pending record not newer than the
-/// running program is deleted; one older than kUpdateOldestVersion, or while a download runs, or a valid
-/// downloaded installer, is left as it is.
+/// running program is deleted; one older than kUpdateOldestVersion, or while a download runs, or a downloaded
+/// installer that is valid or still being tested, is left as it is. The record is looked up again after the
+/// question: one freed or replaced meanwhile is left alone.
 void offerUpdateDownload(AccessControlW_Editor& updates, QWidget* owner);
 /// The status bar's progress text of the running download: the kB received, and of the announced length.
 void onUpdateDownloadProgress(AccessControlW_Editor& updates);
 /// The download's end (client is the sender): a complete response with a 2xx status is recorded in the
-/// registry and offered to run; anything else deletes the file and clears the record with a red status note.
+/// registry, its signature test started, and once that comes back valid it is offered to run; anything else
+/// deletes the file and clears the record with a red status note.
 void onUpdateDownloadDone(AccessControlW_Editor& updates, HttpClient* client, std::uint16_t errorCode);
 /// The progress text for received bytes and the announced length (negative or 0: none).
 std::u16string updateDownloadProgressText(std::uint64_t received, std::int64_t announced);

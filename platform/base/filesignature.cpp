@@ -60,13 +60,15 @@ bool readAt(int fd, void* buffer, std::size_t count, off_t offset) {
     return true;
 }
 
-/// The SHA-512 digest of the first length bytes of fd, read in blocks; false when a read fails.
-bool digestContent(int fd, std::uint64_t length, unsigned char* digest) {
+/// The SHA-512 digest of the first length bytes of fd, read in blocks; false when a read fails or stop (may be null)
+/// turns true.
+bool digestContent(int fd, std::uint64_t length, unsigned char* digest, const std::atomic<bool>* stop) {
     const MdCtxPtr context(EVP_MD_CTX_new());
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha512(), nullptr) != 1) return false;
     std::vector<unsigned char> block(kBlockBytes);
     std::uint64_t offset = 0;
     while (offset < length) {
+        if (stop && stop->load(std::memory_order_relaxed)) return false;
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), length - offset));
         if (!readAt(fd, block.data(), want, static_cast<off_t>(offset))) return false;
         if (EVP_DigestUpdate(context.get(), block.data(), want) != 1) return false;
@@ -115,7 +117,8 @@ FileSignature checkFileSignature(const std::string& path, std::string_view publi
     return checkFileSignature(fd.get(), publicKeyPem, signedVersion);
 }
 
-FileSignature checkFileSignature(int fd, std::string_view publicKeyPem, std::uint32_t* signedVersion) {
+FileSignature checkFileSignature(int fd, std::string_view publicKeyPem, std::uint32_t* signedVersion,
+                                 const std::atomic<bool>* stop) {
     // A refused key or signature leaves entries in the thread's OpenSSL error queue; the TLS transfers of the same
     // thread read that queue, so it is emptied on every way out.
     struct ErrorQueueClear {
@@ -141,7 +144,7 @@ FileSignature checkFileSignature(int fd, std::string_view publicKeyPem, std::uin
     const auto version = static_cast<std::uint32_t>(readLittleEndian(trailer.data(), kSignatureVersionBytes));
 
     unsigned char digest[kSignatureDigestBytes];
-    if (!digestContent(fd, contentLength, digest)) return FileSignature::kUnreadable;
+    if (!digestContent(fd, contentLength, digest, stop)) return FileSignature::kUnreadable;
     const std::string message = signedInstallerMessage(version, digest);
     // Ed25519 takes the whole message in one call and no digest of its own (a null digest type).
     const MdCtxPtr context(EVP_MD_CTX_new());

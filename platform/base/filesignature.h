@@ -14,6 +14,7 @@
 // signed so that what the update host says of an installer cannot pass an older signed installer off as newer.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,8 +43,10 @@ enum class FileSignature {
 /// Checks the signature trailer of the open file fd (read with pread, so its offset is not used or moved) against
 /// publicKeyPem, an Ed25519 public key as PEM text ("-----BEGIN PUBLIC KEY-----"). Reads the file once, in
 /// blocks. With kValid, *signedVersion (may be null) receives the version the signature covers; otherwise it is
-/// left as it was. A descriptor that is not a regular file is kUnreadable.
-FileSignature checkFileSignature(int fd, std::string_view publicKeyPem, std::uint32_t* signedVersion = nullptr);
+/// left as it was. A descriptor that is not a regular file is kUnreadable. With stop (may be null), the reading
+/// ends between two blocks once *stop turns true, as kUnreadable, so a thread running it ends soon when asked.
+FileSignature checkFileSignature(int fd, std::string_view publicKeyPem, std::uint32_t* signedVersion = nullptr,
+                                 const std::atomic<bool>* stop = nullptr);
 /// The same for the file at path (a symbolic link is not followed).
 FileSignature checkFileSignature(const std::string& path, std::string_view publicKeyPem,
                                  std::uint32_t* signedVersion = nullptr);

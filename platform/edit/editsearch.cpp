@@ -12,6 +12,7 @@
 #include "platform/edit/editview.h"
 #include "platform/edit/searchpace.h"
 #include "platform/ui/eventwaits.h"
+#include "platform/ui/modalreply.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -83,6 +84,10 @@ bool pacedNext(Regex& regex, const RegexSubject& subject, std::size_t from, std:
         pace->leave(0);
         if (pace->cancelled()) throw ESearchCancelled(u"The search was cancelled.");
         throw ERegularExpressionError(pace->tooCostlyText());
+    } catch (const ERegexLimitReached&) {
+        // The library's own step limit at one start position: as costly as a run over budget, and said so.
+        pace->leave(0);
+        throw ERegularExpressionError(SearchPace::kLimitReachedText);
     }
     pace->leave((found ? std::max(match.end, from) : std::max(limit, from)) - from);
     return found;
@@ -191,7 +196,7 @@ void SearchPace::poll() noexcept {
     try {
         if (!wait_) showWindow();
         else if (!window_) cancelled_ = true;   // its owner went: nobody can see the search any more
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!cancelled_) QCoreApplication::processEvents(QEventLoop::AllEvents);
     } catch (...) {
         cancelled_ = true;   // a search that cannot show its Cancel does not go on unseen
     }
@@ -202,7 +207,6 @@ void SearchPace::showWindow() {
     window_ = new QDialog(QApplication::activeWindow());
     window_->setObjectName(QStringLiteral("zolSearchProgress"));
     window_->setWindowTitle(QStringLiteral("Searching"));
-    window_->setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(window_);
     layout->addWidget(new QLabel(QStringLiteral("Searching the document..."), window_));
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), window_);
@@ -210,7 +214,12 @@ void SearchPace::showWindow() {
     layout->addWidget(cancel);
     QObject::connect(cancel, &QPushButton::clicked, window_, [this] { cancelled_ = true; });
     QObject::connect(window_, &QDialog::rejected, window_, [this] { cancelled_ = true; });
-    window_->show();
+    ModalDialogRecord record;
+    record.kind = ModalKind::Progress;
+    record.caption = u"Searching";
+    record.text = u"Searching the document...";
+    record.buttons.push_back({QDialog::Rejected, u"Cancel"});
+    if (!ModalReplyLayer::show(*window_, record)) cancelled_ = true;
 }
 
 void addToSearchHistory(std::vector<std::u16string>& history, std::u16string_view text) {

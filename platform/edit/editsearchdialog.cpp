@@ -283,7 +283,7 @@ int runEditSearchDialog(EditView& view, std::u16string_view caption, TLMDEditSea
     case EditSearchResult::kNotFound: return kSearchDialogNotFound;
     case EditSearchResult::kFailed: return fail(result.error);
     case EditSearchResult::kReadOnly: return fail(u"Cannot do this with a read-only document or view.");
-    case EditSearchResult::kCancelled: return result.replacements > 0 ? kSearchDialogDone : kSearchDialogCancelled;
+    case EditSearchResult::kCancelled: return result.replacements > 0 ? kSearchDialogDone : kSearchDialogStopped;
     }
     return kSearchDialogDone;
 }

@@ -75,13 +75,16 @@ private:
 inline constexpr int kSearchDialogDone = 0;
 inline constexpr int kSearchDialogNotFound = 1;
 inline constexpr int kSearchDialogCancelled = 2;
+inline constexpr int kSearchDialogStopped = 3;   ///< the operation ran and was cancelled before it changed anything
 
 /// Shows the find (replace false) or replace dialog over view, filled from options and with the view's selected
 /// text or else the word at the caret, through the modal-reply layer. On a button it writes the record back,
 /// gives the view the arguments and runs the operation; LastNumberOfReplacements gets the count of Replace and
 /// Replace All (0 for Find) and WasReplaceAllChosen the choice. Returns kSearchDialogNotFound when nothing
-/// matched, kSearchDialogCancelled when cancelled or failed (then error, when given, says why: a bad pattern,
-/// a limit reached, a read-only view), else kSearchDialogDone. Confirmations go through the task dialog.
+/// matched, kSearchDialogCancelled when the dialog was cancelled or the operation failed (then error, when given,
+/// says why: a bad pattern, a limit reached, a read-only view), kSearchDialogStopped when the operation ran and
+/// was cancelled (Cancel in the search's progress window or at a confirmation) before it replaced anything, else
+/// kSearchDialogDone. Confirmations go through the task dialog.
 int runEditSearchDialog(EditView& view, std::u16string_view caption, TLMDEditSearchDlgOptions& options, bool replace,
                         std::u16string* error = nullptr);
 

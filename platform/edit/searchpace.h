@@ -42,10 +42,11 @@ public:
     const char16_t* className() const noexcept override { return u"ESearchCancelled"; }
 };
 
-/// The budget of one search operation. Over budget, a finder's search throws ERegularExpressionError "The pattern
-/// is too costly for this document: ..."; after Cancel, ESearchCancelled. Once the pattern has run
-/// kProgressAfterMs, an application-modal window with Cancel shows (so the document cannot change under the
-/// search) and events are handled every kPollMs under the guarded-wait rules (no queued commands, idle calls or
+/// The budget of one search operation. Over budget, or at the pattern library's limit, a finder's search throws
+/// ERegularExpressionError "The pattern is too costly for this document: ..."; after Cancel, ESearchCancelled.
+/// Once the pattern has run kProgressAfterMs, an application-modal window with Cancel shows through the
+/// modal-reply layer (so the document cannot change under the search, and a test answers it by script) and
+/// events are handled every kPollMs under the guarded-wait rules (no queued commands, idle calls, held timers or
 /// close meanwhile). Main thread only for the window; elsewhere only the budget counts.
 class SearchPace final : public RegexPace {
 public:
@@ -68,6 +69,9 @@ public:
     void leave(std::size_t units) noexcept;
     bool cancelled() const noexcept { return cancelled_; }
     std::u16string tooCostlyText() const;
+    /// The text of a pattern run that reached the pattern library's own limit at one start position.
+    static constexpr const char16_t* kLimitReachedText =
+        u"The pattern is too costly for this document: the search was stopped at the pattern library's limit.";
 
     bool goOn() noexcept override;
 

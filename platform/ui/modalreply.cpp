@@ -23,7 +23,7 @@ ModalReplyLayer::UnscriptedHandler& unscriptedHandler() {
 
 }  // namespace
 
-int ModalReplyLayer::exec(QDialog& dialog, const ModalDialogRecord& record) {
+bool ModalReplyLayer::scriptedResult(QDialog& dialog, const ModalDialogRecord& record, int& result) {
     assert(isMainThread() && "modal dialogs are shown on the main thread only");
     ModalReplyScript* script = currentScript();
     if (script) {
@@ -34,15 +34,29 @@ int ModalReplyLayer::exec(QDialog& dialog, const ModalDialogRecord& record) {
             if (auto* target = dynamic_cast<ScriptedReplyTarget*>(&dialog)) target->applyReply(reply);
             if (reply.fill) reply.fill(dialog);
             dialog.setResult(reply.result);
-            return reply.result;
+            result = reply.result;
+            return true;
         }
     }
-    if (script || unscriptedHandler()) {
-        // Never block a test on a dialog nobody answers: report it and answer "no button".
-        if (unscriptedHandler()) unscriptedHandler()(record);
-        return 0;
-    }
+    if (!script && !unscriptedHandler()) return false;
+    // Never block a test on a dialog nobody answers.
+    if (unscriptedHandler()) unscriptedHandler()(record);
+    result = 0;
+    return true;
+}
+
+int ModalReplyLayer::exec(QDialog& dialog, const ModalDialogRecord& record) {
+    int result = 0;
+    if (scriptedResult(dialog, record, result)) return result;
     return dialog.exec();
+}
+
+bool ModalReplyLayer::show(QDialog& dialog, const ModalDialogRecord& record) {
+    int result = 0;
+    if (scriptedResult(dialog, record, result)) return result != QDialog::Rejected;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    return true;
 }
 
 int ModalReplyLayer::exec(QDialog& dialog, ModalKind kind) {

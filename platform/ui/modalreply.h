@@ -1,8 +1,9 @@
 // modalreply.h - the one layer through which every modal dialog of the system is shown.
 //
 // Task dialogs, message boxes, file, colour, font and print dialogs and the system's own modal forms all run
-// through ModalReplyLayer::exec. In the program it shows the dialog modally. A test installs a
-// ModalReplyScript: each dialog is then recorded and answered by the next scripted reply without being shown,
+// through ModalReplyLayer::exec, and the modal progress windows of long work (a window with Cancel that the work
+// itself keeps painting) through ModalReplyLayer::show. In the program it shows the dialog modally. A test installs
+// a ModalReplyScript: each dialog is then recorded and answered by the next scripted reply without being shown,
 // and a dialog for which no reply is left goes to the unscripted-dialog handler (the GUI test programs make it
 // fail the test) and is answered with 0 instead of blocking. Main thread only.
 #pragma once
@@ -18,7 +19,10 @@
 class QDialog;
 
 /// What kind of dialog a record describes.
-enum class ModalKind { TaskDialog, InputDialog, MessageBox, FileDialog, ColourDialog, FontDialog, PrintDialog, Form };
+enum class ModalKind {
+    TaskDialog, InputDialog, MessageBox, FileDialog, ColourDialog, FontDialog, PrintDialog, Form,
+    Progress,  ///< the window with Cancel of long work (show)
+};
 
 /// One button of a dialog: the result it gives and its caption ("&" marks the access key).
 struct ModalButton {
@@ -76,10 +80,22 @@ public:
     static int exec(QDialog& dialog, const ModalDialogRecord& record);
     /// exec with a record of the given kind whose caption is the dialog's window title.
     static int exec(QDialog& dialog, ModalKind kind);
+    /// Shows dialog, the progress window of work that goes on meanwhile and delivers the window's events itself,
+    /// application-modal without waiting, and tells whether the work goes on: in the program the window shows and
+    /// the answer is true. Under a script the record is kept and the next reply decides without showing anything
+    /// (applied as by exec): QDialog::Rejected is Cancel pressed at once (false), any other result lets the work go
+    /// on with the window hidden (true). With a script but no reply left, or with an unscripted-dialog handler and
+    /// no script, the handler is told and the answer is false, so an unanswered wait ends instead of going on.
+    static bool show(QDialog& dialog, const ModalDialogRecord& record);
 
     /// Installs the handler that hears of every dialog without a scripted reply (an empty handler removes it)
     /// and returns the one it replaces. Without a handler and without a script, dialogs are shown.
     static UnscriptedHandler setUnscriptedHandler(UnscriptedHandler handler);
+
+private:
+    /// The scripted answer to dialog into result: true when a script or an unscripted-dialog handler answers it,
+    /// false when it is to be shown.
+    static bool scriptedResult(QDialog& dialog, const ModalDialogRecord& record, int& result);
 };
 
 /// Scripted replies for the dialogs shown while it exists, and the record of each dialog shown. One script at a

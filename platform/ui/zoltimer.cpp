@@ -1,6 +1,8 @@
 // zoltimer.cpp - ZolTimer.
 #include "platform/ui/zoltimer.h"
 
+#include "platform/ui/eventwaits.h"
+
 ZolTimer::ZolTimer(QObject* parent, int intervalMs) : QObject(parent) {
     timer_.setInterval(intervalMs);
     connect(&timer_, &QTimer::timeout, this, &ZolTimer::fire);
@@ -21,5 +23,14 @@ void ZolTimer::setInterval(int intervalMs) {
 }
 
 void ZolTimer::fire() {
+    if (heldDuringWaits_ && NestedWaitGuard::active()) {
+        if (tickHeld_) return;
+        tickHeld_ = true;
+        runAfterNestedWaits(this, [this] {
+            tickHeld_ = false;
+            if (isEnabled()) fire();
+        });
+        return;
+    }
     if (onTimer) onTimer();
 }

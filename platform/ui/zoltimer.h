@@ -1,5 +1,6 @@
 // zoltimer.h - ZolTimer, a repeating timer with an enabled state and a tag: enabling a timer that runs already
-// does not restart it (QTimer::start would).
+// does not restart it (QTimer::start would). A timer whose work may touch what a guarded wait's caller still holds
+// (saving, navigating, the views) is held during guarded waits (eventwaits.h).
 #pragma once
 
 #include <QObject>
@@ -27,10 +28,17 @@ public:
     std::intptr_t tag() const noexcept { return tag_; }
     void setTag(std::intptr_t tag) noexcept { tag_ = tag; }
 
+    /// Held during waits, a tick that comes while a guarded wait (NestedWaitGuard) runs on the main thread does not
+    /// run then: one tick runs once the last wait has ended, when the timer is still enabled. Off by default.
+    void setHeldDuringWaits(bool held) noexcept { heldDuringWaits_ = held; }
+    bool heldDuringWaits() const noexcept { return heldDuringWaits_; }
+
     /// Runs onTimer as a tick would (tests drive timers this way).
     void fire();
 
 private:
     QTimer timer_;
     std::intptr_t tag_ = 0;
+    bool heldDuringWaits_ = false;
+    bool tickHeld_ = false;   ///< a held tick waits for the end of the guarded waits
 };

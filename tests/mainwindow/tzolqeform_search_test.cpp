@@ -3,14 +3,20 @@
 // question, the histories through the registry, and clearing them.
 #include "tests/mainwindow/documentwindowtest.h"
 
+#include "core/char16.h"
+
 #include "platform/edit/editsearchdialog.h"
 #include "platform/edit/editview.h"
+#include "platform/edit/searchpace.h"
+#include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/statuslabel.h"
 #include "platform/ui/taskdialog.h"
+#include "platform/ui/zoltimer.h"
 #include "program/interfaceclass.h"
 #include "support/kxregistryexw.h"
 #include "support/stringarraystorew.h"
+#include "tests/testsupport/guitest.h"
 #include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QApplication>
@@ -18,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QRadioButton>
 #include <QTest>
 
 #include <string>
@@ -49,7 +56,44 @@ protected:
     }
     std::u16string statusText() const { return fromQString(form_->ui->StatusTextStatusBarLabel->text()); }
     interfaceclass& settings() { return *prg->interfaceSettings; }
+    /// Find Again from the start of the first view with a new pattern.
+    void findAgain(const char16_t* pattern) {
+        EditView& view = *form().ui->LMDEdit1;
+        view.setCaretOffset(0, /*cancelSelection=*/true);
+        EditViewSearch& search = viewSearch(view);
+        search.args = EditSearchArgs{};
+        search.args.text = pattern;
+        search.args.options = Opt::kRegularExpression;
+        search.state = EditSearchState::None;
+        form().SearchFindAgainClick(false);
+    }
 };
+
+/// A search clock that moves one millisecond at every reading, with a budget of 3 s; act runs at each reading.
+class SearchClock {
+public:
+    explicit SearchClock(std::function<void()> act = {}) : saved_(editSearchLimits()) {
+        editSearchLimits().budgetMs = 3000;
+        editSearchLimits().clock = [this, act = std::move(act)] {
+            if (act) act();
+            return ++now_;
+        };
+    }
+    ~SearchClock() { editSearchLimits() = saved_; }
+    SearchClock(const SearchClock&) = delete;
+    SearchClock& operator=(const SearchClock&) = delete;
+
+private:
+    EditSearchLimits saved_;
+    std::uint64_t now_ = 0;
+};
+
+/// Text that "(x+x+)+y" takes long over: runs of "x" without their "y", then the match.
+std::u16string costlyPage() {
+    std::u16string page;
+    for (int i = 0; i < 3000; ++i) page += u"xxxxxx ";
+    return page + u"xxy";
+}
 
 TEST_F(SearchTest, ReplaceReportsItsCountAndRefusesReadOnlyDocuments) {
     fileinfoclass* d = openWith(u"one two one");
@@ -321,3 +365,71 @@ TEST_F(SearchTest, HistoriesRoundTripThroughTheRegistryAndClear) {
 }
 
 }  // namespace
+
+// Each search's status line says what that search did: a search cancelled in its window after one stopped as too
+// costly says so; the library's own limit reads as the program's "too costly"; a search that ends well leaves no
+// earlier search's line behind.
+TEST_F(SearchTest, TheStatusLineSaysWhatTheLastSearchDid) {
+    openWith(std::u16string(64, u'a') + u"b\n" + costlyPage());
+    const SearchClock clock;
+    const std::u16string overBudget =
+        u"The pattern is too costly for this document: the search was stopped after 3 seconds.";
+    const struct {
+        const char16_t* pattern;
+        int window;   // the reply to the "Searching" window; -1: none shows
+        std::u16string status;
+    } rows[] = {
+        {u"(x+x+)+y", QDialog::Accepted, overBudget},
+        {u"(x+x+)+y", QDialog::Rejected, u"Search canceled."},
+        {u"(x+x+)+y", QDialog::Accepted, overBudget},
+        {u"(a+)+$", -1, SearchPace::kLimitReachedText},
+        {u"y", -1, u""},   // found at once: the earlier line goes
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(utf16ToUtf8(row.pattern) + " -> " + utf16ToUtf8(row.status));
+        const std::size_t shown = script.shown().size();
+        if (row.window >= 0) script.reply(row.window);
+        findAgain(row.pattern);
+        EXPECT_EQ(script.remaining(), 0u);
+        EXPECT_EQ(script.shown().size(), shown + (row.window >= 0 ? 1 : 0));
+        EXPECT_EQ(statusText(), row.status);
+    }
+    // The find dialog's run, cancelled in its window, after one stopped as too costly.
+    script.reply(QDialog::Accepted);
+    findAgain(u"(x+x+)+y");
+    ASSERT_EQ(statusText(), overBudget);
+    ModalReply find = dialogReply(EditSearchDialog::kChoseFind, u"(x+x+)+y", u"");
+    find.fill = [typeIn = find.fill](QDialog& dialog) {
+        typeIn(dialog);
+        static_cast<EditSearchDialog&>(dialog).ui->regularExpression->setChecked(true);
+        static_cast<EditSearchDialog&>(dialog).ui->fromStart->setChecked(true);
+    };
+    script.reply(find);
+    script.reply(QDialog::Rejected);   // Cancel in the "Searching" window
+    form().SearchFindClick();
+    EXPECT_EQ(script.remaining(), 0u);
+    EXPECT_EQ(statusText(), u"Search canceled.");
+}
+
+// The five-minute saves do not run inside a long search, whose window delivers events: a tick then comes once the
+// search is over.
+TEST_F(SearchTest, TheFiveMinuteSavesWaitForALongSearch) {
+    openWith(costlyPage());
+    ZolTimer& saves = *form().ui->FiveMinuteTimer;
+    if (!saves.onTimer) saves.onTimer = [this] { form().FiveMinuteTimerTimer(); };
+    saves.setEnabled(true);
+    const std::uint32_t before = form().IdleStages.FiveMinuteTickCount;
+    bool fired = false;
+    std::uint32_t during = 0;
+    const SearchClock clock([&] {
+        if (fired || !NestedWaitGuard::active()) return;
+        fired = true;   // a tick while the search delivers its window's events
+        saves.fire();
+        during = form().IdleStages.FiveMinuteTickCount;
+    });
+    script.reply(QDialog::Accepted);
+    findAgain(u"(x+x+)+y");
+    ASSERT_TRUE(fired);
+    EXPECT_EQ(during, before);
+    ASSERT_TRUE(waitUntil([&] { return form().IdleStages.FiveMinuteTickCount == before + 1; }));
+}

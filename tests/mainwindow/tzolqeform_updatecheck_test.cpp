@@ -131,10 +131,22 @@ protected:
         form().StartUpdateCheck(nullptr, flags);
         ASSERT_TRUE(waitUntil([&] { return !form().UpdateChecks.UpdateCheckRunning; }, 10000));
     }
-    /// Waits for a running download to end.
+    /// Waits for a running download to end, and for the test of its file.
     void waitForDownload() {
-        ASSERT_TRUE(waitUntil([&] { return !updates().isDownloading(); }, 15000));
+        ASSERT_TRUE(waitUntil([&] { return !updates().isDownloading() && !updates().isCheckingUpdate(); }, 15000));
     }
+    /// Places bytes as the downloaded installer named in the registry and waits for the record's signature test.
+    void placeDownloaded(const std::string& local, const std::string& bytes) {
+        InstallerSigningKey::writeAll(local, bytes);
+        ::chmod(local.c_str(), 0700);
+        KXRegistryExW& registry = *prg->globalConfig.registry;
+        registry.openKey((u"\\" + std::u16string(GlobalConfigClass::kSettingsKey)).c_str(), true);
+        registry.writeStringValue(u"AutoUpdateFilename", u16(local));
+        registry.writeInteger(u"AutoUpdateVersion", 160400);
+        registry.closeKey();
+        updates().setPendingUpdate(u16(local).c_str(), 160400);
+    }
+    void waitForCheck() { ASSERT_TRUE(waitUntil([&] { return !updates().isCheckingUpdate(); }, 10000)); }
     /// The captions of the dialogs shown so far.
     std::vector<std::u16string> captions() const {
         std::vector<std::u16string> texts;
@@ -536,14 +548,8 @@ TEST_F(UpdateCheckTest, TheOfferFollowsTheVersionTheAddressAndTheUsersAnswer) {
 TEST_F(UpdateCheckTest, TheStartUpQuestionRunsDeletesOrDropsTheDownloadedInstaller) {
     const std::string local = downloadFolder() + "/setup.run";
     const auto place = [&](const std::string& bytes) {
-        InstallerSigningKey::writeAll(local, bytes);
-        ::chmod(local.c_str(), 0700);
-        KXRegistryExW& registry = *prg->globalConfig.registry;
-        registry.openKey((u"\\" + std::u16string(GlobalConfigClass::kSettingsKey)).c_str(), true);
-        registry.writeStringValue(u"AutoUpdateFilename", u16(local));
-        registry.writeInteger(u"AutoUpdateVersion", 160400);
-        registry.closeKey();
-        updates().setPendingUpdate(u16(local).c_str(), 160400);
+        placeDownloaded(local, bytes);
+        waitForCheck();
     };
     const std::string good = signedInstaller();
 
@@ -626,6 +632,7 @@ TEST_F(UpdateCheckTest, TheInstallerRunsFromTheFileThatWasVerified) {
     InstallerSigningKey::writeAll(local, good);
     ::chmod(local.c_str(), 0700);
     updates().setPendingUpdate(u16(local).c_str(), 160400);
+    waitForCheck();
     std::string started, argv0;
     setProgramSpawner([&](const std::string& program, const std::vector<std::string>& arguments,
                           const std::string&) {
@@ -646,7 +653,59 @@ TEST_F(UpdateCheckTest, TheInstallerRunsFromTheFileThatWasVerified) {
     // An installer signed as a version that is not newer than the running one is never offered.
     ASSERT_TRUE(maker.sign(installer, local, 160304));
     updates().setPendingUpdate(u16(local).c_str(), 160400);
+    waitForCheck();
     EXPECT_FALSE(offerDownloadedUpdate(kOfferBeforeCheck));
     EXPECT_EQ(captions().size(), 1u);
     EXPECT_FALSE(fs::exists(local));
+}
+
+// Nothing holds the pending record across an event loop: a record freed (as an update reply or a download's end
+// frees it) while its file is hashed, or while its question is open, is never used again, and nothing runs.
+TEST_F(UpdateCheckTest, APendingUpdateFreedWhileItsFileIsTestedOrOfferedIsNeverUsedAgain) {
+    const std::string local = downloadFolder() + "/setup.run";
+    const std::string good = signedInstaller();
+    const auto freeRecord = [this] {
+        ASSERT_TRUE(updates().pendingUpdate);
+        updates().pendingUpdate.reset();
+    };
+
+    // Freed by an event delivered while the file is tested: no offer comes, and the test's result goes nowhere.
+    placeDownloaded(local, good);
+    QTimer::singleShot(0, freeRecord);
+    EXPECT_FALSE(offerDownloadedUpdate(kOfferBeforeCheck));   // not yet known valid: nothing is asked
+    ASSERT_TRUE(waitUntil([&] { return !updates().pendingUpdate; }));
+    pumpMessages();
+    EXPECT_TRUE(captions().empty());
+
+    // Freed while the question is open: the Yes that follows starts nothing.
+    placeDownloaded(local, good);
+    waitForCheck();
+    ASSERT_TRUE(updates().hasValidUpdate());
+    ModalReply yes;
+    yes.result = kIdYes;
+    yes.fill = [&](QDialog&) { freeRecord(); };
+    script.reply(yes);
+    int starts = 0;
+    setProgramSpawner([&](const std::string&, const std::vector<std::string>&, const std::string&) {
+        ++starts;
+        return 0;
+    });
+    EXPECT_FALSE(offerDownloadedUpdate(kOfferBeforeCheck));
+    setProgramSpawner({});
+    EXPECT_EQ(starts, 0);
+    EXPECT_EQ(captions(), std::vector<std::u16string>{u"Update Now?"});
+
+    // Replaced by another record meanwhile: the answer was not about that one, and it is left alone.
+    placeDownloaded(local, good);
+    waitForCheck();
+    ModalReply replaced;
+    replaced.result = kOfferDeleteUpdate;
+    replaced.fill = [&](QDialog&) {
+        placeDownloaded(local, good);
+        waitForCheck();
+    };
+    script.reply(replaced);
+    EXPECT_FALSE(offerDownloadedUpdate(kOfferAtStartup));
+    EXPECT_TRUE(updates().hasValidUpdate());
+    EXPECT_TRUE(fs::exists(local));
 }

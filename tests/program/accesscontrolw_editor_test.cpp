@@ -1,11 +1,18 @@
 // accesscontrolw_editor_test.cpp - tests of deleting a downloaded installer: only a regular file directly in the
-// program's own download folder is deleted, and the registry values that name it always go.
+// program's own download folder is deleted, and the registry values that name it always go; and of the installer's
+// signature test on its own thread, whose result the queries answer from.
 #include "program/accesscontrolw_editor.h"
 
 #include "core/char16.h"
 #include "support/globalconfigclass.h"
 #include "support/kxregistryexw.h"
+#include "platform/ui/eventwaits.h"
+#include "tests/testsupport/guitest.h"
+#include "tests/testsupport/installersigning.h"
 #include "tests/testsupport/programtest.h"
+#include "tests/testsupport/tempfolder.h"
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +20,7 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -112,4 +120,74 @@ TEST_F(DownloadedUpdateTest, TheRegistryValuesGoEvenWhenTheFileIsRefused) {
     deleteDownloadedUpdate(nullptr, kUpdateKeyOpen);
     EXPECT_FALSE(registry.valueExists(u"AutoUpdateFilename"));
     registry.closeKey();
+}
+
+namespace {
+
+/// A downloaded installer signed with a key of the test's own, pinned in the settings.
+class InstallerCheckTest : public DownloadedUpdateTest {
+protected:
+    void SetUp() override {
+        DownloadedUpdateTest::SetUp();
+        ASSERT_TRUE(maker.ok()) << "openssl could not make the maker's key";
+        KXRegistryExW& registry = *prg->globalConfig.registry;
+        const std::u16string key = std::u16string(u"\\") + GlobalConfigClass::kSettingsKey;
+        ASSERT_TRUE(registry.openKey(key.c_str(), /*canCreate=*/true));
+        ASSERT_TRUE(registry.writeStringValue(kUpdatePublicKeyValue, utf8ToUtf16(maker.publicPem())));
+        registry.closeKey();
+        installer = folder + "/setup.run";
+        // Big enough that hashing takes many blocks.
+        ASSERT_TRUE(maker.sign("#!/bin/sh\n" + std::string(3 * 1024 * 1024, '#') + "\nexit 0\n", installer));
+        ::chmod(installer.c_str(), 0700);
+    }
+    AccessControlW_Editor& updates() { return *prg->updateCheck; }
+    bool checked() { return waitUntil([&] { return !updates().isCheckingUpdate(); }, 10000); }
+
+    TempFolder keys{"zolkeys"};
+    InstallerSigningKey maker{keys.path(), "maker"};
+    std::string installer;
+};
+
+}  // namespace
+
+// The file is hashed on a thread of its own and the result comes back as an event; the queries answer from the
+// stored result and deliver no event meanwhile, and a file changed after its test is no longer trusted.
+TEST_F(InstallerCheckTest, TheQueriesAnswerFromTheResultTheHashThreadSendsBack) {
+    updates().setPendingUpdate(u16(installer).c_str(), 160400);
+    bool delivered = false;
+    QTimer::singleShot(0, [&] { delivered = true; });
+    EXPECT_TRUE(updates().isCheckingUpdate());
+    EXPECT_FALSE(updates().hasValidUpdate());
+    EXPECT_FALSE(updates().pendingUpdate->openValid().valid());
+    EXPECT_FALSE(delivered);   // none of them ran the event loop
+    ASSERT_TRUE(checked());
+    EXPECT_TRUE(updates().hasValidUpdate());
+    const UniqueFd open = updates().pendingUpdate->openValid();
+    EXPECT_TRUE(open.valid());
+
+    // Written to after its test: deleted with its values, the record cleared.
+    writeValues(installer);
+    std::ofstream(installer, std::ios::app) << "#";
+    EXPECT_FALSE(updates().hasValidUpdate());
+    EXPECT_FALSE(fs::exists(installer));
+    EXPECT_FALSE(valuesExist());
+    EXPECT_EQ(updates().pendingUpdate->check(), AccessControlW_Editor::AutoUpdateClass::Check::kNone);
+}
+
+// Freed or replaced while its file is hashed, a record takes no result back; the start-up takes the result at once.
+TEST_F(InstallerCheckTest, ARecordFreedWhileItsFileIsHashedTakesNothingBack) {
+    for (int round = 0; round < 3; ++round) {
+        updates().setPendingUpdate(u16(installer).c_str(), 160400);
+        if (round == 1) updates().setPendingUpdate(u16(installer).c_str(), 160400);   // replaced
+        updates().pendingUpdate.reset();   // its thread is stopped and joined here
+        pumpMessages();
+    }
+    EXPECT_TRUE(fs::exists(installer));
+
+    updates().setPendingUpdate(u16(installer).c_str(), 160400);
+    updates().pendingUpdate->finishCheck();
+    EXPECT_EQ(updates().pendingUpdate->check(), AccessControlW_Editor::AutoUpdateClass::Check::kValid);
+    EXPECT_TRUE(updates().hasValidUpdate());
+    pumpMessages();   // the thread's own event finds the result taken
+    EXPECT_TRUE(updates().hasValidUpdate());
 }

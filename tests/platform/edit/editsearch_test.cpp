@@ -6,6 +6,7 @@
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/edit/searchpace.h"
+#include "platform/ui/eventwaits.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
 
@@ -181,6 +182,8 @@ TEST(TextFinder, APatternsTimeBudgetStopsACostlySearchBetweenStartPositions) {
     for (const BudgetCase& c : kBudget) {
         SCOPED_TRACE(narrow(c.pattern) + " over " + std::to_string(c.runs) + " runs");
         FakeSearchClock clock(kBudgetMs);
+        ModalReplyScript script;
+        script.reply(QDialog::Accepted);   // a search that runs long enough to show its window goes on
         SearchPace pace;
         EditSearchArgs args;
         args.text = c.pattern;
@@ -284,41 +287,59 @@ TEST_F(EditSearchTest, ReadOnlyDocumentsAndViewsAreNeverEdited) {
 }
 
 TEST_F(EditSearchTest, ALimitReachedIsAResultNotAnException) {
-    document.setText(std::u16string(64, u'a') + u"b");
-    EditSearchArgs args;
-    args.text = u"^(a|aa)+$";
-    args.replacement = u"x";
-    args.options = kRe;
-    for (const EditSearchResult& result : {searchFirst(view, args), replaceAll(view, args)}) {
-        EXPECT_EQ(result.outcome, EditSearchResult::kFailed);
-        EXPECT_NE(result.error.find(u"limit"), std::u16string::npos);
+    // The pattern library's own step limit reads as the program's "too costly", not as the library's words.
+    for (const char16_t* pattern : {u"^(a|aa)+$", u"(a+)+$"}) {
+        SCOPED_TRACE(narrow(pattern));
+        document.setText(std::u16string(64, u'a') + u"b");
+        EditSearchArgs args;
+        args.text = pattern;
+        args.replacement = u"x";
+        args.options = kRe;
+        for (const EditSearchResult& result : {searchFirst(view, args), replaceAll(view, args)}) {
+            EXPECT_EQ(result.outcome, EditSearchResult::kFailed);
+            EXPECT_EQ(result.error, SearchPace::kLimitReachedText);
+        }
+        EXPECT_EQ(document.text(), std::u16string(64, u'a') + u"b");
     }
-    EXPECT_EQ(document.text(), std::u16string(64, u'a') + u"b");
 }
 
-TEST_F(EditSearchTest, ALongSearchShowsAWindowWhoseCancelEndsIt) {
+// The window of a long search goes through the modal-reply layer: Cancel ends the search soon after it shows, and
+// a search let go on delivers events under the wait guard until its budget ends it.
+TEST_F(EditSearchTest, ALongSearchShowsItsWindowThroughTheModalReplyLayer) {
     document.setText(runsOfX(3000));
     const std::u16string before = document.text();
-    int shown = 0;
-    // A budget far away: only Cancel ends these searches.
-    FakeSearchClock clock(1'000'000, [&] {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->objectName() != QLatin1String("zolSearchProgress") || !window->isVisible()) continue;
-            EXPECT_TRUE(window->isModal());
-            ++shown;
-            window->findChild<QPushButton*>(QStringLiteral("zolSearchCancel"))->click();
-            window->hide();   // counted once
-        }
-    });
+    constexpr std::int64_t kBudgetMs = 3000;
+    int guardedReadings = 0;   // clock readings inside the wait guard the window opens
+    FakeSearchClock clock(kBudgetMs, [&] { guardedReadings += NestedWaitGuard::active() ? 1 : 0; });
     EditSearchArgs args;
     args.text = u"(x+x+)+y";
     args.replacement = u"z";
     args.options = kRe;
     args.start = Opt::kFromTextStart;
-    for (const EditSearchResult& result : {searchFirst(view, args), replaceAll(view, args)})
-        EXPECT_EQ(result.outcome, EditSearchResult::kCancelled);
-    EXPECT_EQ(shown, 2);
-    EXPECT_LT(clock.now(), 1100u);   // each ended soon after its window showed, about 500 ms into the search
+    {
+        ModalReplyScript script;
+        script.reply(QDialog::Rejected);   // Cancel
+        script.reply(QDialog::Rejected);
+        for (const EditSearchResult& result : {searchFirst(view, args), replaceAll(view, args)})
+            EXPECT_EQ(result.outcome, EditSearchResult::kCancelled);
+        ASSERT_EQ(script.shown().size(), 2u);
+        const ModalDialogRecord& window = script.shown()[0];
+        EXPECT_EQ(window.kind, ModalKind::Progress);
+        EXPECT_EQ(window.caption, u"Searching");
+        EXPECT_EQ(window.text, u"Searching the document...");
+        ASSERT_EQ(window.buttons.size(), 1u);
+        EXPECT_EQ(window.buttons[0].caption, u"Cancel");
+        EXPECT_LT(clock.now(), 1100u);   // each ended as its window came up, about 500 ms into the search
+    }
+    {
+        ModalReplyScript script;
+        script.reply(QDialog::Accepted);   // the search goes on, its window unseen
+        const EditSearchResult result = searchFirst(view, args);
+        EXPECT_EQ(result.outcome, EditSearchResult::kFailed);
+        EXPECT_EQ(result.error, u"The pattern is too costly for this document: the search was stopped after 3 seconds.");
+        EXPECT_EQ(script.shown().size(), 1u);
+        EXPECT_GT(guardedReadings, 1000);   // from its window at 500 ms on, the search ran under the guard
+    }
     EXPECT_EQ(document.text(), before);
     for (QWidget* window : QApplication::topLevelWidgets())
         EXPECT_NE(window->objectName(), QLatin1String("zolSearchProgress"));

@@ -3,6 +3,7 @@
 
 #include "core/exception.h"
 #include "platform/ui/eventpause.h"
+#include "platform/ui/zoltimer.h"
 #include "tests/testsupport/guitest.h"
 
 #include <QObject>
@@ -134,4 +135,38 @@ TEST(BrowserWaits, EveryBrowserWaitAndPauseIsAGuardedWait) {
     pauseForEvents(1000);  // ends with the first event
     EXPECT_TRUE(guarded);
     EXPECT_FALSE(NestedWaitGuard::active());
+}
+
+TEST(NestedWaitGuard, AHeldTimerTicksOnceAfterTheWaitsEndAndOnlyWhileEnabled) {
+    ZolTimer held(nullptr, 60000);
+    held.setHeldDuringWaits(true);
+    ZolTimer plain(nullptr, 60000);
+    int heldTicks = 0, plainTicks = 0;
+    held.onTimer = [&] { ++heldTicks; };
+    plain.onTimer = [&] { ++plainTicks; };
+    held.setEnabled(true);
+    {
+        const NestedWaitGuard wait;
+        held.fire();
+        held.fire();
+        plain.fire();
+        {
+            const NestedWaitGuard inner;
+            held.fire();
+        }
+        pumpMessages();
+        EXPECT_EQ(heldTicks, 0);
+        EXPECT_EQ(plainTicks, 1);
+    }
+    pumpMessages();
+    EXPECT_EQ(heldTicks, 1);   // the ticks of the wait make one
+    held.fire();
+    EXPECT_EQ(heldTicks, 2);   // outside a wait at once
+    {
+        const NestedWaitGuard wait;
+        held.fire();
+        held.setEnabled(false);
+    }
+    pumpMessages();
+    EXPECT_EQ(heldTicks, 2);   // stopped meanwhile: the held tick is dropped
 }

@@ -94,3 +94,25 @@ TEST(ModalReplyLayer, AnyDialogWithScriptedFieldsTakesTheReplyBeforeItsFill) {
     EXPECT_EQ(ModalReplyLayer::exec(picker, ModalKind::FileDialog), QDialog::Rejected);
     EXPECT_EQ(picker.picked, u"/tmp/picked.htm");
 }
+
+TEST(ModalReplyLayer, AProgressWindowIsAnsweredByScriptWithoutShowingOrWaiting) {
+    std::vector<std::u16string> reported;
+    const auto previous =
+        ModalReplyLayer::setUnscriptedHandler([&](const ModalDialogRecord& r) { reported.push_back(r.caption); });
+    QDialog window;
+    ModalDialogRecord record;
+    record.kind = ModalKind::Progress;
+    record.caption = u"Working";
+    {
+        ModalReplyScript script;
+        script.reply(QDialog::Accepted);   // the work goes on
+        script.reply(QDialog::Rejected);   // Cancel
+        EXPECT_TRUE(ModalReplyLayer::show(window, record));
+        EXPECT_FALSE(ModalReplyLayer::show(window, record));
+        EXPECT_FALSE(ModalReplyLayer::show(window, record));   // none left: reported, and the work ends
+        EXPECT_EQ(script.shown().size(), 3u);
+    }
+    EXPECT_FALSE(window.isVisible());
+    ModalReplyLayer::setUnscriptedHandler(previous);
+    EXPECT_EQ(reported, std::vector<std::u16string>{u"Working"});
+}
