@@ -25,6 +25,7 @@
 #include "program/batchwindowservices.h"
 #include "support/stringarraystorew.h"
 
+class HandOverGate;
 class BatchJobClock;
 class BatchWizardJobClass;
 class EditDocument;
@@ -390,6 +391,9 @@ private:
 
     std::unique_ptr<Ui> ui;
     std::unique_ptr<ZolTimer> progressTimer_;
+    /// The hand-over gate above the running job's threads; endRunningJob closes it, so that a window being torn
+    /// down is handed no more calls (no progress line, no dialog) by the job.
+    std::shared_ptr<HandOverGate> jobGate_;
     StrStoreW captionText, userMessageText;
     /// The log was emptied for a run: its first line takes the empty line.
     bool progressLogEmpty_ = false;

@@ -414,6 +414,9 @@ void TBatchWizardForm::StartProcessing(QObject* sender, const std::vector<filein
         auto thread = std::make_unique<TBatchJobThread>(*this, mode, (mode & kModeDocuments) ? documents : nullptr,
                                                         nullptr, jobClock);
         thread->setFreeOnTerminate(true);
+        // The job's threads hand their calls over through a gate under the window's own.
+        jobGate_ = std::make_shared<HandOverGate>();
+        const HandOverGateScope underWindowGate(*jobGate_);
         thread->Start();
         thread.release();  // it frees itself when the run ends
     } catch (...) {
@@ -476,12 +479,11 @@ void TBatchWizardForm::endRunningJob() noexcept {
     } catch (...) {
         // The abort word is set before anything that can raise; the job ends on it.
     }
-    // The job's threads hand their calls to the main thread and wait for them: only those calls are delivered
-    // here, so that nothing else of a window being torn down runs. An aborted job ends within its current target.
-    while (jobRunning()) {
-        QCoreApplication::sendPostedEvents(nullptr, handedOverCallEventType());
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    // The window is being torn down: the job's threads get no more of its calls. Their hand-overs (progress
+    // lines, a worker's question) are refused at once, which ends them as a failed hand-over does, so nothing of
+    // a half-destroyed window runs and no dialog shows from here. An aborted job ends within its current target.
+    if (jobGate_) jobGate_->close();
+    while (jobRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 // ---- the timer and the end of a run -------------------------------------------------------------------------------

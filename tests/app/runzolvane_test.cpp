@@ -636,7 +636,9 @@ TEST_F(ProgramRunTest, NumbersStoredAtTheEdgesOfTheirTypeReadAsNumbersInRange) {
         EXPECT_EQ(runs, edge == INT32_MAX ? INT32_MAX : 1) << "a count that cannot grow stays at the top";
         KXRegistryExW registry(/*fallback=*/false);
         for (const Stored& n : numbers) {
-            if (n.setting->options & EditorSetting::kReaderOnly) continue;
+            // The exit frees the inserters before it writes the settings: their values are read (through the
+            // ranges) but not written, so what the test stored stays there.
+            if (n.setting->options & (EditorSetting::kReaderOnly | EditorSetting::kPerInserter)) continue;
             SCOPED_TRACE(utf16ToUtf8(n.name));
             ASSERT_TRUE(registry.openKey(n.key.c_str(), /*canCreate=*/false));
             std::int64_t written = 0;
