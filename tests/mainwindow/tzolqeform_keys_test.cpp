@@ -441,7 +441,7 @@ TEST_F(EditorKeysTest, HiddenShiftEnterActsOnlyInADocumentView) {
     EXPECT_EQ(a->editDocument->text(), kText);
     form().ui->LMDEdit1->setFocus();
     QTest::keyClick(form().ui->LMDEdit1, Qt::Key_Return, Qt::ShiftModifier);
-    EXPECT_EQ(a->editDocument->text().size(), std::u16string(kText).size() + 2);  // CR LF, the document's break
+    EXPECT_EQ(a->editDocument->text().size(), std::u16string(kText).size() + 1);  // LF, the document's break
     delete box;
 }
 

@@ -259,8 +259,8 @@ TEST_F(ResultsPopupTest, ExportsGoToTheClipboardAndToNewTabsNamedButUnsaved) {
     good.fill = [saved](QDialog& dialog) { static_cast<QFileDialog&>(dialog).selectFile(saved); };
     script.reply(std::move(good));
     form().FileSaveAsClick();
-    StrStoreW written;  // the editor's line break, CR LF by default
-    lines.joinLines(written, FileStoreW::kJoinCRLF);
+    StrStoreW written;  // the editor's line break, LF by default
+    lines.joinLines(written, 0);
     EXPECT_EQ(contentOf(saved.toStdString()), QString::fromStdU16String(written.toU16String()).toStdString());
     EXPECT_FALSE(exported->editDocument->isModified());
 }
