@@ -6,6 +6,7 @@
 
 #include "document/fileinfoclass.h"
 #include "document/tabinfoclass.h"
+#include "editor/tkxtipform.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
@@ -387,6 +388,39 @@ TEST_F(EditorKeysTest, EveryMenuKeyActsFromAFocusedEditorAsItsItemDoes) {
 // The bookmark keys from the editor: Ctrl+Shift+digit sets the mark (also when the layout turns the digit into
 // its shifted character), Ctrl+digit goes to it, also after the go-to submenu was shown without marks; neither
 // key types anything.
+// The tip's key guard sits in the shortcut dispatch of the whole application: while a tip shows, a menu key
+// pressed in a focused document editor neither runs its command nor types, and the tip comes forward; once the
+// tip is gone the same key runs its command from the editor again, and still types nothing.
+TEST_F(EditorKeysTest, AMenuKeyWaitsWhileATipShowsAndActsFromTheEditorOnceItIsGone) {
+    arrange();
+    EditView* view = form().ui->LMDEdit1;
+    std::uint32_t flags = 0x80;
+    ASSERT_EQ(showTip(nullptr, u"A tip.", &flags, 0x80, kShowTipAlways), 1);
+    TKXTipForm* tip = openOneTimeTip();
+    ASSERT_NE(tip, nullptr);
+    ASSERT_EQ(tipOnScreen(), tip);
+    a->editDocument->bookmarks().clear();
+    view->setFocus();
+    view->setCaretOffset(kCaret, true);
+    QTest::keyClick(view, Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(a->editDocument->bookmarks().contains(1)) << "the command waits for the tip";
+    EXPECT_EQ(a->editDocument->text(), kText);
+    EXPECT_TRUE(waitUntil([tip] { return tip->isAncestorOf(QApplication::focusWidget()); }))
+        << "the tip came forward with the focus";
+
+    tip->close();
+    ASSERT_EQ(tipOnScreen(), nullptr);
+    delete tip;  // it records its flag in the word above when it goes
+    // The activation goes back to the main window as the window system passes it on.
+    ASSERT_TRUE(waitUntil([view] {
+        view->setFocus();
+        return QApplication::focusWidget() == view;
+    }));
+    QTest::keyClick(view, Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(a->editDocument->bookmarks().line(1), 1);
+    EXPECT_EQ(a->editDocument->text(), kText);
+}
+
 TEST_F(EditorKeysTest, BookmarkKeysSetAndVisitMarksAndNeverType) {
     arrange();
     EditView* view = form().ui->LMDEdit1;
