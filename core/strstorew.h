@@ -530,6 +530,9 @@ private:
     void initCopy(const char16_t* text, std::uint32_t n, std::uint64_t cap, const char16_t* what);
 };
 
+/// Equal texts: the same UTF-16 units, whatever the capacities (a text compared with its copy is equal).
+inline bool operator==(const StrStoreW& a, const StrStoreW& b) noexcept { return a.view() == b.view(); }
+
 /// A string constructed with no buffer, used as an output slot; the destructor frees a buffer when there is
 /// one.
 class StrStoreW_NoPreAlloc : public StrStoreW {

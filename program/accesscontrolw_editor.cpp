@@ -143,12 +143,8 @@ AccessControlW_Editor::AutoUpdateClass::AutoUpdateClass()
 // running test is stopped and its thread joined with the checker.
 AccessControlW_Editor::AutoUpdateClass::~AutoUpdateClass() = default;
 
-namespace {
-
-/// The stamp of the open file fd; a size of -1 when it cannot be read.
-template <typename Stamp>
-Stamp fileStamp(int fd) {
-    Stamp stamp;
+AccessControlW_Editor::AutoUpdateClass::FileStamp AccessControlW_Editor::AutoUpdateClass::stampOf(int fd) {
+    FileStamp stamp;
     struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0) return stamp;
     stamp.size = info.st_size;
@@ -159,12 +155,10 @@ Stamp fileStamp(int fd) {
     return stamp;
 }
 
-}  // namespace
-
 bool AccessControlW_Editor::AutoUpdateClass::isValid() {
     if (!(flags & kDownloaded) || check_ == Check::kRunning || check_ == Check::kNone) return false;
     if (check_ == Check::kValid && checkedKey_ == updatePublicKey() &&
-        fileStamp<FileStamp>(checkedFile_.get()) == checkedStamp_) {
+        stampOf(checkedFile_.get()) == checkedStamp_) {
         return true;
     }
     clear(/*deleteFile=*/true, /*deleteValues=*/true);
@@ -189,7 +183,7 @@ void AccessControlW_Editor::AutoUpdateClass::startCheck(std::function<void()> on
     checker_ = std::move(checker);
     Checker& running = *checker_;
     if (running.file.valid() && !running.key.empty()) {
-        checkedStamp_ = fileStamp<FileStamp>(running.file.get());
+        checkedStamp_ = stampOf(running.file.get());
         try {
             running.thread = std::thread([&running, this] {
                 try {

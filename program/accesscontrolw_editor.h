@@ -111,7 +111,10 @@ public:
         struct FileStamp {
             std::int64_t size = -1, modifiedSec = 0, modifiedNsec = 0, changedSec = 0, changedNsec = 0;
             bool operator==(const FileStamp&) const = default;
-        } checkedStamp_;                    ///< the open file as it was when it was tested
+        };
+        /// The stamp of the open file fd; a size of -1 when it cannot be read.
+        static FileStamp stampOf(int fd);
+        FileStamp checkedStamp_;            ///< the open file as it was when it was tested
     };
 
     StrStoreW configVersion;      ///< the engine configuration's name; "NA" until set

@@ -18,9 +18,6 @@
 
 class KXNodeClassW;
 
-/// Equal texts (the capacities may differ): the values below compare their texts through it.
-inline bool operator==(const StrStoreW& a, const StrStoreW& b) noexcept { return a.view() == b.view(); }
-
 /// The values of one target list's options: plain members only, so the compiler copies and compares every one
 /// of them (a job's copy of the list options among others). A new option goes here.
 struct BatchListValues {

@@ -75,10 +75,10 @@ struct PlacementRestore {
 };
 
 /// Plans the restore of the placement values for a screen at currentDpi. False when there are fewer than four
-/// values. The values are bounded as boundWindowPlace does. The bounds are set only when width and height are both positive. With five values or more and bit 1
-/// of value 4 the window is maximised; its restore rectangle is left, top, left + width and top + height, each
-/// multiplied by currentDpi / saved dpi and truncated when a saved dpi (value 5) exists and differs. A saved dpi
-/// that is not positive is taken as unscaled.
+/// values. The values are bounded as boundWindowPlace does. The bounds are set only when width and height are
+/// both positive. With five values or more and bit 1 of value 4 the window is maximised; its restore rectangle
+/// is left, top, left + width and top + height, each multiplied by currentDpi / saved dpi and truncated when a
+/// saved dpi (value 5) exists and differs. A saved dpi that is not positive is taken as unscaled.
 bool planPlacementRestore(const IntStoreW& values, int currentDpi, PlacementRestore& plan);
 
 /// The state of a window whose placement is saved.

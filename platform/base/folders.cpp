@@ -60,6 +60,18 @@ std::string documentsFromUserDirs(const std::string& home) {
     return {};
 }
 
+/// Makes folder with mode 0700 when it is missing, then tells whether a folder of this user stands there, st
+/// holding what lstat found: a symbolic link planted there by someone else is refused, not followed.
+bool ownFolderAt(const std::string& folder, struct stat& st) {
+    if (mkdir(folder.c_str(), 0700) == 0) {
+        // The umask may have taken bits from the new folder; one without them would be refused from now on.
+        if (chmod(folder.c_str(), 0700) != 0) return false;
+    } else if (errno != EEXIST) {
+        return false;
+    }
+    return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
+}
+
 }  // namespace
 
 std::u16string programPath() {
@@ -97,17 +109,8 @@ std::u16string privateTempFolder() {
     std::string base = envOrEmpty("TMPDIR");
     if (base.empty() || base[0] != '/') base = "/tmp";
     const std::string folder = stripTrailingSlash(base) + "/zolvane-" + std::to_string(getuid());
-    if (mkdir(folder.c_str(), 0700) == 0) {
-        // The umask may have taken bits from the new folder; one without them would be refused from now on.
-        if (chmod(folder.c_str(), 0700) != 0) return {};
-    } else if (errno != EEXIST) {
-        return {};
-    }
     struct stat st {};
-    // lstat: a symbolic link planted there by someone else is refused, not followed.
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 0777) != 0700) {
-        return {};
-    }
+    if (!ownFolderAt(folder, st) || (st.st_mode & 0777) != 0700) return {};
     return utf8ToUtf16(folder);
 }
 
@@ -116,13 +119,8 @@ bool createPrivateFolder(const std::u16string& path) {
     if (p.empty()) return false;
     struct stat st {};
     if (lstat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && unlink(p.c_str()) != 0) return false;
-    if (mkdir(p.c_str(), 0700) == 0) {
-        if (chmod(p.c_str(), 0700) != 0) return false;
-    } else if (errno != EEXIST) {
-        return false;
-    }
     // Whatever came to stand there between the removal and mkdir is refused, not followed.
-    return lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
+    return ownFolderAt(p, st);
 }
 
 bool createFolderPath(const std::u16string& path, unsigned mode) {

@@ -121,7 +121,7 @@ void setMainThreadGateOpen(bool open) {
 
 }  // namespace
 
-/// A thread's gate; open and the link upwards are guarded by the main thread gate's mutex.
+/// A thread's gate: open is guarded by the main thread gate's mutex; parent is set when the gate is made.
 struct HandOverGate::State {
     bool open = true;
     std::shared_ptr<State> parent;
@@ -352,10 +352,7 @@ void synchronizeWithMainThread(const std::function<void()>& call) {
     if (error) std::rethrow_exception(error);
 }
 
-HandOverGate::HandOverGate() : state_(std::make_shared<State>()) {
-    std::lock_guard lock(mainThreadGate().mutex);
-    state_->parent = currentHandOverGate();
-}
+HandOverGate::HandOverGate() : state_(std::make_shared<State>()) { state_->parent = currentHandOverGate(); }
 
 void HandOverGate::close() noexcept {
     MainThreadGate& gate = mainThreadGate();
@@ -364,11 +361,6 @@ void HandOverGate::close() noexcept {
         state_->open = false;
     }
     gate.changed.notify_all();
-}
-
-bool HandOverGate::isOpen() const noexcept {
-    std::lock_guard lock(mainThreadGate().mutex);
-    return handOverGateOpenLocked(state_.get());
 }
 
 HandOverGateScope::HandOverGateScope(const HandOverGate& gate) noexcept

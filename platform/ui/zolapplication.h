@@ -132,8 +132,6 @@ public:
     HandOverGate();
     /// Closes the gate and every gate below it for good and wakes their waiting callers. Any thread may call it.
     void close() noexcept;
-    /// False once this gate or a gate above it is closed.
-    bool isOpen() const noexcept;
 
     struct State;
 

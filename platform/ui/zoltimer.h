@@ -31,7 +31,6 @@ public:
     /// Held during waits, a tick that comes while a guarded wait (NestedWaitGuard) runs on the main thread does not
     /// run then: one tick runs once the last wait has ended, when the timer is still enabled. Off by default.
     void setHeldDuringWaits(bool held) noexcept { heldDuringWaits_ = held; }
-    bool heldDuringWaits() const noexcept { return heldDuringWaits_; }
 
     /// Runs onTimer as a tick would (tests drive timers this way).
     void fire();
