@@ -86,7 +86,14 @@ public:
     bool isBusy() override;
     void queueCommands(StringArrayStoreW& waiting, const char16_t* text, std::uint32_t listFlags) override;
     /// Also run by the destructor, so that no thread of the job outlives the window or the program's settings.
+    /// Aborts the job, closes its hand-over gate (its calls to the main thread are refused from here: no progress
+    /// line, no dialog, a worker's question answered as dismissed) and waits for its end under a NestedWaitGuard,
+    /// delivering events, up to kJobEndLimitMs of tickCount. An aborted job ends within its current step (HTTP
+    /// requests are aborted, not waited out); one still running at the limit ends with the process (see
+    /// endProcessUnderRunningJob), since its threads still use this window and the documents.
     void endRunningJob() noexcept override;
+    /// How long endRunningJob waits for an aborted job, in milliseconds.
+    static constexpr std::uint64_t kJobEndLimitMs = 60000;
 
     // ---- TargetListView (main thread) ----
     /// Shows the Target List page first unless kRowNoPageChange.
@@ -301,6 +308,9 @@ public:
     static int progressLineClass(int kind);
     /// The tick count in milliseconds; tests put in their own.
     std::function<std::uint64_t()> tickCount;
+    /// What endRunningJob does when a job has not ended within kJobEndLimitMs: says so on the standard error and
+    /// ends the process at once (its threads would use a freed window). Tests put in their own.
+    std::function<void()> endProcessUnderRunningJob;
     /// The clock the run's job waits on; null: the real one. Tests put in their own (no start-up pause then).
     BatchJobClock* jobClock = nullptr;
     std::int32_t lastLinksChecked = 0, lastLinksTotal = 0;

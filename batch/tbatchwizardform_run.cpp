@@ -18,6 +18,7 @@
 #include "platform/edit/editview.h"
 #include "platform/edit/linemarkset.h"
 #include "platform/ui/eventpause.h"
+#include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/tabcontrol.h"
@@ -40,10 +41,10 @@
 #include <QThread>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -53,6 +54,8 @@ constexpr std::int32_t kLogCapLines = 11000;
 constexpr std::int32_t kLogTrimLines = 1000;
 constexpr std::uint64_t kLinkPollMs = 5000;
 constexpr std::uint64_t kFirstPollBackMs = 11000;
+/// The longest single event wait while a window being torn down waits for its aborted job.
+constexpr int kJobEndStepMs = 20;
 
 batchwizclass* batchSettings() { return prg ? prg->batchSettings : nullptr; }
 
@@ -480,10 +483,30 @@ void TBatchWizardForm::endRunningJob() noexcept {
         // The abort word is set before anything that can raise; the job ends on it.
     }
     // The window is being torn down: the job's threads get no more of its calls. Their hand-overs (progress
-    // lines, a worker's question) are refused at once, which ends them as a failed hand-over does, so nothing of
-    // a half-destroyed window runs and no dialog shows from here. An aborted job ends within its current target.
+    // lines, a worker's question) are refused at once, a question answered as dismissed, so nothing of a
+    // half-destroyed window runs and no dialog shows from here.
     if (jobGate_) jobGate_->close();
-    while (jobRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Events go on meanwhile (nothing of the job's among them), under the guard that holds back what could free
+    // what this window's owner still holds.
+    const NestedWaitGuard guard;
+    const std::uint64_t start = tickCount();
+    while (jobRunning()) {
+        if (tickCount() - start >= kJobEndLimitMs) {
+            if (endProcessUnderRunningJob) {
+                endProcessUnderRunningJob();
+            } else {
+                std::fputs("Zolvane: a batch job did not stop within a minute while the program was closing; "
+                           "the program ends without waiting for it.\n", stderr);
+                std::_Exit(EXIT_FAILURE);
+            }
+            return;
+        }
+        try {
+            waitForEvents(kJobEndStepMs);
+        } catch (...) {
+            // A handler's failure does not end the wait: the job's threads still use this window.
+        }
+    }
 }
 
 // ---- the timer and the end of a run -------------------------------------------------------------------------------

@@ -17,7 +17,8 @@
 
 #include "zolvane_version.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 #include <QTimer>
 
@@ -114,6 +115,32 @@ std::string updatePublicKey() {
 /// One signature test: the open file, the key, and the thread that hashes the file. The thread writes only result
 /// and version, which the main thread reads after joining it, and posts one event to receiver, which lives until
 /// the thread is joined, so the event never goes to a freed object and is dropped with it.
+namespace {
+
+/// The event that tells the main thread a test has ended. It carries nothing: what the thread found is read after
+/// the thread is joined, so the hand-over is ordered by the join, which thread checkers see, and not by Qt's queue,
+/// which they cannot see into (a posted functor made on the thread and run on the main thread would be).
+QEvent::Type checkDoneEventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+/// Receives the end-of-test event on the main thread and runs onDone, set on the main thread.
+class CheckDoneReceiver : public QObject {
+public:
+    std::function<void()> onDone;
+
+protected:
+    void customEvent(QEvent* event) override {
+        if (event->type() != checkDoneEventType()) return;
+        // onDone frees the checker, and this receiver with it: it runs from a copy, and nothing here is used after.
+        const std::function<void()> call = onDone;
+        if (call) call();
+    }
+};
+
+}  // namespace
+
 class AccessControlW_Editor::AutoUpdateClass::Checker {
 public:
     Checker(UniqueFd open, std::string pinned) : file(std::move(open)), key(std::move(pinned)) {}
@@ -132,7 +159,7 @@ public:
     std::atomic<bool> stop{false};
     FileSignature result = FileSignature::kUnreadable;  ///< the thread's, until it is joined
     std::uint32_t version = 0;                          ///< the thread's, until it is joined
-    QObject receiver;
+    CheckDoneReceiver receiver;
     std::thread thread;
 };
 
@@ -182,6 +209,7 @@ void AccessControlW_Editor::AutoUpdateClass::startCheck(std::function<void()> on
     check_ = Check::kRunning;
     checker_ = std::move(checker);
     Checker& running = *checker_;
+    running.receiver.onDone = [this] { takeCheck(/*runOnDone=*/true); };
     if (running.file.valid() && !running.key.empty()) {
         checkedStamp_ = stampOf(running.file.get());
         try {
@@ -193,8 +221,7 @@ void AccessControlW_Editor::AutoUpdateClass::startCheck(std::function<void()> on
                     running.result = FileSignature::kUnreadable;   // a test that fails trusts nothing
                 }
                 // Posting waits for nothing; the receiver outlives this thread.
-                QMetaObject::invokeMethod(&running.receiver, [this] { takeCheck(/*runOnDone=*/true); },
-                                          Qt::QueuedConnection);
+                QCoreApplication::postEvent(&running.receiver, new QEvent(checkDoneEventType()));
             });
             return;
         } catch (const std::system_error&) {
@@ -202,7 +229,7 @@ void AccessControlW_Editor::AutoUpdateClass::startCheck(std::function<void()> on
         }
     }
     // Nothing to hash: the result is known now, and it comes back as an event all the same.
-    QMetaObject::invokeMethod(&running.receiver, [this] { takeCheck(/*runOnDone=*/true); }, Qt::QueuedConnection);
+    QCoreApplication::postEvent(&running.receiver, new QEvent(checkDoneEventType()));
 }
 
 void AccessControlW_Editor::AutoUpdateClass::finishCheck() {

@@ -25,8 +25,9 @@ public:
     /// Under the window's queue lock, appends waiting (which is emptied) to the end of the window's own command
     /// queue, then adds text with the list flags of StringArrayStoreW::addStringEx2. Any thread.
     virtual void queueCommands(StringArrayStoreW& waiting, const char16_t* text, std::uint32_t listFlags) = 0;
-    /// Aborts a running job and waits for its end, delivering only the job's calls to the main thread meanwhile;
-    /// at once without one. The main window calls it before it frees the documents a job may be checking.
+    /// Aborts a running job and waits, for a bounded time, for its end; the job's calls to the main thread are
+    /// refused meanwhile (no dialog shows). At once without one. The main window calls it before it frees the
+    /// documents a job may be checking.
     virtual void endRunningJob() noexcept = 0;
 
 protected:

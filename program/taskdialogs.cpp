@@ -192,9 +192,12 @@ int showTaskDialogFallback(QWidget* parent, const char16_t* text, const char16_t
 int showTaskDialog(QWidget* owner, const char16_t* text, const char16_t* caption, std::uint32_t type,
                    const char16_t* instruction, KXTDInfo* info) {
     if (!isMainThread()) {
-        // No widget is touched off the main thread: the caller waits while the main thread asks.
+        // No widget is touched off the main thread: the caller waits while the main thread asks. When nobody can
+        // be asked (the program ending, or the thread's owner stopping it), the answer is the one Esc gives, or
+        // none: the caller takes its cautious path.
         int result = kIdNone;
-        synchronizeWithMainThread([&] { result = showTaskDialog(owner, text, caption, type, instruction, info); });
+        if (!tryHandOverToMainThread([&] { result = showTaskDialog(owner, text, caption, type, instruction, info); }))
+            return buildTaskDialogModel(text, caption, type, instruction, info).allowCancel ? kIdCancel : kIdNone;
         return result;
     }
     QWidget* parent = owner ? owner->window() : (info && info->useOwnerWindow ? info->ownerWindow : nullptr);

@@ -22,7 +22,10 @@ class QWidget;
 /// The parent is owner's window, else the description's owner window when it says so, else none. text,
 /// instruction and info may be null; the instruction defaults to the caption. Afterwards the description holds
 /// the verification box's state (flag 0x100) and the typed input text, and its one-time texts are emptied.
-/// When the dialog cannot be made, a message box says so and the message-box fall-back answers.
+/// When the dialog cannot be made, a message box says so and the message-box fall-back answers. From another
+/// thread it is shown on the main thread while the caller waits; when that thread's hand-overs are refused (the
+/// program ending, or the thread's owner stopping it) nothing shows and the answer is Cancel where Esc would
+/// give it, else kIdNone.
 int showTaskDialog(QWidget* owner, const char16_t* text, const char16_t* caption, std::uint32_t type,
                    const char16_t* instruction, KXTDInfo* info);
 /// showTaskDialog with the text as a string, which is freed afterwards.

@@ -30,6 +30,13 @@ std::vector<ModalButton> messageBoxButtons(std::uint32_t type) {
 
 }  // namespace
 
+int dismissedMessageBoxResult(std::uint32_t type) {
+    const std::vector<ModalButton> buttons = messageBoxButtons(type);
+    for (const ModalButton& b : buttons)
+        if (b.id == kIdCancel) return kIdCancel;
+    return buttons.size() == 1 && buttons[0].id == kIdOk ? kIdOk : kIdNone;
+}
+
 QPixmap dialogIconPixmap(std::uint32_t iconBits, int size) {
     QStyle::StandardPixmap which;
     switch (iconBits & kMbIconMask) {
@@ -54,13 +61,8 @@ MessageBoxDialog::MessageBoxDialog(QWidget* parent, const std::u16string& text, 
     record_.defaultButton =
         record_.buttons[defaultIndex < record_.buttons.size() ? defaultIndex : 0].id;
 
-    bool hasCancel = false;
-    for (const ModalButton& b : record_.buttons) hasCancel = hasCancel || b.id == kIdCancel;
-    if (hasCancel) {
-        escapeResult_ = kIdCancel;
-    } else if (record_.buttons.size() == 1 && record_.buttons[0].id == kIdOk) {
-        escapeResult_ = kIdOk;
-    }
+    const int dismissed = dismissedMessageBoxResult(type);
+    if (dismissed != kIdNone) escapeResult_ = dismissed;
 
     foreground_ = (type & kMbSetForeground) != 0;
     setWindowTitle(toQString(caption));
@@ -108,7 +110,8 @@ void MessageBoxDialog::reject() {
 int showMessageBox(QWidget* parent, const char16_t* text, const char16_t* caption, std::uint32_t type) {
     if (!isMainThread()) {
         int result = kIdNone;
-        synchronizeWithMainThread([&] { result = showMessageBox(parent, text, caption, type); });
+        if (!tryHandOverToMainThread([&] { result = showMessageBox(parent, text, caption, type); }))
+            return dismissedMessageBoxResult(type);
         return result;
     }
     MessageBoxDialog box(parent, text ? std::u16string(text) : std::u16string(),

@@ -72,7 +72,12 @@ private:
     bool foreground_ = false;
 };
 
+/// The answer of a box of type closed without a button (Esc, the close box): Cancel where it has a Cancel
+/// button, OK where OK is its only button, else kIdNone (such a box cannot be closed that way).
+int dismissedMessageBoxResult(std::uint32_t type);
+
 /// Shows a message box over parent (null: none) through the modal-reply layer and returns the pressed button.
 /// A null text or caption is empty. From another thread the box is shown on the main thread while the caller
-/// waits.
+/// waits; when that thread's hand-overs are refused (the program ending, or the thread's owner stopping it) no
+/// box shows and the answer is dismissedMessageBoxResult: nobody chose, so the caller takes its cautious path.
 int showMessageBox(QWidget* parent, const char16_t* text, const char16_t* caption, std::uint32_t type);

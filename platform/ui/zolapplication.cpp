@@ -303,10 +303,14 @@ bool isMainThread() noexcept {
 }
 
 void synchronizeWithMainThread(const std::function<void()>& call) {
+    if (!tryHandOverToMainThread(call)) throw Exception(kNoMainLoop);
+}
+
+bool tryHandOverToMainThread(const std::function<void()>& call) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {
         call();
-        return;
+        return true;
     }
     MainThreadGate& gate = mainThreadGate();
     // Posted rather than a blocking queued call: the wait below is one that the end of the main loop can end.
@@ -316,7 +320,7 @@ void synchronizeWithMainThread(const std::function<void()>& call) {
     handed->callerGate = currentHandOverGate();
     {
         std::lock_guard lock(gate.mutex);
-        if (!handed->mayRunLocked(gate)) throw Exception(kNoMainLoop);
+        if (!handed->mayRunLocked(gate)) return false;
         handed->stage = HandedOverCall::Stage::Queued;  // with the event's fields, published by this unlock
         ++gate.waiting;
     }
@@ -345,11 +349,12 @@ void synchronizeWithMainThread(const std::function<void()>& call) {
         --gate.waiting;
         if (handed->stage != HandedOverCall::Stage::Done) {
             handed->stage = HandedOverCall::Stage::Dropped;
-            throw Exception(kNoMainLoop);
+            return false;
         }
         error = handed->error;
     }
     if (error) std::rethrow_exception(error);
+    return true;
 }
 
 HandOverGate::HandOverGate() : state_(std::make_shared<State>()) { state_->parent = currentHandOverGate(); }

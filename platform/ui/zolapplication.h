@@ -120,6 +120,11 @@ bool isMainThread() noexcept;
 /// the call's end).
 void synchronizeWithMainThread(const std::function<void()>& call);
 
+/// As synchronizeWithMainThread, but a call that is refused (the application terminating, or the calling thread's
+/// hand-over gate closed, before the call started) answers false instead of raising; true when call ran, and what
+/// it raised is raised again. For callers that have a sound answer of their own when nobody can be asked.
+bool tryHandOverToMainThread(const std::function<void()>& call);
+
 /// The hand-overs of one thread and of the threads it starts. A thread hands over through the gate made current on
 /// it (HandOverGateScope); a gate made on a thread lies under that thread's current gate, so closing a gate closes
 /// every gate below it. The main thread closes a thread's gate before it waits for that thread (ZolThread does so

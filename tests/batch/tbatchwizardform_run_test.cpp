@@ -20,6 +20,7 @@
 #include "program/batchwizclass.h"
 #include "program/interfaceclass.h"
 #include "tests/batch/batchjobtestsupport.h"
+#include "tests/testsupport/loopbackserver.h"
 
 #include <QDir>
 
@@ -239,6 +240,21 @@ TEST_F(WindowRun, PauseStopAndResumeInEachState) {
     EXPECT_TRUE(window->processing.load() & Job::kProcessingAbort);
 }
 
+// A job that does not end when the window is torn down (here one that no thread runs): the wait gives up at its
+// limit on the window's clock, where the program would end, instead of waiting without end.
+TEST_F(WindowRun, TearingDownWaitsForAJobThatDoesNotEndOnlyUpToTheLimit) {
+    Job& j = beginJob();
+    const std::uint64_t start = now;
+    window->tickCount = [this] { return now += 5000; };
+    std::uint64_t endedAt = 0;
+    window->endProcessUnderRunningJob = [&] { endedAt = now; };
+    window->endRunningJob();
+    EXPECT_GE(endedAt - start, TBatchWizardForm::kJobEndLimitMs);
+    EXPECT_LE(endedAt - start, TBatchWizardForm::kJobEndLimitMs + 2 * 5000);
+    EXPECT_TRUE(j.jobFlags.load() & Job::kJobStopRequested);  // it was asked to stop first
+    EXPECT_TRUE(window->processing.load() & Job::kProcessingAbort);
+}
+
 TEST_F(WindowRun, TheCaptionOfAPausedMainPhaseWithLinkChecking) {
     Job& j = beginJob();
     for (int i = 0; i < 30; ++i) j.tempTargets->push(new BatchWizTargetClass(&j));
@@ -448,6 +464,38 @@ TEST_F(WindowJob, ARunOverAnEmptyListEndsAndStopDuringARunEndsIt) {
     // A Stop taken before the job began is kept by the job: the run is aborted, not lost.
     EXPECT_TRUE(window->processing.load() & Job::kProcessingAbort);
     EXPECT_NE(window->progressText().find(u"*** Processing aborted"), std::u16string::npos);
+}
+
+// A window torn down while its job waits for a server that never answers: the request is aborted, not waited
+// out, and the wait ends with the job (no running job, the busy bit clear) well within its limit on the window's
+// clock. No dialog shows from the teardown (the script has no reply).
+TEST_F(WindowJob, TearingDownDuringAHangingFetchEndsTheJobWithinTheLimit) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    LoopbackRoute silent;
+    silent.neverAnswer = true;
+    server.route("/silent", silent);
+    prg->batchSettings->urlTimeout = 1000;  // the longest: the request would outlast the test
+    T* added = nullptr;
+    ASSERT_EQ(addTargetToList(nullptr, TBatchWizardForm::targetList(), utf8ToUtf16(server.url("/silent")).c_str(),
+                              T::kCreateUrl, &added),
+              kAddAdded);
+    ModalReplyScript script;
+    window->StartProcessing(nullptr, nullptr, 0);
+    waitForEnd([&] { return !server.requests().empty(); });
+    ASSERT_TRUE(window->state.load() & TBatchWizardForm::kStateBusy);
+
+    std::uint64_t now = 0;
+    window->tickCount = [&] { return now += 20; };  // each look at the clock: one event wait's step
+    bool limitReached = false;
+    window->endProcessUnderRunningJob = [&] { limitReached = true; };
+    window->endRunningJob();
+    EXPECT_FALSE(limitReached);
+    EXPECT_LT(now, TBatchWizardForm::kJobEndLimitMs);
+    EXPECT_EQ(window->job.load(), nullptr);
+    EXPECT_FALSE(window->state.load() & TBatchWizardForm::kStateBusy);
+    EXPECT_TRUE(script.shown().empty());
+    waitForEnd([&] { return clock.threadsLeft() == 0; });
 }
 
 // A window torn down during a run (the program closing under it) ends the run first: the job's threads are done

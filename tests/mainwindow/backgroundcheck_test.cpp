@@ -241,6 +241,7 @@ TEST_F(BackgroundCheckTest, ClosingTheDocumentDuringTheRunFreesTheLateResult) {
         engine().release();
     });
     ASSERT_TRUE(ran);
+    waitForAbandonedChecks();  // the given-up run ends on its worker, which frees the late result
     EXPECT_FALSE(form().isOpenDocument(document_));
     EXPECT_GE(engine().result, 0);
     EXPECT_EQ(engine().freed.count(engine().result), 1u);

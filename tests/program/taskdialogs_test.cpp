@@ -3,6 +3,7 @@
 #include "program/taskdialogs.h"
 
 #include "platform/ui/messagebox.h"
+#include "platform/ui/zolapplication.h"
 #include "program/kxtdinfo.h"
 #include "tests/testsupport/guitest.h"
 
@@ -183,4 +184,37 @@ TEST_F(ScriptedDialogTest, DialogAskedForOnAnotherThreadIsShownOnTheMainThread) 
     EXPECT_EQ(answer.load(), 100);
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].text, u"Target failed.");
+}
+
+// A thread whose owner is stopping it (its hand-over gate closed) gets no dialog: its question is answered as Esc
+// would answer it, or not at all where Esc cannot close it. The script has no reply, so a dialog would fail.
+TEST_F(ScriptedDialogTest, DialogAskedForByAThreadBeingStoppedIsAnsweredAsDismissed) {
+    struct Case {
+        std::uint32_t type;
+        bool onlyACustomButton;
+        int answer;
+    };
+    const Case cases[] = {
+        {kMbButtonsYesNo | kMbIconWarning, false, kIdCancel},  // the report's Replace File question: kept
+        {kMbButtonsOk | kMbIconError, false, kIdCancel},
+        {kMbButtonsOk, true, kIdNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        KXTDInfo info;
+        if (c.onlyACustomButton) {
+            info.flags |= KXTDInfo::kNoOk;
+            info.addButton(u"Go");
+        }
+        HandOverGate gate;
+        gate.close();
+        std::atomic<int> answer = -1;
+        std::thread worker([&] {
+            const HandOverGateScope scope(gate);
+            answer = showTaskDialog(nullptr, u"Replace the file?", u"Zolvane: Replace File", c.type, nullptr, &info);
+        });
+        worker.join();
+        EXPECT_EQ(answer.load(), c.answer);
+    }
+    EXPECT_TRUE(script.shown().empty());
 }

@@ -2,6 +2,8 @@
 // another thread.
 #include "platform/ui/messagebox.h"
 
+#include "platform/ui/zolapplication.h"
+
 #include "tests/testsupport/guitest.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +47,7 @@ TEST(MessageBoxDialog, ButtonsDefaultAndEscapeFollowTheType) {
         box.setResult(-1);
         box.reject();
         EXPECT_EQ(box.result(), c.escape);
+        EXPECT_EQ(dismissedMessageBoxResult(c.type), c.escape == -1 ? kIdNone : c.escape);
     }
 }
 
@@ -58,4 +61,41 @@ TEST_F(ScriptedDialogTest, BoxAskedForOnAnotherThreadIsShownOnTheMainThread) {
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].text, u"Go on?");
     EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Question");
+}
+
+// A thread whose owner is stopping it (its hand-over gate closed) gets no box: its question is answered as a
+// dismissed box would answer, whether the gate closed before it asked or while its question waited. The script
+// has no reply, so a box that showed would fail the test.
+TEST_F(ScriptedDialogTest, BoxAskedForByAThreadBeingStoppedIsAnsweredAsDismissed) {
+    struct Case {
+        std::uint32_t type;
+        int answer;
+        bool closeWhileWaiting;
+    };
+    const Case cases[] = {
+        {kMbButtonsOk, kIdOk, false},
+        {kMbButtonsYesNoCancel, kIdCancel, false},
+        {kMbButtonsYesNo, kIdNone, false},  // no way to dismiss it: nobody chose
+        {kMbButtonsYesNo, kIdNone, true},
+        {kMbButtonsOkCancel, kIdCancel, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        HandOverGate gate;
+        if (!c.closeWhileWaiting) gate.close();
+        std::atomic<int> answer = -1;
+        std::thread worker([&] {
+            const HandOverGateScope scope(gate);
+            answer = showMessageBox(nullptr, u"Replace the file?", u"Zolvane: Question", c.type);
+        });
+        if (c.closeWhileWaiting) {
+            // No event runs meanwhile: the question stays queued until the gate closes.
+            while (handedOverCallsWaiting() == 0) std::this_thread::yield();
+            gate.close();
+        }
+        worker.join();
+        EXPECT_EQ(answer.load(), c.answer);
+        pumpMessages();  // a dropped question's event, if any, shows nothing either
+    }
+    EXPECT_TRUE(script.shown().empty());
 }
