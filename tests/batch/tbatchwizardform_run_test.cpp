@@ -472,9 +472,7 @@ TEST_F(WindowJob, ARunOverAnEmptyListEndsAndStopDuringARunEndsIt) {
 TEST_F(WindowJob, TearingDownDuringAHangingFetchEndsTheJobWithinTheLimit) {
     LoopbackServer server;
     ASSERT_TRUE(server.ok());
-    LoopbackRoute silent;
-    silent.neverAnswer = true;
-    server.route("/silent", silent);
+    addBadServerRoutes(server);  // "/silent" reads the request and never answers
     prg->batchSettings->urlTimeout = 1000;  // the longest: the request would outlast the test
     T* added = nullptr;
     ASSERT_EQ(addTargetToList(nullptr, TBatchWizardForm::targetList(), utf8ToUtf16(server.url("/silent")).c_str(),
