@@ -120,8 +120,20 @@ bool LoopbackServer::waitForRequests(std::size_t count, int timeoutMs) const {
     return received_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return requests_.size() >= count; });
 }
 
+void LoopbackServer::releaseHeldAnswers() {
+    {
+        std::lock_guard lock(mutex_);
+        answersReleased_ = true;
+    }
+    received_.notify_all();
+}
+
 void LoopbackServer::stop() {
     if (stopping_.exchange(true)) return;
+    {
+        std::lock_guard lock(mutex_);  // a held answer sees the stop
+    }
+    received_.notify_all();
     if (wakePipe_[1] >= 0) {
         const char wake = 1;
         (void)!write(wakePipe_[1], &wake, 1);
@@ -246,6 +258,12 @@ void LoopbackServer::answer(int fd, void* ssl, const std::string& request) {
         route.status = route.headStatus;
         route.reason = "Refused";
         route.location.clear();
+    }
+    if (route.held) {
+        std::unique_lock lock(mutex_);
+        received_.wait_for(lock, std::chrono::milliseconds(kLifetimeMs),
+                           [&] { return stopping_ || answersReleased_; });
+        if (stopping_) return;
     }
     if (route.delayMs > 0 && !sleepUnlessStopped(route.delayMs)) return;
     std::string head = "HTTP/1.1 " + std::to_string(route.status) + " " + route.reason + "\r\n";

@@ -27,6 +27,9 @@ struct LoopbackRoute {
     std::string body;
     bool chunked = false;               ///< the body in chunks of up to 7 bytes, without Content-Length
     int delayMs = 0;                    ///< waits this long before answering
+    /// Answers only once the test calls releaseHeldAnswers, so that a test can have several answers come
+    /// together however slowly its requests arrive; bounded by the server's lifetime.
+    bool held = false;
     bool neverAnswer = false;           ///< reads the request and keeps the connection open without answering
     bool closeMidBody = false;          ///< announces the whole body, sends its first half and closes
     bool endlessBody = false;           ///< no length, then body bytes without end until the client goes
@@ -75,6 +78,8 @@ public:
     std::size_t answered() const noexcept { return answered_.load(); }
     /// Keeps (the default) or stops keeping the requests; a benchmark's long run keeps none.
     void setRecording(bool on);
+    /// Lets the answers of held routes go, those waiting and those to come.
+    void releaseHeldAnswers();
     /// Stops accepting, ends the connections still open and joins every thread.
     void stop();
     /// The longest a server runs; after that it accepts nothing more.
@@ -104,6 +109,7 @@ private:
     std::map<std::string, LoopbackRoute> routes_;
     std::vector<std::string> requests_;
     bool recording_ = true;
+    bool answersReleased_ = false;  ///< under mutex_
     struct Worker {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;

@@ -3,7 +3,6 @@
 #include "platform/net/core/httpmulti.h"
 
 #include "core/char16.h"
-#include "platform/base/tickcount.h"
 #include "platform/net/core/httptransfer.h"
 #include "tests/testsupport/loopbackserver.h"
 
@@ -47,16 +46,6 @@ private:
     At at_;
 };
 
-/// Waits (without pumping) until done or timeoutMs passed.
-template <class Done>
-bool waitFor(Done done, int timeoutMs = 5000) {
-    const std::uint64_t start = getTickCount64();
-    while (!done()) {
-        if (getTickCount64() - start >= static_cast<std::uint64_t>(timeoutMs)) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -77,27 +66,29 @@ TEST(HttpMulti, AThrowingHandlerLeavesTheOtherTransfersOfTheStepTheirEvents) {
         LoopbackServer server;
         ASSERT_TRUE(server.ok());
         addBadServerRoutes(server);
-        // The answer waits until both requests have surely arrived, so neither response is read before both are.
-        LoopbackRoute slow;
-        slow.delayMs = 50;
-        slow.body = "x";
-        server.route("/slow", slow);
+        // The answers wait until both requests have arrived and the test lets them go, so neither response is
+        // read before both are sent, however slowly the second request comes.
+        LoopbackRoute both;
+        both.held = true;
+        both.body = "x";
+        server.route("/both", both);
         HttpMulti multi;
         std::atomic<bool> armed{true};
         ThrowingTransfer a(multi, armed, c.at), b(multi, armed, c.at);
         for (ThrowingTransfer* t : {&a, &b}) {
-            t->setUrl(utf8ToUtf16(server.url(c.aborted ? "/silent" : "/slow")));
+            t->setUrl(utf8ToUtf16(server.url(c.aborted ? "/silent" : "/both")));
             t->getASync();
         }
-        const std::uint64_t start = getTickCount64();
-        while (server.requests().size() < 2 && getTickCount64() - start < 5000) multi.pump(10);
+        // Waits on the events themselves: a request or an answer that never comes is caught by ctest's time-out.
+        while (server.requests().size() < 2) multi.pump(10);
         ASSERT_EQ(server.requests().size(), 2u);
         ASSERT_FALSE(a.done || b.done);
         if (c.aborted) {
             a.abort();
             b.abort();
         } else {
-            ASSERT_TRUE(waitFor([&] { return server.answered() == 2; }));
+            server.releaseHeldAnswers();
+            while (server.answered() < 2) std::this_thread::yield();
         }
         // One step brings both ends; the handler's exception leaves it only after the other events.
         EXPECT_THROW(multi.pump(1000), std::runtime_error);
@@ -108,8 +99,7 @@ TEST(HttpMulti, AThrowingHandlerLeavesTheOtherTransfersOfTheStepTheirEvents) {
             EXPECT_GT(other.headerLines, 0);
         }
         // The transfer whose handler threw still ends.
-        const std::uint64_t more = getTickCount64();
-        while (!(a.done && b.done) && getTickCount64() - more < 5000) multi.pump(10);
+        while (!(a.done && b.done)) multi.pump(10);
         EXPECT_TRUE(a.done && b.done);
     }
 }

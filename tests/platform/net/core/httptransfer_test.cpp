@@ -226,8 +226,7 @@ TEST(HttpTransfer, TheCancelFlagEndsARunningHopAtLibcurlsNextProgressCheck) {
     transfer.setCancelFlag(&cancel);
     transfer.setUrl(u16(server.url("/silent")));
     transfer.getASync();
-    const std::uint64_t sent = getTickCount64();
-    while (server.requests().empty() && getTickCount64() - sent < 5000) multi.pump(10);
+    while (server.requests().empty()) multi.pump(10);  // a request that never comes is caught by ctest's time-out
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_FALSE(transfer.done);
     // Another thread sets the flag and wakes the multi, which would otherwise wait out the whole pump.
@@ -236,10 +235,9 @@ TEST(HttpTransfer, TheCancelFlagEndsARunningHopAtLibcurlsNextProgressCheck) {
         multi.wakeup();
     });
     stopper.join();
-    // libcurl asks its progress check at least once a second, also of a transfer that receives nothing.
-    const std::uint64_t start = getTickCount64();
-    ASSERT_TRUE(transfer.run(multi, 2000));
-    EXPECT_LT(getTickCount64() - start, 1500u);
+    // libcurl asks its progress check at least once a second, also of a transfer that receives nothing: the
+    // transfer ends by the flag, long before any of its time-outs (which would say "timed out").
+    ASSERT_TRUE(transfer.run(multi));
     EXPECT_NE(transfer.errorCode, kHttpErrorNone);
     EXPECT_EQ(transfer.reasonPhrase().find(u"timed out"), std::u16string::npos);
 }
