@@ -288,13 +288,9 @@ int declaredCodePage(std::span<const std::uint8_t> bytes, std::int32_t mode) {
     return detectCharsetOfBuffer(text.data(), mode);
 }
 
-/// Whether document is one of the open documents; the pointer is compared, never read.
-bool isOpenDocument(const fileinfoclass* document) {
-    const fileinfoclass::DocumentArray* documents =
-        prg && prg->runtimeState ? prg->runtimeState->documents.get() : nullptr;
-    for (std::uint32_t i = 0; documents && i < documents->extent(); ++i)
-        if (documents->getPointer(i) == document) return true;
-    return false;
+/// Whether the document held is still one of the open documents (not another one opened at its address).
+bool isOpenDocument(const DocumentRef& document) {
+    return document.openIn(prg && prg->runtimeState ? prg->runtimeState->documents.get() : nullptr) != nullptr;
 }
 
 /// The document's editor read-only while its check runs on the worker thread, so the results keep matching its
@@ -311,13 +307,14 @@ public:
         edit_->setReadOnly(true);
     }
     ~ReadOnlyWhileChecked() {
-        if (edit_ && isOpenDocument(document_) && document_->editDocument == edit_) edit_->setReadOnly(false);
+        if (edit_ && isOpenDocument(document_) && document_.address()->editDocument == edit_)
+            edit_->setReadOnly(false);
     }
     ReadOnlyWhileChecked(const ReadOnlyWhileChecked&) = delete;
     ReadOnlyWhileChecked& operator=(const ReadOnlyWhileChecked&) = delete;
 
 private:
-    fileinfoclass* document_;
+    DocumentRef document_;
     EditDocument* edit_;
 };
 
@@ -383,7 +380,7 @@ std::int32_t runInBackground(fileinfoclass* document, std::int32_t configuration
 /// closed by those events, or the program start closing: then the hand-over stops.
 class HandOverSlices {
 public:
-    explicit HandOverSlices(const fileinfoclass* document) : document_(document), start_(handOverNow()) {}
+    explicit HandOverSlices(fileinfoclass* document) : document_(document), start_(handOverNow()) {}
 
     /// True to go on: at once while the slice has time, else after the events ran and the document is still open.
     bool next() {
@@ -398,7 +395,7 @@ public:
     }
 
 private:
-    const fileinfoclass* document_;
+    DocumentRef document_;
     std::uint64_t start_;
 };
 
@@ -471,6 +468,9 @@ int validateDocument(fileinfoclass* document, std::int32_t configuration, std::u
     const bool background = (options & kValidateInBackground) != 0;
     if (!fileMode && !document) return kJobNoDocument;
     if (background && backgroundCheckRunning()) return kJobBusy;
+    // The document as it was asked for: events run during the check, and a document opened meanwhile can take the
+    // address of this one if it is closed.
+    const DocumentRef asked(document);
     volatileclass* state = runtimeState();
     if (!quiet) {
         StrStoreW name;
@@ -513,7 +513,7 @@ int validateDocument(fileinfoclass* document, std::int32_t configuration, std::u
         HandOverSlices slices(document);
         const bool sent = setCheckText(job.get(), document, fileMode,
                                        [&] { return slices.next() && !preparing.cancelled(); });
-        if (!isOpenDocument(document)) return kJobNoDocument;
+        if (!isOpenDocument(asked)) return kJobNoDocument;
         cancelled = preparing.cancelled() || (state && state->closing);
         if (!sent && !cancelled) return kJobParameterRefused;
     } else if (!setCheckText(job.get(), document, fileMode)) {
@@ -534,7 +534,7 @@ int validateDocument(fileinfoclass* document, std::int32_t configuration, std::u
                                              : checkedRunJob(ownerHandle(nullptr), configurationHandle, job.get(), 0);
     // The run can reach code that closes the document (events, the engine's callbacks): the pointer is only
     // compared from here until it is found among the open documents again.
-    if (document && !isOpenDocument(document)) {
+    if (document && !isOpenDocument(asked)) {
         if (result >= 0) checkedFreeHandle(result, 0);
         return kJobNoDocument;
     }

@@ -42,6 +42,9 @@ std::set<std::uint32_t>& previewNumbersInUse() {
     return numbers;
 }
 
+/// The serial of the newest document; documents are made on the main thread only.
+std::uint64_t lastDocumentSerial = 0;
+
 std::uint32_t takePreviewNumber() {
     auto& used = previewNumbersInUse();
     // Numbers 1 .. n all taken (documents opened one after another, none closed) leave n + 1 as the first gap:
@@ -90,7 +93,8 @@ void deleteFileQuietly(const StrStoreW& name) {
 
 fileinfoclass::fileinfoclass(DocumentArray* ownerArray)
     : webAddress(u""), stringResult(u""), saveCopyName(u""), owner(ownerArray), majorChangeName(u""),
-      lastError(u""), browserCopyName(u""), path(u""), previewNumber_(takePreviewNumber()) {
+      lastError(u""), browserCopyName(u""), path(u""), previewNumber_(takePreviewNumber()),
+      serial_(++lastDocumentSerial) {
     if (const interfaceclass* options = interfaceOptions();
         options && (options->Flags2V45 & interfaceclass::kFlags2V45SortByType))
         messageSortKey = 7;
@@ -118,6 +122,12 @@ fileinfoclass::~fileinfoclass() {
     retireEditDocument(editDocument);
     deleteFileQuietly(browserCopyName);
     previewNumbersInUse().erase(previewNumber_);
+}
+
+fileinfoclass* DocumentRef::openIn(const fileinfoclass::DocumentArray* documents) const noexcept {
+    for (std::uint32_t i = 0; document_ && documents && i < documents->extent(); ++i)
+        if (documents->getPointer(i) == document_) return document_->serial() == serial_ ? document_ : nullptr;
+    return nullptr;
 }
 
 void fileinfoclass::retireEditDocument(EditDocument*& document) {

@@ -127,6 +127,10 @@ public:
     fileinfoclass(const fileinfoclass&) = delete;
     fileinfoclass& operator=(const fileinfoclass&) = delete;
 
+    /// Unique among the documents of the run and never reused: a document held across events is known again by it
+    /// (see DocumentRef), since a document opened meanwhile can take a closed one's address.
+    std::uint64_t serial() const noexcept { return serial_; }
+
     /// Takes over another document's state (a processing tool's new object for the changed text). Options: 2
     /// start without a result, 4 no owner array. -2 without a source, else 0.
     int copyFrom(fileinfoclass* source, std::uint32_t options);
@@ -687,6 +691,26 @@ private:
     std::int32_t messageCounter(std::uint32_t entry, bool import);
 
     std::uint32_t previewNumber_;
+    std::uint64_t serial_;
+};
+
+/// A document held across events (a check's wait, a dialog, a nested loop), where it may be closed and a new
+/// document made at its address: known by the address and the serial together, and never read until it is found
+/// among the open documents.
+class DocumentRef {
+public:
+    DocumentRef() noexcept = default;
+    explicit DocumentRef(fileinfoclass* document) noexcept
+        : document_(document), serial_(document ? document->serial() : 0) {}
+
+    /// The document while it is one of documents, else null (also for an empty reference).
+    fileinfoclass* openIn(const fileinfoclass::DocumentArray* documents) const noexcept;
+    /// The address held: to compare with, never to read through.
+    const fileinfoclass* address() const noexcept { return document_; }
+
+private:
+    fileinfoclass* document_ = nullptr;
+    std::uint64_t serial_ = 0;
 };
 
 /// Result of saveDocument when the user chose not to write replacement characters over the file's bytes.

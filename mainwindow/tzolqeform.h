@@ -38,6 +38,7 @@
 
 class DockablePanel;
 class DockSite;
+class DocumentRef;
 struct DockRoom;
 class EditDocument;
 class EditView;
@@ -1183,8 +1184,11 @@ private:
     void ValidateBigBtnPopup();
     /// The "Validate All" commands: ValidateAll with no flags.
     void ToolsValidateAllClick();
-    /// Whether document is still one of the open documents.
+    /// Whether document is one of the open documents: for a pointer taken now (a list row's), never for one held
+    /// across events, where a document opened meanwhile can have taken a closed one's address.
     bool isOpenDocument(const fileinfoclass* document) const;
+    /// Whether the document held is still open (not another one opened at its address meanwhile).
+    bool isOpenDocument(const DocumentRef& document) const;
     /// The change event of the results page control: the scratch pads loaded on the Scratch tab's first visit,
     /// the current document's results filled again for the tab now shown (with the counts in the status bar),
     /// the focus to the editor with Single Click Focus, and the tip on the third visit of the Links tab. Nothing

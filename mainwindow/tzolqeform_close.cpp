@@ -241,7 +241,7 @@ std::int32_t TZOLQEForm::CloseALLFiles(std::uint32_t flags) {
 
 void TZOLQEForm::FileCloseCompleteClick() {
     if (!startupFinished()) return;
-    fileinfoclass* current = getCurrentFileInfo();
+    DocumentRef current(getCurrentFileInfo());
     std::uint32_t closed = 0;
     std::uint32_t validated = 0;
     bool cancelled = false;
@@ -254,7 +254,7 @@ void TZOLQEForm::FileCloseCompleteClick() {
         if (!document || !document->isChecked()) continue;
         ++validated;
         if (document->getInteger(fileinfoclass::kGetErrorsAndWarnings) != 0) continue;
-        const bool wasCurrent = document == current;
+        const bool wasCurrent = document == current.address();
         const std::int32_t result = CloseFileTab(ui->LMDTabControl1, document, kCloseTabOfferCancel | kCloseTabAllMode);
         if (result == 1) {
             cancelled = true;
@@ -262,10 +262,10 @@ void TZOLQEForm::FileCloseCompleteClick() {
         }
         if (result == 0 || result == 3) {
             ++closed;
-            if (wasCurrent) current = nullptr;
+            if (wasCurrent) current = DocumentRef();
         }
     }
-    if (current && isOpenDocument(current)) selectTab(nullptr, current, nullptr, 0);
+    if (fileinfoclass* stillOpen = current.openIn(documentArray())) selectTab(nullptr, stillOpen, nullptr, 0);
     else selectTabWithIndex(nullptr, 0, nullptr, 0);
     std::u16string text = number(closed) + std::u16string(pluralString(u" document", closed).view()) + u" closed.";
     if (cancelled) {

@@ -37,12 +37,12 @@ void TZOLQEForm::ExportResults(QObject*, std::uint32_t flags) {
     if (!document) return;
     // Opens a new untitled tab; null when it cannot be opened, or when the opening took the exported document
     // away (an untouched placeholder makes room for the new tab).
-    const auto newTab = [this, document](std::int32_t fileType) -> fileinfoclass* {
+    const auto newTab = [this, exported = DocumentRef(document)](std::int32_t fileType) -> fileinfoclass* {
         fileinfoclass* target = nullptr;
         AddNewFileTabParmClass request;
         request.outDocument = &target;
         request.fileType = fileType;
-        if (AddNewFileTab(request) != 0 || !target || !target->editDocument || !isOpenDocument(document))
+        if (AddNewFileTab(request) != 0 || !target || !target->editDocument || !isOpenDocument(exported))
             return nullptr;
         return target;
     };

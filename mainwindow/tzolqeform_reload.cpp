@@ -120,9 +120,10 @@ std::int32_t TZOLQEForm::reloadDocument(fileinfoclass* document, std::uint32_t f
                         document->editDocument && document->editDocument->isReadOnly());
         const interfaceclass* options = prg ? prg->interfaceSettings : nullptr;
         if (validated && options && (options->Flags2V45 & interfaceclass::kFlags2V45ValidateOnReload)) {
+            const DocumentRef reloaded(document);
             ValidateIt(nullptr, document, (flags & kReloadValidateEvenIfCurrent) ? 10 : 2, -1);
             // The check runs while the window's events go on: the document may have been closed meanwhile.
-            if (!isOpenDocument(document)) {
+            if (!isOpenDocument(reloaded)) {
                 updateTitle(nullptr, nullptr);
                 return kReloadDone;
             }
@@ -140,6 +141,7 @@ std::int32_t TZOLQEForm::checkFileTimeChange(std::uint32_t flags, std::uint32_t*
     if (programClosing()) return 3;
     std::int32_t result = 0;
     fileinfoclass* current = getCurrentFileInfo();
+    const DocumentRef currentHeld(current);
     const interfaceclass* options = prg ? prg->interfaceSettings : nullptr;
     fileinfoclass* document = nullptr;
     int state = 0;
@@ -243,7 +245,7 @@ std::int32_t TZOLQEForm::checkFileTimeChange(std::uint32_t flags, std::uint32_t*
     } else if (inOut) {
         *inOut = word;
     }
-    if (switched && isOpenDocument(current)) selectTab(nullptr, current, nullptr, kSelectNested | 0x1);
+    if (switched && isOpenDocument(currentHeld)) selectTab(nullptr, current, nullptr, kSelectNested | 0x1);
     return result;
 }
 
@@ -285,7 +287,7 @@ void TZOLQEForm::showEvent(QShowEvent* event) {
 void TZOLQEForm::reloadAllDocuments(QObject* sender, std::uint32_t flags) {
     (void)sender;
     if (!startupFinished()) return;
-    fileinfoclass* current = getCurrentFileInfo();
+    const DocumentRef current(getCurrentFileInfo());
     // 0x608006 is nested (the changed-on-disk check of a tab selection calls this from inside that selection),
     // passes the check's Cancel and "Reload All (No &Prompts)" bits and lets the selection ask.
     std::uint32_t selection =
@@ -299,12 +301,13 @@ void TZOLQEForm::reloadAllDocuments(QObject* sender, std::uint32_t flags) {
     } guard{ReloadAllRunning};
     // The loop acts by document, each selected through its own tab whatever its index, so it holds even where a
     // strip's tab order and the array's differ; a document closed meanwhile is skipped.
-    std::vector<fileinfoclass*> order;
+    std::vector<DocumentRef> order;
     if (fileinfoclass::DocumentArray* documents = documentArray())
         for (std::uint32_t i = 0; i < documents->extent(); ++i)
-            if (fileinfoclass* document = documents->getPointer(i)) order.push_back(document);
-    for (fileinfoclass* document : order) {
-        if (!isOpenDocument(document) || !document->canReload()) continue;
+            if (fileinfoclass* document = documents->getPointer(i)) order.emplace_back(document);
+    for (const DocumentRef& held : order) {
+        fileinfoclass* document = held.openIn(documentArray());
+        if (!document || !document->canReload()) continue;
         if ((flags & kReloadAllOnlyChanged) && document->checkFileChanged(0) != 1) continue;
         std::uint32_t word = 0;
         selectTab(getCurrentTabControl(), document, &word, selection);
@@ -316,7 +319,8 @@ void TZOLQEForm::reloadAllDocuments(QObject* sender, std::uint32_t flags) {
             }
             if (answer == kReloadDone) ++count;
             // Kept changes answer this change on disk: the next check does not ask about it again.
-            if (answer == kReloadDeclined && (flags & kReloadAllOnlyChanged)) document->setFileTime(document->path);
+            if (answer == kReloadDeclined && (flags & kReloadAllOnlyChanged) && isOpenDocument(held))
+                document->setFileTime(document->path);
         } else {
             if (word & kFileTimeWordCancelled) {
                 cancelled = true;
@@ -327,8 +331,8 @@ void TZOLQEForm::reloadAllDocuments(QObject* sender, std::uint32_t flags) {
         }
     }
     ReloadAllRunning = 0;
-    if (current && !(flags & kReloadAllKeepSelection) && isOpenDocument(current))
-        selectTab(nullptr, current, nullptr, 0x8006);
+    if (fileinfoclass* stillOpen = current.openIn(documentArray()); stillOpen && !(flags & kReloadAllKeepSelection))
+        selectTab(nullptr, stillOpen, nullptr, 0x8006);
     if (flags & kReloadAllCountOneMore) ++count;
     const std::string number = std::to_string(count);
     std::u16string text(number.begin(), number.end());

@@ -244,10 +244,10 @@ void TZOLQEForm::SearchReplaceAllOpenClick() {
         int& hold;
         ~HoldEnd() { --hold; }
     } holdEnd{StatusLine.CommandStatusHold};
-    fileinfoclass* const remembered = getCurrentFileInfo();
+    const DocumentRef remembered(getCurrentFileInfo());
     const auto restore = [&] {
-        if (remembered && isOpenDocument(remembered))
-            selectTab(tabControlOf(remembered), remembered, nullptr, kSelectIfNotSelected | kSelectNoPreview);
+        if (fileinfoclass* document = remembered.openIn(documentArray()))
+            selectTab(tabControlOf(document), document, nullptr, kSelectIfNotSelected | kSelectNoPreview);
     };
     const fileinfoclass::DocumentArray* documents = documentArray();
     const std::int64_t n = documents ? documents->inarray : 0;
@@ -263,6 +263,7 @@ void TZOLQEForm::SearchReplaceAllOpenClick() {
         selectTabWithIndex(strip, static_cast<int>(i), &inOut, kSelectIfNotSelected | kSelectNoPreview);
         fileinfoclass* document = getCurrentFileInfo();
         if (!document) continue;
+        const DocumentRef searched(document);
         if (flagOn(&interfaceclass::Flags4, interfaceclass::kFlags4ExcludeBrowserSource) &&
             document->isBrowserSource())
             continue;
@@ -293,7 +294,7 @@ void TZOLQEForm::SearchReplaceAllOpenClick() {
             count = result.replacements;
         }
         // A question or the dialog may have closed the document meanwhile: it no longer counts as visited.
-        if (!isOpenDocument(document)) continue;
+        if (!isOpenDocument(searched)) continue;
         if (cancelled) {
             if (!error.empty()) showStatusMessage(error.c_str(), kStatusErrorBeep);
             else showStatusMessage(u"Replace in all open documents canceled.", kStatusResult);

@@ -636,12 +636,13 @@ void TZOLQEForm::ViewExternalBtnClick() {
     if (!viewStartupFinished()) return;
     fileinfoclass* document = getCurrentFileInfo();
     if (!document) return;
+    const DocumentRef viewed(document);  // the save and its questions run events
     bool noExtension = lacksExtension(*document);
     if (!document->hasFile || document->isModified()) {
         prgconfigclass* options = prg->editorConfig;
         const auto save = [&] {
             FileSaveClick();
-            if (isOpenDocument(document) && document->hasFile) noExtension = lacksExtension(*document);
+            if (isOpenDocument(viewed) && document->hasFile) noExtension = lacksExtension(*document);
         };
         if (options && (options->Flags40 & prgconfigclass::kFlags40AutoSaveBeforeViewing)) {
             save();
@@ -663,7 +664,7 @@ void TZOLQEForm::ViewExternalBtnClick() {
             if (answer == kSaveAnswer) save();
         }
     }
-    if (!isOpenDocument(document)) return;
+    if (!isOpenDocument(viewed)) return;
     if (noExtension) {
         showMessageDialog(this,
                           u"This file must have a file extension before Windows knows how to view it with an "

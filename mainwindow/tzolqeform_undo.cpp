@@ -124,13 +124,14 @@ void TZOLQEForm::swapMajorChangeCopy(bool redo) {
     fileinfoclass* copy = redo ? document->redoCopy : document->undoCopy;
     if (!copy) return;
     if (document->editDocument && document->editDocument->isModified()) {
+        const DocumentRef asked(document);
         KXTDInfo info;
         info.setFooterWarning(words.loseFooter, 0);
         if (showTaskDialog(this, words.loseText, words.caption, kMbButtonsYesNo | kMbIconQuestion,
                            words.loseInstruction, &info) != kIdYes)
             return;
         // The document may have been closed while the question was open: its copies went with it.
-        if (!isOpenDocument(document) || (redo ? document->redoCopy : document->undoCopy) != copy) return;
+        if (!isOpenDocument(asked) || (redo ? document->redoCopy : document->undoCopy) != copy) return;
     }
     fileinfoclass::DocumentArray* owner = document->owner;
     const std::int32_t index = owner ? owner->indexOf(document) : -1;

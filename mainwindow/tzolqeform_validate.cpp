@@ -130,9 +130,10 @@ int TZOLQEForm::ValidateIt(QObject* sender, fileinfoclass* document, std::uint32
         }
         if (current->fileType == kFileTypeAutomatic) current->applyScheme();
         showValidatingStatus(nullptr, kValidatingInMessagesPanel);
+        const DocumentRef checkedDocument(current);
         const int checked = validateWithStop(*current, type, jobFlags);
         // Closed while it was checked (the window goes on meanwhile), or cancelled: its results are cleared.
-        if (!isOpenDocument(current) || checked == kJobCancelled) return 0;
+        if (!isOpenDocument(checkedDocument) || checked == kJobCancelled) return 0;
         if (checked < 0) {
             showValidatingStatus(nullptr, kValidatingInMessagesPanel | kValidatingFailed);
         } else {
@@ -196,12 +197,13 @@ bool TZOLQEForm::refreshAfterCheck(fileinfoclass& document, std::uint32_t jump) 
     // between them (no command, idle call, window close or other check among them), and the document may be gone
     // after.
     const CheckHandOver handOver;
-    const auto letEventsRun = [this, &document] {
+    const DocumentRef checkedDocument(&document);
+    const auto letEventsRun = [this, &checkedDocument] {
         {
             const NestedWaitGuard guard;
             pumpMessages();
         }
-        return !programClosing() && isOpenDocument(&document);
+        return !programClosing() && isOpenDocument(checkedDocument);
     };
     // Hidden results have nothing to show; another document chosen meanwhile shows its own.
     const auto shownElsewhere = [this, &document] {
@@ -254,20 +256,23 @@ void TZOLQEForm::ValidateAll(QObject* sender, std::uint32_t flags) {
 
     // The documents in tab order. The list is taken first: a check can run code that closes a tab, so each entry is
     // looked up again before it is used.
-    std::vector<fileinfoclass*> documents;
+    std::vector<fileinfoclass*> inTabOrder;
     for (TabControl* strip : {ui->LMDTabControl1, ui->LMDTabControl2}) {
         if (!strip) continue;
         for (int i = 0; i < strip->tabs()->count(); ++i)
             if (fileinfoclass* document = fileinfoclass::documentOfTab(strip, i);
-                document && std::find(documents.begin(), documents.end(), document) == documents.end())
-                documents.push_back(document);  // the split pane's strip shows the same documents
+                document && std::find(inTabOrder.begin(), inTabOrder.end(), document) == inTabOrder.end())
+                inTabOrder.push_back(document);  // the split pane's strip shows the same documents
     }
+    const std::vector<DocumentRef> documents(inTabOrder.begin(), inTabOrder.end());
+    const DocumentRef firstHeld(first);
     std::int64_t validated = 0, notValidatable = 0, withErrors = 0, withWarnings = 0, errors = 0, warnings = 0;
     ValidateAllStopped = false;
-    for (fileinfoclass* document : documents) {
+    for (const DocumentRef& held : documents) {
         if (programClosing()) return;
         if (ValidateAllStopped) break;
-        if (!isOpenDocument(document)) continue;
+        fileinfoclass* document = held.openIn(documentArray());
+        if (!document) continue;
         if (!document->isValidatable()) {
             ++notValidatable;
             continue;
@@ -275,7 +280,7 @@ void TZOLQEForm::ValidateAll(QObject* sender, std::uint32_t flags) {
         if (document != current && document->checkFileChanged(0) != 0) {
             selectTab(tabControlOf(document), document, nullptr, kSelectDiskChanged);
             current = getCurrentFileInfo();
-            if (!isOpenDocument(document)) continue;
+            if (!isOpenDocument(held)) continue;
         }
         repaint();
         if (document == current)
@@ -283,7 +288,7 @@ void TZOLQEForm::ValidateAll(QObject* sender, std::uint32_t flags) {
         else
             validateWithStop(*document, -1, otherJobFlags);
         if (ValidateAllStopped) break;  // the stopped document's results went with its check
-        if (!summary || !isOpenDocument(document)) continue;
+        if (!summary || !isOpenDocument(held)) continue;
         ++validated;
         const std::int32_t documentErrors = document->getInteger(fileinfoclass::kGetErrors);
         const std::int32_t documentWarnings = document->getInteger(fileinfoclass::kGetWarnings);
@@ -296,7 +301,7 @@ void TZOLQEForm::ValidateAll(QObject* sender, std::uint32_t flags) {
             ++withWarnings;
         }
     }
-    if (current != first && isOpenDocument(first)) selectTab(tabControlOf(first), first, nullptr, 0);
+    if (current != first && isOpenDocument(firstHeld)) selectTab(tabControlOf(first), first, nullptr, 0);
     const bool stopped = std::exchange(ValidateAllStopped, false);
     if (engineEntryPoints().ZOLSetInteger3) engineEntryPoints().ZOLSetInteger3(ZOLENGINE_VALIDATE_ALL_ENDED, 1);
     showResultCounts();
@@ -370,11 +375,14 @@ void TZOLQEForm::showCheckElapsed() {
 }
 
 bool TZOLQEForm::isOpenDocument(const fileinfoclass* document) const {
-    const fileinfoclass::DocumentArray* documents =
-        prg && prg->runtimeState ? prg->runtimeState->documents.get() : nullptr;
+    const fileinfoclass::DocumentArray* documents = documentArray();
     for (std::uint32_t i = 0; document && documents && i < documents->extent(); ++i)
         if (documents->getPointer(i) == document) return true;
     return false;
+}
+
+bool TZOLQEForm::isOpenDocument(const DocumentRef& document) const {
+    return document.openIn(documentArray()) != nullptr;
 }
 
 TabControl* TZOLQEForm::tabControlOf(const fileinfoclass* document) const {

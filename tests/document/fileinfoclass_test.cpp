@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -155,6 +156,30 @@ TEST(FileInfoClass, PreviewNumbersFillTheFirstGapAndNeverRepeat) {
         EXPECT_TRUE(numbers.insert(document->previewNumber()).second) << document->previewNumber();
     }
     EXPECT_EQ(open.back()->previewNumber(), *numbers.rbegin());
+}
+
+// A document held across events is known by its address and its serial: a document opened later at the address of
+// a closed one (the allocator hands freed memory out again at once) is not taken for it.
+TEST(FileInfoClass, AHeldDocumentIsNotTakenForAnotherAtItsAddress) {
+    fileinfoclass::DocumentArray documents;
+    alignas(fileinfoclass) unsigned char place[sizeof(fileinfoclass)];
+    auto* first = new (place) fileinfoclass(&documents);
+    documents.push(first);
+    const DocumentRef held(first);
+    EXPECT_EQ(held.openIn(&documents), first);
+    EXPECT_EQ(held.openIn(nullptr), nullptr);
+    EXPECT_EQ(DocumentRef().openIn(&documents), nullptr);
+
+    ASSERT_TRUE(documents.detachAt(0));
+    EXPECT_EQ(held.openIn(&documents), nullptr);  // closed
+    first->~fileinfoclass();
+    auto* second = new (place) fileinfoclass(&documents);
+    documents.push(second);
+    ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(first));
+    EXPECT_EQ(held.openIn(&documents), nullptr);  // the same address, another document
+    EXPECT_EQ(DocumentRef(second).openIn(&documents), second);
+    ASSERT_TRUE(documents.detachAt(0));
+    second->~fileinfoclass();
 }
 
 TEST(FileInfoClass, BrowserLocationsBecomeLocalPathsOrStayAsGiven) {

@@ -236,13 +236,15 @@ TEST_F(BackgroundCheckTest, StopEndsTheWaitAtOnceClearsThePreviousResultsAndTheR
 }
 
 TEST_F(BackgroundCheckTest, ClosingTheDocumentDuringTheRunFreesTheLateResult) {
+    // The untitled placeholder made when the last tab closes can take the closed document's address.
+    const DocumentRef checked(document_);
     const bool ran = checkWhileHeld([&] {
         EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, 0, TZOLQEFormTestAccess::kCloseTabNoSave), 0);
         engine().release();
     });
     ASSERT_TRUE(ran);
     waitForAbandonedChecks();  // the given-up run ends on its worker, which frees the late result
-    EXPECT_FALSE(form().isOpenDocument(document_));
+    EXPECT_FALSE(form().isOpenDocument(checked));
     EXPECT_GE(engine().result, 0);
     EXPECT_EQ(engine().freed.count(engine().result), 1u);
     EXPECT_EQ(engine().freed.count(engine().job), 1u);
@@ -289,6 +291,7 @@ TEST_F(BackgroundCheckTest, ADocumentClosedWhileItsReloadChecksItIsNotTouchedAft
     form().ToolsValidateClick();
     ASSERT_TRUE(document_->isChecked());
     prg->interfaceSettings->Flags2V45 |= interfaceclass::kFlags2V45ValidateOnReload;
+    const DocumentRef reloaded(document_);
     std::int32_t answer = -1;
     const bool ran = whileHeld_([&] { answer = form().reloadDocument(document_, 0); }, [&] {
         EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, 0, TZOLQEFormTestAccess::kCloseTabNoSave), 0);
@@ -296,7 +299,7 @@ TEST_F(BackgroundCheckTest, ADocumentClosedWhileItsReloadChecksItIsNotTouchedAft
     });
     ASSERT_TRUE(ran);
     EXPECT_EQ(answer, TZOLQEFormTestAccess::kReloadDone);
-    EXPECT_FALSE(form().isOpenDocument(document_));
+    EXPECT_FALSE(form().isOpenDocument(reloaded));
 }
 
 /// A clock one millisecond further at every look: with a budget of 1 ms each slice of a list shows one step of rows.
@@ -383,8 +386,9 @@ TEST_F(SlicedResultsTest, ANewCheckClosingOrSwitchingDocumentsMidFillCutsTheRest
     ASSERT_GT(list()->pendingRows(), 0);
     const int tab = fileinfoclass::tabIndexOfDocument(form().ui->LMDTabControl1, many_);
     ASSERT_GE(tab, 0);
+    const DocumentRef closed(many_);
     EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, tab, TZOLQEFormTestAccess::kCloseTabNoSave), 0);
-    EXPECT_FALSE(form().isOpenDocument(many_));
+    EXPECT_FALSE(form().isOpenDocument(closed));
     EXPECT_NE(list()->tag(), reinterpret_cast<std::intptr_t>(many_));
     finishAndPaint();  // under the address checker: no row reaches a freed message
     if (list()->tag() == reinterpret_cast<std::intptr_t>(document_)) {
@@ -528,6 +532,7 @@ TEST_F(HandOverTest, NoOtherCheckStartsBetweenSlicesAndTheOldResultsAreFreedElse
 TEST_F(HandOverTest, ADocumentClosedBetweenSlicesIsLeftAlone) {
     form().ToolsValidateClick();
     const std::int32_t old = many_->resultHandle;
+    const DocumentRef closed(many_);
     std::int32_t adopted = -1;
     const bool between = checkWithBetween([&] {
         adopted = many_->resultHandle;
@@ -536,7 +541,7 @@ TEST_F(HandOverTest, ADocumentClosedBetweenSlicesIsLeftAlone) {
         EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, tab, TZOLQEFormTestAccess::kCloseTabNoSave), 0);
     });
     ASSERT_TRUE(between);
-    EXPECT_FALSE(form().isOpenDocument(many_));
+    EXPECT_FALSE(form().isOpenDocument(closed));
     EXPECT_FALSE(backgroundCheckRunning());
     EXPECT_NE(list()->tag(), reinterpret_cast<std::intptr_t>(many_));
     waitForAbandonedChecks();
@@ -566,6 +571,7 @@ TEST_F(HandOverTest, StopOrClosingWhileTheTextGoesToTheJobEndsTheCheckBeforeTheR
         form().ToolsValidateClick();  // a first check leaves results
         ASSERT_TRUE(page->isChecked());
         const int runs = engine().runs;
+        const DocumentRef held(page);
         bool acted = false;
         QTimer poll;
         poll.setInterval(0);
@@ -596,7 +602,7 @@ TEST_F(HandOverTest, StopOrClosingWhileTheTextGoesToTheJobEndsTheCheckBeforeTheR
             EXPECT_TRUE(page->isChecked());
             EXPECT_EQ(engine().runs, runs + 1);
         } else {
-            EXPECT_FALSE(form().isOpenDocument(page));
+            EXPECT_FALSE(form().isOpenDocument(held));
         }
     }
 }
@@ -617,6 +623,7 @@ TEST_F(HandOverTest, ADocumentClosedOrLeftAtAnyTurnAfterTheEngineIsLeftAlone) {
                 const std::lock_guard<std::mutex> guard(engine().lock);
                 engine().result = -1;
             }
+            const DocumentRef held(many_);
             QTimer poll;
             poll.setInterval(0);
             QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -624,7 +631,7 @@ TEST_F(HandOverTest, ADocumentClosedOrLeftAtAnyTurnAfterTheEngineIsLeftAlone) {
                 // from the turns after it (when no run is waited for, the elapsed time is 0).
                 ++clockMs;
                 if (acted || !backgroundCheckRunning() || backgroundCheckElapsedMs() > 0) return;
-                if (!form().isOpenDocument(many_)) return;
+                if (!form().isOpenDocument(held)) return;
                 {
                     const std::lock_guard<std::mutex> guard(engine().lock);
                     if (engine().result < 0) return;  // the text not sent yet, or the engine still runs
@@ -653,7 +660,7 @@ TEST_F(HandOverTest, ADocumentClosedOrLeftAtAnyTurnAfterTheEngineIsLeftAlone) {
                 form().selectTab(form().ui->LMDTabControl1, many_, nullptr, 0);
                 continue;
             }
-            EXPECT_FALSE(form().isOpenDocument(many_));
+            EXPECT_FALSE(form().isOpenDocument(held));
             waitForAbandonedChecks();
             EXPECT_EQ(engine().freed.count(engine().result), 1u);  // adopted or not, the result went with it
             ASSERT_EQ(open(file("many.html", manyMessagesPage()), 0, &many_), 0);
