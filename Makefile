@@ -48,8 +48,9 @@ run: release
 	@$(RELEASE_DIR)/app/zolvane $(ARGS); code=$$?; \
 	if [ $$code -eq 7 ]; then echo "Handed over to the running Zolvane."; code=0; fi; exit $$code
 
-# ThreadSanitizer over the foundation, the engine (no Qt) and the batch job's threads (its runs, following links,
-# HTTP downloads, link checks and the window's runs): builds those tests and runs them.
+# ThreadSanitizer over the foundation, the engine (no Qt), the batch job's threads (its runs, following links,
+# HTTP downloads, link checks and the window's runs), a check's worker and the installer hash thread: builds those
+# tests and runs them.
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DZOL_TSAN=ON $(CI_OPTIONS)
 	cmake --build $(TSAN_DIR) -j $(JOBS)

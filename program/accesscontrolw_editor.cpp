@@ -7,6 +7,7 @@
 #include "platform/base/programstart.h"
 #include "platform/net/core/bytestream.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/zolapplication.h"
 #include "program/kxtdinfo.h"
 #include "program/mainwindowservices.h"
 #include "program/prgclass.h"
@@ -23,6 +24,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -221,7 +223,7 @@ void AccessControlW_Editor::AutoUpdateClass::startCheck(std::function<void()> on
                     running.result = FileSignature::kUnreadable;   // a test that fails trusts nothing
                 }
                 // Posting waits for nothing; the receiver outlives this thread.
-                QCoreApplication::postEvent(&running.receiver, new QEvent(checkDoneEventType()));
+                postEventToMainThread(&running.receiver, std::make_unique<QEvent>(checkDoneEventType()));
             });
             return;
         } catch (const std::system_error&) {
@@ -229,7 +231,7 @@ void AccessControlW_Editor::AutoUpdateClass::startCheck(std::function<void()> on
         }
     }
     // Nothing to hash: the result is known now, and it comes back as an event all the same.
-    QCoreApplication::postEvent(&running.receiver, new QEvent(checkDoneEventType()));
+    postEventToMainThread(&running.receiver, std::make_unique<QEvent>(checkDoneEventType()));
 }
 
 void AccessControlW_Editor::AutoUpdateClass::finishCheck() {

@@ -306,6 +306,12 @@ void synchronizeWithMainThread(const std::function<void()>& call) {
     if (!tryHandOverToMainThread(call)) throw Exception(kNoMainLoop);
 }
 
+void postEventToMainThread(QObject* receiver, std::unique_ptr<QEvent> event) {
+    // notify() acquires this counter on the main thread before it reads any event.
+    mainThreadGate().eventsMade.fetch_add(1, std::memory_order_acq_rel);
+    QCoreApplication::postEvent(receiver, event.release());
+}
+
 bool tryHandOverToMainThread(const std::function<void()>& call) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {
@@ -325,8 +331,7 @@ bool tryHandOverToMainThread(const std::function<void()>& call) {
         ++gate.waiting;
     }
     if (event) {
-        gate.eventsMade.fetch_add(1, std::memory_order_acq_rel);
-        QCoreApplication::postEvent(ours, event.release());
+        postEventToMainThread(ours, std::move(event));
     } else {
         // A plain QApplication has no handler for the event.
         QMetaObject::invokeMethod(app, [handed, &call] { runHandedOverCall(*handed, call); }, Qt::QueuedConnection);

@@ -125,6 +125,11 @@ void synchronizeWithMainThread(const std::function<void()>& call);
 /// it raised is raised again. For callers that have a sound answer of their own when nobody can be asked.
 bool tryHandOverToMainThread(const std::function<void()>& call);
 
+/// Posts event, made on any thread, to receiver on the main thread (QCoreApplication::postEvent), without waiting.
+/// The making of the event is published to the main thread's reading of it through our own ordering, which the
+/// thread checker sees (Qt's queue lock is outside its view).
+void postEventToMainThread(QObject* receiver, std::unique_ptr<QEvent> event);
+
 /// The hand-overs of one thread and of the threads it starts. A thread hands over through the gate made current on
 /// it (HandOverGateScope); a gate made on a thread lies under that thread's current gate, so closing a gate closes
 /// every gate below it. The main thread closes a thread's gate before it waits for that thread (ZolThread does so
