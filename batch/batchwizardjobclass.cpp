@@ -44,18 +44,20 @@ BatchWizardJobClass::~BatchWizardJobClass() {
 
 void BatchWizardJobClass::destroy(BatchWizardJobClass* job) noexcept {
     if (!job) return;
+    bool deleted = false;
     try {
-        synchronizeWithMainThread([job] {
+        tryHandOverToMainThread([job, &deleted] {
             // The settings are the main thread's: the report file the job named goes back to them here.
             if (const StrStoreW* named = job->lastReportFile()) job->host().takeLastReportFile(*named);
             delete job;
+            deleted = true;
         });
-        return;
     } catch (...) {
-        // The main loop has ended (or the hand-over failed before the call ran): no window timer runs any
-        // more, so deleting here is safe.
+        // Handing the report file back failed; the job is still deleted below.
     }
-    delete job;
+    // Refused (the main loop has ended, or the window is tearing down and closed the job's gate): no window timer
+    // runs the job any more, so deleting here is safe.
+    if (!deleted) delete job;
 }
 
 const batchwizclass* BatchWizardJobClass::settings() const noexcept {

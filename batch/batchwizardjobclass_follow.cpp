@@ -578,8 +578,8 @@ std::int32_t BatchWizardJobClass::addFLLinks(BatchWizTargetClass& target) {
         try {
             // From the work thread the box is shown on the main thread while this thread waits.
             showMessageBox(nullptr, message.c_str(), u"Zolvane: Error", kMbIconError | kMbSetForeground);
-        } catch (const Exception&) {
-            // The application is closing: no box; the exception below still reaches the work thread.
+        } catch (...) {
+            // The box could not be shown: the exception below still reaches the work thread.
         }
         throw;
     }

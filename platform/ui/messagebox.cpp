@@ -28,14 +28,16 @@ std::vector<ModalButton> messageBoxButtons(std::uint32_t type) {
     }
 }
 
-}  // namespace
-
-int dismissedMessageBoxResult(std::uint32_t type) {
-    const std::vector<ModalButton> buttons = messageBoxButtons(type);
+/// Esc's answer on these buttons: Cancel where there is one, OK where it is the only button, else none.
+int dismissedResult(const std::vector<ModalButton>& buttons) {
     for (const ModalButton& b : buttons)
         if (b.id == kIdCancel) return kIdCancel;
     return buttons.size() == 1 && buttons[0].id == kIdOk ? kIdOk : kIdNone;
 }
+
+}  // namespace
+
+int dismissedMessageBoxResult(std::uint32_t type) { return dismissedResult(messageBoxButtons(type)); }
 
 QPixmap dialogIconPixmap(std::uint32_t iconBits, int size) {
     QStyle::StandardPixmap which;
@@ -61,7 +63,7 @@ MessageBoxDialog::MessageBoxDialog(QWidget* parent, const std::u16string& text, 
     record_.defaultButton =
         record_.buttons[defaultIndex < record_.buttons.size() ? defaultIndex : 0].id;
 
-    const int dismissed = dismissedMessageBoxResult(type);
+    const int dismissed = dismissedResult(record_.buttons);
     if (dismissed != kIdNone) escapeResult_ = dismissed;
 
     foreground_ = (type & kMbSetForeground) != 0;
