@@ -15,7 +15,8 @@
 // BM_F6TenTimes checks the same unchanged page ten times in a row and reads malloc's bytes in use over every arena
 // (mallinfo2) after each: first_ and tenth_B_per_message above the page without results, grown_pct the largest
 // rise of a later check over the first. BM_F6ThriceLargePage does the same three times on a page of 600,000 messages
-// on short lines (second_ and third_grown_pct over the first). Both read the bytes once the results a check
+// on short lines (second_ and third_grown_pct over the first), with the results window shown (/0) and hidden before
+// the first check as at the start of a session (/1; the check shows it). Both read the bytes once the results a check
 // replaced are freed (a thread of their own frees them); in_flight_MiB is the most still being freed when a
 // check's rows were all shown. Dialogs are answered by a reply script. ZOL_BENCH_SECTIONS sets the page's sections
 // (12,500 by default: about 62,500 messages; 69,200 make the 20 MB page of about 345,000); ZOL_BENCH_WRAP=0 turns
@@ -383,16 +384,25 @@ std::u16string largePageText() {
 /// Three F6 in a row on the page of largePageText, put into the editor for this benchmark alone (the benchmark's
 /// own page comes back after): malloc's bytes in use above the page without results after each
 /// check (first_, second_, third_MiB), and the rise of the second and third over the first (second_grown_pct,
-/// third_grown_pct), which should stay within 5%.
+/// third_grown_pct), which should stay within 5%; listed is the Main list's rows after the third check. With the
+/// argument 1 the results window is hidden before the first check, as at the start of a session (the first check
+/// shows it).
 void BM_F6ThriceLargePage(benchmark::State& state) {
     BenchWindow& window = *theWindow;
     ModalReplyScript replies;
     if (window.document->isChecked()) window.document->freeResults();
     window.document->editDocument->setText(largePageText());
+    if (state.range(0) == 1) {
+        window.form->HideResultsWindowClick();
+        window.form->updateLineColoursFlag();
+        QCoreApplication::processEvents();
+    }
     std::vector<double> held;
     double inFlight = 0;
     for (auto _ : state) held = heldAfterChecks(window, 3, &inFlight);
     const double messages = window.document->messages.inarray;
+    state.counters["listed"] = window.form->ui->ResultsListView->count();
+    state.counters["results_shown"] = (prg->interfaceSettings->Flags40 & interfaceclass::kFlags40ResultsShown) ? 1 : 0;
     if (window.document->isChecked()) window.document->freeResults();
     window.document->editDocument->setText(pageText(pageSections()));
     state.counters["messages"] = messages;
@@ -405,7 +415,7 @@ void BM_F6ThriceLargePage(benchmark::State& state) {
     state.counters["in_flight_MiB"] = inFlight / 1048576.0;
     if (messages == 0) state.SkipWithError("the check did not end");
 }
-BENCHMARK(BM_F6ThriceLargePage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_F6ThriceLargePage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_F6First(benchmark::State& state) { f6(state, F6Case::First); }
 BENCHMARK(BM_F6First)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
