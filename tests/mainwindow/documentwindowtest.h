@@ -11,6 +11,7 @@
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/modalreply.h"
+#include "platform/ui/reportlistview.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/tabcontrol.h"
 #include "platform/ui/zolapplication.h"
@@ -38,6 +39,10 @@ protected:
         prg->runtimeState->primaryLibraryName.setString(u"" ZOL_TEST_ENGINE_LIBRARY);
         prg->runtimeState->fallbackLibraryName.setString(u"zolvane-not-there.so");
         form_ = std::make_unique<TZOLQEFormTestAccess>();
+        // The Links tab makes all its rows in a fill's first slice: on a loaded machine the import alone can use up
+        // a slice of the real clock, and the rows a test looks up next would still be to come. Tests of the slices
+        // set their own clock.
+        form_->ui->LinksListView->setSliceTiming(&stillClock, 1);
         // The tests call the idle handler themselves: events pumped while a dialog or window shows must not
         // finish start-up or run its later stages behind their backs.
         if (ZolApplication* app = ZolApplication::instance()) app->setIdleHandler({});
@@ -48,6 +53,7 @@ protected:
         engineEntryPoints() = EngineEntryPoints{};
         ProgramTest::TearDown();
     }
+    static std::uint64_t stillClock() noexcept { return 0; }
     TZOLQEFormTestAccess& form() { return *form_; }
     fileinfoclass::DocumentArray& documents() { return *prg->runtimeState->documents; }
     tabinfoclass::Strips* strips() { return prg->runtimeState->tabStrips.get(); }

@@ -45,15 +45,7 @@ protected:
         // The engine's progress notices reach the command queue through the message window.
         new TZOLEditorMessageWindow(&form());
         ASSERT_NE(ZOLEditorMessageWindow, nullptr);
-        // The Links tab's rows are all made in the fill's first slice: on a loaded machine the import alone can use
-        // up a slice of the real clock, and the rows the tests look up would still be pending.
-        links().setSliceTiming(&stillClock, 1);
     }
-    void TearDown() override {
-        links().setSliceTiming(nullptr, ReportListView::kSliceBudgetMs);
-        DocumentWindowTest::TearDown();
-    }
-    static std::uint64_t stillClock() noexcept { return 0; }
     /// Checks text with the engine as document's content and fills the Links tab.
     void check(fileinfoclass& document, const std::u16string& text) {
         document.editDocument->setText(text);
