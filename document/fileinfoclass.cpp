@@ -125,9 +125,8 @@ fileinfoclass::~fileinfoclass() {
 }
 
 fileinfoclass* DocumentRef::openIn(const fileinfoclass::DocumentArray* documents) const noexcept {
-    for (std::uint32_t i = 0; document_ && documents && i < documents->extent(); ++i)
-        if (documents->getPointer(i) == document_) return document_->serial() == serial_ ? document_ : nullptr;
-    return nullptr;
+    if (!document_ || !documents || documents->indexOf(document_) < 0) return nullptr;
+    return document_->serial() == serial_ ? document_ : nullptr;  // read only now that it is known open
 }
 
 void fileinfoclass::retireEditDocument(EditDocument*& document) {

@@ -256,15 +256,15 @@ void TZOLQEForm::ValidateAll(QObject* sender, std::uint32_t flags) {
 
     // The documents in tab order. The list is taken first: a check can run code that closes a tab, so each entry is
     // looked up again before it is used.
-    std::vector<fileinfoclass*> inTabOrder;
+    std::vector<DocumentRef> documents;
     for (TabControl* strip : {ui->LMDTabControl1, ui->LMDTabControl2}) {
         if (!strip) continue;
         for (int i = 0; i < strip->tabs()->count(); ++i)
             if (fileinfoclass* document = fileinfoclass::documentOfTab(strip, i);
-                document && std::find(inTabOrder.begin(), inTabOrder.end(), document) == inTabOrder.end())
-                inTabOrder.push_back(document);  // the split pane's strip shows the same documents
+                document && std::none_of(documents.begin(), documents.end(),
+                                         [document](const DocumentRef& d) { return d.address() == document; }))
+                documents.emplace_back(document);  // the split pane's strip shows the same documents
     }
-    const std::vector<DocumentRef> documents(inTabOrder.begin(), inTabOrder.end());
     const DocumentRef firstHeld(first);
     std::int64_t validated = 0, notValidatable = 0, withErrors = 0, withWarnings = 0, errors = 0, warnings = 0;
     ValidateAllStopped = false;
@@ -376,9 +376,7 @@ void TZOLQEForm::showCheckElapsed() {
 
 bool TZOLQEForm::isOpenDocument(const fileinfoclass* document) const {
     const fileinfoclass::DocumentArray* documents = documentArray();
-    for (std::uint32_t i = 0; document && documents && i < documents->extent(); ++i)
-        if (documents->getPointer(i) == document) return true;
-    return false;
+    return document && documents && documents->indexOf(document) >= 0;
 }
 
 bool TZOLQEForm::isOpenDocument(const DocumentRef& document) const {
