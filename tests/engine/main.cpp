@@ -1,6 +1,7 @@
 // main.cpp - main() of the engine tests: the engine and the tests keep their settings and files in a private
-// folder, never in the user's own, however the tests are started.
+// folder, never in the user's own, however the tests are started; each test under the watchdog.
 #include "tests/testsupport/tempfolder.h"
+#include "tests/testsupport/testwatchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -22,5 +23,6 @@ int main(int argc, char** argv) {
     setenv("ZOLVANE_SCRAMBLE_KEY", (folder + "/scramble.key").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+    const TestWatchdogScope watchdog;
     return RUN_ALL_TESTS();
 }

@@ -8,6 +8,7 @@
 #include "platform/ui/modalreply.h"
 #include "platform/ui/zolapplication.h"
 #include "tests/testsupport/leaksuppressions.h"
+#include "tests/testsupport/testwatchdog.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -23,8 +24,8 @@
 #include <vector>
 
 /// The body of a GUI test program's main(): the offscreen platform, the one application object, every modal
-/// dialog without a scripted reply failing the test that showed it, then the tests. The programs a test starts
-/// inherit the platform and the leak suppressions.
+/// dialog without a scripted reply failing the test that showed it, then the tests, each under the watchdog. The
+/// programs a test starts inherit the platform and the leak suppressions.
 inline int runGuiTests(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     passLeakSuppressionsToChildren();
@@ -35,6 +36,7 @@ inline int runGuiTests(int argc, char** argv) {
                       << utf16ToUtf8(record.footer);
     });
     ::testing::InitGoogleTest(&argc, argv);
+    const TestWatchdogScope watchdog;
     const int result = RUN_ALL_TESTS();
     ModalReplyLayer::setUnscriptedHandler({});
     return result;
@@ -52,7 +54,8 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
 
 /// Runs the event loop until done() holds, however long that takes: for the end (or the next step) of a thread or
 /// job the test started. Giving up after a fixed time would fail a slow machine and then tear down a thread that
-/// still runs; a thread that never ends is caught by the test's own ctest time-out instead, which names it.
+/// still runs; a thread that never ends is caught by the test's watchdog instead (testwatchdog.h), which names the
+/// test and ends the program.
 inline void waitForEnd(const std::function<bool()>& done) {
     while (!done()) waitForEvents(20);
 }
