@@ -14,7 +14,8 @@
 #include "platform/ui/zolapplication.h"
 
 BatchWizardJobClass::BatchWizardJobClass(BatchJobHost& host, const batchwizclass* settings)
-    : tempTargets(std::make_unique<BatchTargetList>()),
+    : slotRelease_(host, this),
+      tempTargets(std::make_unique<BatchTargetList>()),
       followedTargets(std::make_unique<BatchTargetList>()),
       processingFlags(&host.processingFlags()),
       httpPool(std::make_unique<PointerArrayManagerT<KXHttpArrayClass>>()),
@@ -35,11 +36,13 @@ BatchWizardJobClass::BatchWizardJobClass(BatchJobHost& host, const batchwizclass
 }
 
 BatchWizardJobClass::~BatchWizardJobClass() {
-    // The job is deleted on the main thread, so the window's timer cannot be inside ShowJobProgress with our
-    // locks now: clearing the slot is enough, with no pause for a handler to finish.
-    BatchWizardJobClass* self = this;
-    host_.runningJob().compare_exchange_strong(self, nullptr);
+    // The window's running-job slot is cleared by slotRelease_, after every member has gone.
     if (configHandle >= 0) checkedFreeHandle(configHandle, 0);
+}
+
+BatchWizardJobClass::RunningSlotRelease::~RunningSlotRelease() {
+    BatchWizardJobClass* self = job_;
+    host_.runningJob().compare_exchange_strong(self, nullptr);
 }
 
 void BatchWizardJobClass::destroy(BatchWizardJobClass* job) noexcept {
@@ -55,8 +58,9 @@ void BatchWizardJobClass::destroy(BatchWizardJobClass* job) noexcept {
     } catch (...) {
         // Handing the report file back failed; the job is still deleted below.
     }
-    // Refused (the main loop has ended, or the window is tearing down and closed the job's gate): no window timer
-    // runs the job any more, so deleting here is safe.
+    // Refused (the main loop has ended, or the window is tearing down and closed the job's gate, after stopping
+    // everything of its own that reaches the job): deleting here is safe. The window goes only once the job's
+    // last member has gone and the slot is clear.
     if (!deleted) delete job;
 }
 

@@ -8,7 +8,8 @@
 // main thread (the synchronise call), so main-thread code may take any of them. The job reads its own copy of the
 // settings (BatchJobSettings), taken on the main thread when it begins; only the verbosity is read live. The job
 // reaches the window only through its BatchJobHost, and it is deleted on the main thread (destroy), so no window
-// timer handler runs while its locks go away.
+// timer handler runs while its locks go away; a window being torn down refuses that hand-over and stops its own
+// handlers first, and the job is then deleted on its control thread.
 #pragma once
 
 #include <atomic>
@@ -28,6 +29,7 @@
 #include "batch/batchjobclock.h"
 #include "batch/batchwiztargetclass.h"
 #include "batch/linkrecordindex.h"
+#include "batch/opendocumentcopy.h"
 #include "core/errorstorew.h"
 #include "core/pointerarraymanagert.h"
 #include "core/strstorew.h"
@@ -70,6 +72,22 @@ public:
 class ProgressHandOver;
 
 class BatchWizardJobClass : public ScriptHost, public BatchLinkJob {
+    /// Clears the host's running-job slot once the job is gone. As the first member it is destroyed after every
+    /// other one: a window being torn down waits for the slot, and the job's targets, interpreter and link store
+    /// must be gone before the window may go.
+    class RunningSlotRelease {
+    public:
+        RunningSlotRelease(BatchJobHost& host, BatchWizardJobClass* job) noexcept : host_(host), job_(job) {}
+        ~RunningSlotRelease();
+        RunningSlotRelease(const RunningSlotRelease&) = delete;
+        RunningSlotRelease& operator=(const RunningSlotRelease&) = delete;
+
+    private:
+        BatchJobHost& host_;
+        BatchWizardJobClass* job_;
+    };
+    RunningSlotRelease slotRelease_;
+
 public:
     // ---- processingFlags bits (the window's control word) ----
     static constexpr std::uint32_t kProcessingAbort = 0x01;
@@ -268,7 +286,7 @@ public:
     std::int32_t currentReportPage = kPageSingle;
     std::int32_t reportPageCount = 1;
     // The page being written (control thread only, during the report phase).
-    std::int32_t reportTargetsCounted = 0;              ///< processed targets met while compiling pages
+    std::int32_t reportTargetsCounted = 0;              ///< the targets this run processed (report begin)
     std::uint64_t reportStartTicks = 0;
     StrStoreW currentReportFile;                        ///< full path of the page file; empty: nothing written
     /// Report writes that failed or were refused since reports_Begin: the end line then says the report is
@@ -431,11 +449,11 @@ public:
 
     /// The first phase of a run: start lines and "_JOB" dates, settings copied, the report file checked and
     /// named (old pages deleted on request), user functions loaded, the style sheet and footer prepared, the
-    /// matching lists filled and the temporary list made. documents (may be null) are the open documents a
-    /// run processes instead of the window list. A report file that cannot be written or functions that do not
-    /// load abort the run (processingFlags 0x01 | 0x02); the functions are loaded after a report file failure
-    /// as well, so that the end-of-job hook still runs. Exceptions are logged and raised again.
-    void jobBegin(const std::vector<fileinfoclass*>* documents, std::uint32_t mode);
+    /// matching lists filled and the temporary list made. documents (may be null) are the copies of the open
+    /// documents a run processes instead of the window list; their targets take them over. A report file that
+    /// cannot be written or functions that do not load abort the run (processingFlags 0x01 | 0x02); the
+    /// functions are loaded after a report file failure as well, so that the end-of-job hook still runs. Exceptions are logged and raised again.
+    void jobBegin(OpenDocumentCopies* documents, std::uint32_t mode);
     /// The footer file's text (dates put in) into "_JOB"/"report"/"footer", then "onReportFooterLoaded".
     void reports_LoadFooter();
 
@@ -892,9 +910,9 @@ void copyTargets(BatchWizardJobClass* job, const BatchTargetList* list);
 /// target hands its counts to its parent, pass after pass until nothing moves. Raises Exception when either
 /// list is null; job (may be null) takes the timing and error lines.
 void updateArrayFromArray(BatchWizardJobClass* job, BatchTargetList* temporary, BatchTargetList* window);
-/// Makes a target of job for every document, its text the document's final address, appended to the temporary
-/// list in the documents' order.
-void copyDocuments(BatchWizardJobClass* job, const std::vector<fileinfoclass*>& documents);
+/// Makes a target of job for every copy of an open document (which the target takes over), its text the
+/// document's final address, appended to the temporary list in the documents' order.
+void copyDocuments(BatchWizardJobClass* job, OpenDocumentCopies& documents);
 /// After a target was processed: its texts shrink to their lengths, its link records are compacted and its link
 /// array shrinks (unless sparse); the engine is told to compact the job (5009) and the result (6021). Returns
 /// the engine's answer for the result, or the (negative) result handle.

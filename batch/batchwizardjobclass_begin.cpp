@@ -462,7 +462,7 @@ int copyStyleSheet(const std::string& source, const std::string& target) {
 
 }
 
-void BatchWizardJobClass::jobBegin(const std::vector<fileinfoclass*>* documents, std::uint32_t mode) {
+void BatchWizardJobClass::jobBegin(OpenDocumentCopies* documents, std::uint32_t mode) {
     try {
         // A new run starts with a clean word, except for a Stop the window took before the job began: the window
         // clears the word itself when it starts the thread, so an abort found here was asked for this run.

@@ -8,6 +8,7 @@
 #include "batch/batchwizardjobclass.h"
 
 #include "batch/batchjobhost.h"
+#include "batch/opendocumentcopy.h"
 #include "core/char16.h"
 #include "core/exception.h"
 #include "document/fileinfoclass.h"
@@ -81,10 +82,7 @@ std::u16string secondsText(double seconds) {
 /// the final address of its request (after redirects), its requested address, or its text.
 StrStoreW pageAddress(const BatchWizTargetClass& target) {
     StrStoreW page(u"");
-    if (target.document) {
-        target.document->getName(page, fileinfoclass::kNamePath | fileinfoclass::kNameWebAddress |
-                                           fileinfoclass::kNameFinalAddress);
-    }
+    if (target.document) page = target.document->pageAddress();
     if (!page.isEmpty()) return page;
     const fileinfoextraclass* request = target.request.get();
     if (request && (request->flags & fileinfoextraclass::kRedirected) && !request->location.isEmpty())

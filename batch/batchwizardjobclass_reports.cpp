@@ -144,6 +144,12 @@ void BatchWizardJobClass::reports_Begin() {
     addProgressLine(1, u"Creating report (this could take awhile for large jobs)...",
                     kLinePlain | kLineFlush | kLineStatusBar);
     reportStartTicks = getTickCount64();
+    // Every target this run processed, whether or not it gets a section: across pages only the targets with a
+    // section are met, and a run of clean pages processed its targets all the same.
+    if (tempTargets) {
+        for (const BatchWizTargetClass* target : *tempTargets)
+            if (target && (target->flags & BatchWizTargetClass::kPassDone)) ++reportTargetsCounted;
+    }
     if (linkCheckOn() && tempTargets) {
         // Targets with only a link table get their pages after those whose sections were written.
         for (BatchWizTargetClass* target : *tempTargets) {
@@ -222,7 +228,6 @@ void BatchWizardJobClass::reports_Compile2() {
             if (reportWritingStopped) break;
             if (!target || (page > 0 && target->reportPage != page)) continue;
             if (target->flags & BatchWizTargetClass::kPassDone) {
-                ++reportTargetsCounted;
                 if (reports_IsReportable(*target)) {
                     hookTarget = target;
                     if (first) {

@@ -5,7 +5,7 @@
 #include "batch/batchwizardjobclass.h"
 #include "core/exception.h"
 #include "platform/base/tickcount.h"
-#include "document/fileinfoclass.h"
+#include "batch/opendocumentcopy.h"
 #include "engine/include/zolengine_ids.h"
 #include "program/batchwizclass.h"
 #include "program/checkedengine.h"
@@ -107,12 +107,13 @@ void updateArrayFromArray(BatchWizardJobClass* job, BatchTargetList* temporary, 
     }
 }
 
-void copyDocuments(BatchWizardJobClass* job, const std::vector<fileinfoclass*>& documents) {
+void copyDocuments(BatchWizardJobClass* job, OpenDocumentCopies& documents) {
     if (!job || !job->tempTargets) return;
-    for (fileinfoclass* document : documents) {
+    for (std::unique_ptr<OpenDocumentCopy>& document : documents) {
+        if (!document) continue;
         auto target = std::make_unique<BatchWizTargetClass>(job);
-        target->document = document;
-        if (document) target->text = document->getFinalLocation();
+        target->text = document->location();
+        target->document = std::move(document);
         job->tempTargets->push(target.get());
         target.release();
     }

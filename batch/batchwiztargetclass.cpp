@@ -5,12 +5,12 @@
 // backslash, isAbsoluteLocalPath recognises the path and "/" is the separator.
 #include "batch/batchwiztargetclass.h"
 #include "batch/batchwizardjobclass.h"
+#include "batch/opendocumentcopy.h"
 #include "batch/twizardpropertiesform.h"
 
 #include "core/char16.h"
 #include "core/errorstorew.h"
 #include "core/exception.h"
-#include "document/fileinfoclass.h"
 #include "platform/base/charclass.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
@@ -456,7 +456,8 @@ StrStoreW& BatchWizTargetClass::getDisplayName(StrStoreW& out) const {
         out = text;
         return out;
     }
-    return document->getName(out, fileinfoclass::kNameFileName);
+    out = document->fileName();
+    return out;
 }
 
 const StrStoreW& BatchWizTargetClass::getEffectiveTarget() const {

@@ -1,10 +1,10 @@
 // batchwiztargetclass.h - BatchWizTargetClass, one target of a batch run (a file, a folder or a URL), its
 // list-view companion, the target lists and the operations on them shared by the batch window and a job.
 //
-// Ownership: a target owns its report lines, link list, companion, request, error store and normalised-text
-// cache; it borrows its job, parent and document. The four follow-links strings point into process-wide
-// pools (below) and are never owned. A target list (BatchTargetList) owns its targets; its `clean` byte is the
-// list's saved flag.
+// Ownership: a target owns its report lines, link list, companion, request, error store, normalised-text cache
+// and the copy of its open document; it borrows its job and parent. The four follow-links strings point into
+// process-wide pools (below) and are never owned. A target list (BatchTargetList) owns its targets; its `clean`
+// byte is the list's saved flag.
 //
 // Threads: nothing here locks a target or a list. The window list and its targets belong to the main thread;
 // a job's temporary list to the job's threads. Only the pools are shared across threads, and they lock.
@@ -28,7 +28,7 @@ class ErrorStoreW;
 class FileStoreW;
 class HttpClient;
 class KXNodeClassW;
-class fileinfoclass;
+class OpenDocumentCopy;
 
 /// A target list: owns its targets, `clean` is its saved flag (1 after a load or save, 0 after any change).
 using BatchTargetList = PointerArrayManagerExT<BatchWizTargetClass>;
@@ -196,7 +196,8 @@ public:
     std::unique_ptr<fileinfoextraclass> request;      ///< URL targets only
     std::unique_ptr<ErrorStoreW> errorStore;          ///< made on first use
     std::unique_ptr<StrStoreW> normalizedText;        ///< cache of getNormalizedTarget
-    fileinfoclass* document = nullptr;        ///< borrowed; the open document a run processes instead
+    /// In a run over open documents, what the run took of the document it processes instead; null otherwise.
+    std::unique_ptr<OpenDocumentCopy> document;
     const StrStoreW* limitTo = nullptr;             ///< entry of limitToStrings; null or empty: no limit
     const StrStoreW* followExtensions = nullptr;    ///< entry of followExtensionStrings; null: the default
     const StrStoreW* noFollowExtensions = nullptr;  ///< entry of noFollowExtensionStrings; null: the default

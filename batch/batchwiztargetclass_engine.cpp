@@ -7,12 +7,12 @@
 
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
+#include "batch/opendocumentcopy.h"
 #include "core/char16.h"
 #include "core/errorstorew.h"
 #include "core/exception.h"
 #include "document/editorlinkstore.h"
 #include "document/enginejobs.h"
-#include "document/fileinfoclass.h"
 #include "engine/include/zolengine_ids.h"
 #include "program/batchwizclass.h"
 #include "program/checkedengine.h"
@@ -98,7 +98,7 @@ void appendSeconds(StrStoreW& line, double seconds) {
 /// The document kind of the target for the engine (Algorithms of go_Validate, step 4).
 int documentKind(const BatchWizTargetClass& target) {
     int kind = target.request ? target.request->getDocumentKind() : kDocKindOther;
-    if (kind == kDocKindOther && target.document) kind = target.document->getFileType();
+    if (kind == kDocKindOther && target.document) kind = target.document->fileType();
     if (kind == kDocKindOther && (target.flags & BatchWizTargetClass::kFile)) {
         StrStoreW extension;
         getFileExtension(extension, target.text.c_str(), kExtStopAtSeparator | kExtSkipLanguage);
@@ -184,7 +184,7 @@ std::int32_t BatchWizTargetClass::go_Validate(BatchWizTargetClass* target) {
     if (!target) return kRunNoJob;
     BatchWizardJobClass* job = target->job;
     if (!job) return kRunNoJob;
-    fileinfoclass* document = target->document;
+    OpenDocumentCopy* document = target->document.get();
     if (!document) {
         if ((target->flags & kFile) && target->text.isEmpty()) return kRunEmptyFileName;
         if (target->flags & kUrl) {
@@ -223,7 +223,7 @@ std::int32_t BatchWizTargetClass::go_Validate(BatchWizTargetClass* target) {
         require(engineCall(e.ZOLSetInteger, handle, ZOLENGINE_JOB_KIND, mode));
         if (document) {
             document->setJobOptions(handle);
-            const std::int32_t info = document->getInfo(4);
+            const std::int32_t info = document->validationType();
             if (info >= 0) require(engineCall(e.ZOLSetInteger, handle, ZOLENGINE_JOB_VALIDATION_TYPE, info));
         } else {
             if (job->subtypeIndex != -1) {
@@ -255,7 +255,7 @@ std::int32_t BatchWizTargetClass::go_Validate(BatchWizTargetClass* target) {
         if (document) {
             content(engineCall(e.ZOLSetFlag, handle, ZOLENGINE_JOB_FLAGS, 0x8000u, 1));
             content(engineCall(e.ZOLSetInteger, handle, ZOLENGINE_JOB_INPUT_MODE, 2));
-            sendDocumentToEngine(document->editDocument, handle, document);
+            document->sendTextToEngine(handle);
         } else if ((target->flags & kUrl) && target->request && target->request->receiveStream) {
             content(engineCall(e.ZOLSetStringW, handle, ZOLENGINE_JOB_DOCUMENT_ADDRESS, target->text.c_str()));
             const std::vector<std::uint8_t>& bytes = *target->request->receiveStream;

@@ -88,8 +88,8 @@ public:
         } catch (...) {
             // Only a pause before the deletion.
         }
-        // The job goes on the main thread, where no window timer can be inside its locks; its destructor clears
-        // the window's running-job slot.
+        // The job goes on the main thread, where no window timer can be inside its locks (or here, when a window
+        // being torn down refuses the hand-over); the window's running-job slot is cleared once it has gone.
         BatchWizardJobClass::destroy(job.release());
     }
 
@@ -116,11 +116,15 @@ TBatchJobThread::TBatchJobThread(BatchJobHost& host, std::uint32_t mode,
     : host_(host),
       mode_(mode),
       hasDocuments_(documents != nullptr),
-      documents_(documents ? *documents : std::vector<fileinfoclass*>()),
       settings_(settings),
       clock_(clock),
       editorConfigHandle_(loadEditorConfiguration()),
-      settingsCopy_(std::make_unique<BatchJobSettings>(settings ? settings : prg ? prg->batchSettings : nullptr)) {}
+      settingsCopy_(std::make_unique<BatchJobSettings>(settings ? settings : prg ? prg->batchSettings : nullptr)) {
+    if (!documents) return;
+    documents_.reserve(documents->size());
+    for (fileinfoclass* document : *documents)
+        if (document) documents_.push_back(std::make_unique<OpenDocumentCopy>(*document));
+}
 
 TBatchJobThread::~TBatchJobThread() {
     // Execute uses this object's members: a thread owned by its maker is waited for before they go (a thread that

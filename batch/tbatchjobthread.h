@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "batch/opendocumentcopy.h"
 #include "platform/ui/zolthread.h"
 
 class BatchJobClock;
@@ -24,10 +25,11 @@ class fileinfoclass;
 class TBatchJobThread : public ZolThread {
 public:
     /// Made suspended on the main thread with the run's mode and, for a run over open documents (mode bit 0),
-    /// the documents (null: the window's list). The editor's engine configuration is loaded and the job's copy
-    /// of the settings made here, on the main thread, so that no thread of the job needs the main thread for
-    /// them. settings null: the program's batch settings; clock null: the real one. host and the settings must
-    /// outlive the thread (the job reads their live verbosity).
+    /// the documents (null: the window's list). The editor's engine configuration is loaded and the job's copies
+    /// of the settings and of the documents (OpenDocumentCopy) made here, on the main thread, so that no thread of
+    /// the job needs the main thread for them or reads a document. settings null: the program's batch settings;
+    /// clock null: the real one. host and the settings must outlive the thread (the job reads their live
+    /// verbosity).
     TBatchJobThread(BatchJobHost& host, std::uint32_t mode, const std::vector<fileinfoclass*>* documents,
                     const batchwizclass* settings = nullptr, BatchJobClock* clock = nullptr);
     ~TBatchJobThread() override;
@@ -47,7 +49,7 @@ private:
     BatchJobHost& host_;
     std::uint32_t mode_;
     bool hasDocuments_;
-    std::vector<fileinfoclass*> documents_;
+    OpenDocumentCopies documents_;
     const batchwizclass* settings_;
     BatchJobClock* clock_;
     std::int32_t editorConfigHandle_;

@@ -15,6 +15,7 @@
 #include "platform/edit/editview.h"
 #include "platform/ui/docklayout.h"
 #include "platform/ui/imagelist.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/tabcontrol.h"
@@ -26,6 +27,7 @@
 #include "program/interfaceclass.h"
 #include "program/mainwindowservices.h"
 #include "program/prgclass.h"
+#include "program/taskdialogs.h"
 #include "program/volatileclass.h"
 #include "support/kxregistryexw.h"
 
@@ -788,7 +790,20 @@ void TBatchWizardForm::changeEvent(QEvent* event) {
 }
 
 void TBatchWizardForm::closeEvent(QCloseEvent* event) {
-    if (jobRunning() || QuerySaveTargetList() != 0) {
+    if (jobRunning()) {
+        event->ignore();
+        // Said as the main window says it when it cannot close for a run; nothing while the run is being ended
+        // under a window that goes.
+        if (!jobGateClosed_ && !programClosing()) {
+            showTaskDialog(this,
+                           u"The Ruzoz Adurod is processing. Before this window closes, the Ruzoz Adurod must "
+                           u"finish.\n\nPlease stop the Ruzoz Adurod processing if you still want to close it.",
+                           u"Zolvane: Ruzoz Adurod is Processing.", kMbIconInformation | kMbSetForeground,
+                           u"Zolvane: The Ruzoz Adurod is still processing.", nullptr);
+        }
+        return;
+    }
+    if (QuerySaveTargetList() != 0) {
         event->ignore();
         return;
     }

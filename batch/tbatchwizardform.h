@@ -86,8 +86,9 @@ public:
     bool isBusy() override;
     void queueCommands(StringArrayStoreW& waiting, const char16_t* text, std::uint32_t listFlags) override;
     /// Also run by the destructor, so that no thread of the job outlives the window or the program's settings.
-    /// Aborts the job, closes its hand-over gate (its calls to the main thread are refused from here: no progress
-    /// line, no dialog, a worker's question answered as dismissed) and waits for its end under a NestedWaitGuard,
+    /// Aborts the job, stops the progress timer, closes the job's hand-over gate (its calls to the main thread are
+    /// refused from here: no progress line, no dialog, a worker's question answered as dismissed; the job is then
+    /// deleted on its own thread, and nothing here reaches it) and waits for its end under a NestedWaitGuard,
     /// delivering events, up to kJobEndLimitMs of tickCount. An aborted job ends within its current step (HTTP
     /// requests are aborted, not waited out); one still running at the limit ends with the process (see
     /// endProcessUnderRunningJob), since its threads still use this window and the documents.
@@ -282,7 +283,9 @@ public:
     static constexpr int kProgressOtherClass = 3;
     /// Starts a run when none runs; resumes a paused run; pauses a running one.
     void FileStartProcessingClick(QObject* sender);
-    /// Starts a run (kModeDocuments: over documents, which must be given). A start from one of the window's
+    /// Starts a run (kModeDocuments: over documents, which must be given and open; the run takes what it needs of
+    /// them here and holds them no longer, and a result goes back to a document only while it is still open). A
+    /// start from one of the window's
     /// start commands asks for confirmation while that is turned on or Shift is held; false answers leave
     /// everything as it was.
     void StartProcessing(QObject* sender, const std::vector<fileinfoclass*>* documents, std::uint32_t mode);
@@ -404,6 +407,9 @@ private:
     /// The hand-over gate above the running job's threads; endRunningJob closes it, so that a window being torn
     /// down is handed no more calls (no progress line, no dialog) by the job.
     std::shared_ptr<HandOverGate> jobGate_;
+    /// endRunningJob has closed the job's gate: the job may be deleted on its own thread, and nothing here may
+    /// reach it any more.
+    bool jobGateClosed_ = false;
     StrStoreW captionText, userMessageText;
     /// The log was emptied for a run: its first line takes the empty line.
     bool progressLogEmpty_ = false;

@@ -2,11 +2,14 @@
 // progress log with its coloured lines and cap, the caption and status texts of a run, and its end.
 //
 // The job pointer is read here only on the main thread, where the job is also deleted (through the control
-// thread's synchronise call), so a timer tick or an idle update never meets a job that is half gone.
+// thread's synchronise call), so a timer tick or an idle update never meets a job that is half gone. The one
+// exception is a window being torn down: it closes the job's hand-over gate, and the control thread then deletes
+// the job itself, so the teardown stops everything of this window that reaches the job before the gate closes.
 #include "batch/tbatchwizardform.h"
 #include "batch/tbatchwizardform_p.h"
 
 #include "batch/batchwizardjobclass.h"
+#include "batch/opendocumentcopy.h"
 #include "batch/tbatchjobthread.h"
 #include "core/char16.h"
 #include "document/fileinfoclass.h"
@@ -419,6 +422,7 @@ void TBatchWizardForm::StartProcessing(QObject* sender, const std::vector<filein
         thread->setFreeOnTerminate(true);
         // The job's threads hand their calls over through a gate under the window's own.
         jobGate_ = std::make_shared<HandOverGate>();
+        jobGateClosed_ = false;
         const HandOverGateScope underWindowGate(*jobGate_);
         thread->Start();
         thread.release();  // it frees itself when the run ends
@@ -467,7 +471,8 @@ void TBatchWizardForm::abortRun() {
     while (!processing.compare_exchange_weak(expected, (expected | Job::kProcessingAbort) & ~Job::kProcessingPause)) {
     }
     Job* running = job.load();
-    if (!running) return;
+    // With the job's gate closed the job may be deleted on its own thread at any moment: the abort word is enough.
+    if (!running || jobGateClosed_) return;
     running->stopProcessing();
     if (running->jobFlags.load() & Job::kJobLinksSubmitted) {
         if (const auto set = engineEntryPoints().ZOLSetFlag2)
@@ -482,6 +487,11 @@ void TBatchWizardForm::endRunningJob() noexcept {
     } catch (...) {
         // The abort word is set before anything that can raise; the job ends on it.
     }
+    // Once the gate below is closed the control thread deletes the job itself, while the wait below delivers
+    // timers and input: from here nothing of this window reaches the job. The progress timer goes (a tick would
+    // take the job's lines and locks), and a Stop only sets the abort word.
+    progressTimer_.reset();
+    jobGateClosed_ = true;
     // The window is being torn down: the job's threads get no more of its calls. Their hand-overs (progress
     // lines, a worker's question) are refused at once, a question answered as dismissed, so nothing of a
     // half-destroyed window runs and no dialog shows from here.
@@ -543,12 +553,11 @@ void TBatchWizardForm::ApplyTargetResultsToDocuments(BatchWizardJobClass& runnin
     for (std::uint32_t i = 0; i < targets.extent(); ++i) {
         BatchWizTargetClass* target = targets.getPointer(i);
         if (!target || !target->document || target->resultHandle < 0) continue;
-        // Only a document that is still open takes the result: one closed since the run began is gone.
-        bool stillOpen = false;
-        for (std::uint32_t d = 0; d < open->extent() && !stillOpen; ++d)
-            stillOpen = open->getPointer(d) == target->document;
-        if (!stillOpen) continue;
-        target->document->setResultHandle(target->resultHandle, 2);
+        // Only the document the run took, while it is still open, takes the result: one closed since the run
+        // began is gone, and another opened at its address is not it. A result nobody takes goes with its target.
+        fileinfoclass* document = target->document->openIn(open);
+        if (!document) continue;
+        document->setResultHandle(target->resultHandle, 2);
         target->resultHandle = -1;
     }
 }

@@ -499,6 +499,25 @@ TEST_F(Reports, NoTargetsGiveTheSummaryPageOnly) {
     EXPECT_TRUE(opened.empty());
 }
 
+// A run whose one processed target needs no section (no errors or warnings: it was given no page) still
+// processed it, on the single page and across pages alike.
+TEST_F(Reports, ACleanTargetCountsAsProcessedWithoutASection) {
+    for (const std::uint32_t pages : {std::uint32_t{0}, batchwizclass::kOptionMultiPage}) {
+        SCOPED_TRACE(pages);
+        host.shown.clear();
+        newJob();
+        job->optionFlags = pages;
+        auto target = std::make_unique<Target>(job.get());
+        target->text.setString(u"clean");
+        target->flags |= Target::kPassDone;
+        target->errors = target->warnings = 0;
+        job->tempTargets->addPointer(target.release());
+        job->reports_Create();
+        EXPECT_EQ(countShown(u"No targets were processed."), 0);
+        EXPECT_EQ(countShown(u"Report created in "), 1);
+    }
+}
+
 TEST_F(Reports, ReportNameWithoutExtensionGivesPagesWithoutOne) {
     job->setReportFilename(path("plain"));
     for (int i = 0; i < 12; ++i) addTarget(u"t" + utf8ToUtf16(std::to_string(i)));

@@ -6,6 +6,7 @@
 
 #include "batch/batchwizardjobclass.h"
 #include "batch/batchwiztargetclass.h"
+#include "document/fileinfoclass.h"
 #include "editor/parserclass.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
@@ -24,13 +25,16 @@
 
 #include <QDir>
 
-#include <filesystem>
-#include <thread>
-
+#include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -80,6 +84,84 @@ private:
     const std::thread::id mainThread_ = std::this_thread::get_id();
     std::atomic<bool> finished_{false};
 };
+
+/// A RunClock whose next pump, once armed, parks the thread that pumps (the control thread, driving its downloads)
+/// until released.
+class ParkingClock : public RunClock {
+public:
+    void pump(std::uint32_t ms) override {
+        {
+            std::unique_lock lock(mutex_);
+            if (armed_ && !released_) {
+                parked_ = true;
+                changed_.wait(lock, [this] { return released_; });
+            }
+        }
+        RunClock::pump(ms);
+    }
+    void arm() {
+        const std::lock_guard lock(mutex_);
+        armed_ = true;
+    }
+    bool parked() {
+        const std::lock_guard lock(mutex_);
+        return parked_;
+    }
+    void release() {
+        {
+            const std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool armed_ = false, parked_ = false, released_ = false;
+};
+
+/// The engine's intake of a document's lines: every line a thread of a run gives is recorded, and the first one is
+/// held until the test lets the intake go on.
+struct HeldIntake {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool holding = false, held = false;
+    std::vector<std::u16string> lines;
+    decltype(EngineEntryPoints::ZOLSetStringW) real = nullptr;
+
+    void release() {
+        {
+            const std::lock_guard guard(lock);
+            holding = false;
+        }
+        changed.notify_all();
+    }
+    bool isHeld() {
+        const std::lock_guard guard(lock);
+        return held;
+    }
+};
+
+HeldIntake& intake() {
+    static HeldIntake held;
+    return held;
+}
+
+std::int32_t heldSetString(std::int32_t handle, std::int32_t id, const char16_t* text) {
+    HeldIntake& h = intake();
+    // Held on the main thread, the intake would hang the test instead of failing it.
+    if (id == ZOLENGINE_JOB_APPEND_LINE && !isMainThread()) {
+        std::unique_lock guard(h.lock);
+        h.lines.emplace_back(text ? text : u"");
+        if (h.holding && !h.held) {
+            h.held = true;
+            h.changed.notify_all();
+            h.changed.wait(guard, [&h] { return !h.holding; });
+        }
+    }
+    return h.real(handle, id, text);
+}
 
 std::int32_t fakeLinksTotal = -1;
 std::int32_t fakeLinksChecked = -1;
@@ -494,6 +576,156 @@ TEST_F(WindowJob, TearingDownDuringAHangingFetchEndsTheJobWithinTheLimit) {
     EXPECT_FALSE(window->state.load() & TBatchWizardForm::kStateBusy);
     EXPECT_TRUE(script.shown().empty());
     waitForEnd([&] { return clock.threadsLeft() == 0; });
+}
+
+// A window torn down while its progress timer is due, with lines pending: once the teardown closes the job's gate,
+// the control thread deletes the job itself, so the timer must be stopped before that. The control thread waits in
+// a download until the window's teardown wait has had its turns (the timer's would come in the first) or until a
+// tick of the timer has taken the lines; then the job is deleted while that tick would still be inside the hand-over.
+// Also the job's last member goes before the window does: a member that waits for two more turns of the teardown
+// wait as it is destroyed still finds the window there.
+TEST_F(WindowJob, TheTeardownStopsTheProgressTimerAndOutlivesTheWholeJob) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    addBadServerRoutes(server);  // "/silent" reads the request and never answers
+    T* added = nullptr;
+    ASSERT_EQ(addTargetToList(nullptr, TBatchWizardForm::targetList(), utf8ToUtf16(server.url("/silent")).c_str(),
+                              T::kCreateUrl, &added),
+              kAddAdded);
+    ParkingClock parking;
+    parking.arm();
+    window->jobClock = &parking;
+    ModalReplyScript script;
+    window->StartProcessing(nullptr, nullptr, 0);
+    waitForEnd([&] { return parking.parked(); });
+    Job* running = window->job.load();
+    ASSERT_NE(running, nullptr);
+    ASSERT_TRUE(window->progressTimer());
+
+    // With link checking on, a hand-over's progress request reads the window's clock: a look from inside it.
+    running->setLinkCheck(1);
+    {
+        const std::lock_guard lock(running->progressLock);
+        running->progressStatusPending = {1, 50, 1, 2, Job::kBarSet};
+    }
+    if (running->pendingLineCount.load() == 0) running->addProgressLine(1, u"pending", Job::kLinePlain);
+    ASSERT_GT(running->pendingLineCount.load(), 0);
+
+    std::atomic<int> turns{0};
+    std::atomic<bool> windowGone{false};
+    QObject::connect(window.get(), &QObject::destroyed, [&] { windowGone = true; });
+    struct MemberWitness {
+        MemberWitness(std::atomic<int>& t, std::atomic<bool>& gone, bool* there)
+            : turns(t), windowGone(gone), windowThere(there) {}
+        MemberWitness(const MemberWitness&) = delete;
+        MemberWitness& operator=(const MemberWitness&) = delete;
+        std::atomic<int>& turns;
+        std::atomic<bool>& windowGone;
+        bool* windowThere;
+        ~MemberWitness() {
+            const int seen = turns.load();
+            while (!windowGone.load() && turns.load() < seen + 2) std::this_thread::yield();
+            *windowThere = !windowGone.load();
+        }
+    };
+    bool windowThereAtLastMember = false;
+    running->reportOpener = [witness = std::make_shared<MemberWitness>(turns, windowGone, &windowThereAtLastMember)](
+                                const std::u16string&) {};
+
+    bool released = false;
+    bool tickInside = false;
+    window->progressTimer()->setInterval(0);  // due at the teardown wait's first events
+    std::uint64_t now = 0;
+    window->tickCount = [&] {
+        ++turns;
+        if (!released && running->pendingLineCount.load() == 0) {
+            // A tick of the timer has taken the lines and is inside the hand-over: the job goes meanwhile.
+            tickInside = true;
+            released = true;
+            parking.release();
+            while (parking.threadsLeft() != 0) std::this_thread::yield();
+        } else if (!released && turns.load() >= 4) {
+            released = true;
+            parking.release();
+        }
+        return now += 20;
+    };
+    window.reset();
+    EXPECT_TRUE(released);
+    EXPECT_FALSE(tickInside);
+    EXPECT_TRUE(windowGone.load());
+    EXPECT_TRUE(windowThereAtLastMember);
+    EXPECT_TRUE(script.shown().empty());
+    waitForEnd([&] { return parking.threadsLeft() == 0; });
+}
+
+// A run over open documents (Validate with the batch window) takes what it needs of each document when it starts.
+// With the engine's intake held at the document's first line, the document is reloaded with other text, or closed
+// and another document opened at its very address: the engine still gets the text as it was, whole, nothing reads
+// the closed document, and the result goes to the reloaded document but never to the other one.
+TEST_F(WindowJob, ARunOverOpenDocumentsReadsWhatItTookAtItsStart) {
+    const std::u16string before = u"<!DOCTYPE html>\n<html lang=\"en\"><head><title>before</title></head>\n"
+                                  u"<body><p>one</p>\n<p>two</p></body></html>";
+    const std::u16string after = u"<!DOCTYPE html>\n<html><head><title>after</title></head>\n<body>\n<p><b>x</p>\n"
+                                 u"<p>three</p>\n</body></html>";
+    const std::vector<std::u16string> beforeLines = {
+        u"<!DOCTYPE html>", u"<html lang=\"en\"><head><title>before</title></head>",
+        u"<body><p>one</p>", u"<p>two</p></body></html>"};
+    fileinfoclass::DocumentArray& open = *state().documents;
+    HeldIntake& held = intake();
+    held.real = engineEntryPoints().ZOLSetStringW;
+    engineEntryPoints().ZOLSetStringW = &heldSetString;
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "closed" : "reloaded");
+        {
+            const std::lock_guard guard(held.lock);
+            held.holding = true;
+            held.held = false;
+            held.lines.clear();
+        }
+        // The documents live in one place, so that the one opened after the close takes the closed one's address.
+        alignas(fileinfoclass) unsigned char place[sizeof(fileinfoclass)];
+        auto* document = new (place) fileinfoclass(&open);
+        document->path.setString(utf8ToUtf16(folder.file("open.html").string()).c_str());
+        document->hasFile = 1;
+        document->editDocument->setText(before);
+        open.push(document);
+        const DocumentRef taken(document);
+
+        std::vector<fileinfoclass*> documents{document};
+        window->StartProcessing(nullptr, &documents, TBatchWizardForm::kModeDocuments);
+        waitForEnd([&] { return held.isHeld(); });
+        fileinfoclass* other = nullptr;
+        if (close) {
+            ASSERT_TRUE(open.detachAt(static_cast<std::uint32_t>(open.indexOf(document))));
+            document->~fileinfoclass();
+            other = new (place) fileinfoclass(&open);
+            other->editDocument->setText(after);
+            open.push(other);
+            ASSERT_EQ(static_cast<void*>(other), static_cast<void*>(place));
+        } else {
+            document->editDocument->setText(after);
+        }
+        held.release();
+        waitForRunEnd();
+
+        {
+            const std::lock_guard guard(held.lock);
+            EXPECT_EQ(held.lines, beforeLines);
+        }
+        const std::u16string text = window->progressText();
+        EXPECT_NE(text.find(u"Validating: \"open.html\""), std::u16string::npos) << toQString(text).toStdString();
+        if (close) {
+            EXPECT_EQ(taken.openIn(&open), nullptr);
+            EXPECT_LT(other->resultHandle, 0);
+        } else {
+            EXPECT_EQ(taken.openIn(&open), document);
+            EXPECT_GE(document->resultHandle, 0);
+        }
+        fileinfoclass* left = close ? other : document;
+        ASSERT_TRUE(open.detachAt(static_cast<std::uint32_t>(open.indexOf(left))));
+        left->~fileinfoclass();
+    }
 }
 
 // A window torn down during a run (the program closing under it) ends the run first: the job's threads are done

@@ -9,6 +9,7 @@
 #include "platform/ui/docklayout.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/reportlistview.h"
 #include "program/batchwizclass.h"
@@ -249,6 +250,24 @@ TEST_F(BatchWizardFormTest, MinimisingDuringARunMinimisesEveryWindow) {
     EXPECT_TRUE(other.isMinimized());
     window->job = nullptr;
     window->state &= ~TBatchWizardForm::kStateBusy;
+}
+
+// The close button during a run: the window stays and says why, as the main window does; after the run it closes.
+TEST_F(BatchWizardFormTest, ClosingDuringARunIsRefusedWithANotice) {
+    window->show();
+    window->state |= TBatchWizardForm::kStateBusy;
+    ModalReplyScript script;
+    script.reply(kIdOk);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Ruzoz Adurod is Processing.");
+    EXPECT_EQ(script.shown()[0].instruction, u"Zolvane: The Ruzoz Adurod is still processing.");
+    EXPECT_NE(script.shown()[0].text.find(u"Please stop the Ruzoz Adurod processing"), std::u16string::npos);
+
+    window->state &= ~TBatchWizardForm::kStateBusy;
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(script.shown().size(), 1u);
 }
 
 TEST_F(BatchWizardFormTest, ClosingWithALoadedListLeavesNoRowBehind) {
