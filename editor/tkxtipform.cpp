@@ -2,6 +2,7 @@
 #include "editor/tkxtipform.h"
 
 #include "core/strstoreexw.h"
+#include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
@@ -58,9 +59,18 @@ QPointer<TKXTipForm>& oneTimeTip() {
     return open;
 }
 
+/// Whether view shows one of the program's documents (their edit documents carry their document's tag): the
+/// editors of dialogs and of the batch window show documents of their own.
+bool showsADocument(const EditView& view) {
+    const EditDocument* document = view.editDocument();
+    return document && document->tag != 0;
+}
+
 /// While a tip is on screen the user answers it first: a key aimed at a document editor behind it (the focus went
 /// back to the page, or the window system never gave it to the tip) goes no further, not even to a menu command,
-/// and the tip comes forward with the focus, so that the next Enter or Escape closes it.
+/// and the tip comes forward with the focus, so that the next Enter or Escape closes it. A minimised tip is not on
+/// screen and holds no keys; a modal window other than the tip has the keys to itself (the tip cannot come
+/// forward over it), and the editors of other windows are never held.
 class TipKeyGuard : public QObject {
 public:
     using QObject::QObject;
@@ -71,9 +81,11 @@ protected:
         if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride &&
             type != QEvent::InputMethod)
             return false;
-        if (!dynamic_cast<EditView*>(watched)) return false;
+        const auto* view = dynamic_cast<EditView*>(watched);
+        if (!view || !showsADocument(*view)) return false;
         TKXTipForm* tip = tipOnScreen();
         if (!tip) return false;
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != tip) return false;
         event->accept();  // an accepted shortcut override: no shortcut runs, and the key press comes here too
         if (type == QEvent::KeyPress) tip->showAndFocus();
         return true;
@@ -281,7 +293,7 @@ TKXTipForm* openOneTimeTip() { return oneTimeTip().data(); }
 
 TKXTipForm* tipOnScreen() {
     for (TKXTipForm* tip : {openOneTimeTip(), startupTipsForm()})
-        if (tip && tip->isVisible()) return tip;
+        if (tip && tip->isVisible() && !tip->isMinimized()) return tip;
     return nullptr;
 }
 
@@ -292,10 +304,11 @@ TKXTipForm*& startupTipsForm() {
 
 TKXTipForm::TKXTipForm(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("Tip"));
-    // A tool window on top of the program. It is a window the user closes, so it takes the focus when shown:
+    // A dialog on top of the program, with a dialog's title bar: a close button, no minimise or maximise (a tip
+    // put out of sight would be easy to lose). It is a window the user closes, so it takes the focus when shown:
     // Enter (OK, the default button) or Escape closes it, and neither key reaches the document behind it.
-    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowStaysOnTopHint);
     setFont(QApplication::font("QMessageBox"));
     setMinimumSize(500, 200);
 

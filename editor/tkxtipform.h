@@ -1,7 +1,7 @@
 // tkxtipform.h - TKXTipForm, the small window of tips: the start-up tips the user pages through and the one-time
 // notes a feature shows until the user ticks "&Do not show this again"; and the place it keeps in the settings.
 //
-// The window is a tool window that stays on top and takes the focus when it shows; given an owner it is modal,
+// The window is a dialog that stays on top and takes the focus when it shows; given an owner it is modal,
 // through the modal-reply layer. Its texts are plain text. Main thread only.
 #pragma once
 
@@ -87,8 +87,9 @@ int showTip(QWidget* owner, const char16_t* text, std::uint32_t* tipFlags, std::
 
 /// The one-time tip dialog open now; null when none.
 TKXTipForm* openOneTimeTip();
-/// The tip window on screen (the one-time tip or the start-up tips); null when none shows. While one shows, no
-/// key reaches a document editor: such a key brings the tip forward instead.
+/// The tip window on screen (the one-time tip or the start-up tips); null when none shows (a minimised tip does
+/// not). While one shows, no key reaches an editor showing a document, unless a modal window other than the tip is
+/// active: such a key brings the tip forward instead.
 TKXTipForm* tipOnScreen();
 /// The start-up tips window (made by showTipsWindow, owned by the main window); null when none.
 TKXTipForm*& startupTipsForm();

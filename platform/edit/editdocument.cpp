@@ -331,6 +331,86 @@ void EditDocument::shiftIndentation(std::int32_t first, std::int32_t last, long 
     textRevision_ = nextTextRevision();
 }
 
+bool EditDocument::replaceRanges(const std::vector<TextReplacement>& replacements) {
+    if (replacements.empty()) return true;
+    settlePendingInsertion();
+    const std::int32_t total = charCount();
+    std::int32_t behind = 0;
+    for (const TextReplacement& piece : replacements) {
+        if (piece.offset < behind || piece.count < 0 || piece.count > total - piece.offset) return false;
+        behind = piece.offset + piece.count;
+    }
+    // Everything is taken before the first write (byte ranges, the new texts in UTF-8, the markers' changes), so a
+    // failure to get memory leaves the text as it was.
+    struct Piece {
+        std::int64_t from;
+        std::int64_t to;
+        std::size_t textStart;
+        std::size_t textLength;
+    };
+    std::vector<Piece> pieces;
+    pieces.reserve(replacements.size());
+    std::vector<NamedMarkerSet::TextChange> changes;
+    if (markers_.size() > 0) changes.reserve(replacements.size());
+    std::string texts;
+    {
+        // One walk over the text's bytes from the first range to the last, counting UTF-16 units (every byte that
+        // is not a continuation byte is one, a four-byte lead two): no range is measured from its line's start,
+        // which on a long line would take time in proportion to the line at each match.
+        const auto length = send(QsciScintillaBase::SCI_GETLENGTH);
+        const auto* bytes =
+            static_cast<const char*>(worker_->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+        std::int32_t unit = replacements.front().offset;
+        std::int64_t byte = bytePosition(unit);
+        // To the character boundary at UTF-16 offset to; an offset inside a surrogate pair stands for its start.
+        const auto advance = [&](std::int32_t to) {
+            while (byte < length) {
+                const std::int32_t units = static_cast<unsigned char>(bytes[byte]) >= 0xF0 ? 2 : 1;
+                if (unit + units > to) break;
+                unit += units;
+                ++byte;
+                while (byte < length && (static_cast<unsigned char>(bytes[byte]) & 0xC0) == 0x80) ++byte;
+            }
+            return byte;
+        };
+        for (const TextReplacement& piece : replacements) {
+            const std::int64_t from = advance(piece.offset);
+            const std::int64_t to = advance(piece.offset + piece.count);
+            const std::size_t start = texts.size();
+            texts += toUtf8(piece.text);
+            pieces.push_back({from, to, start, texts.size() - start});
+            if (markers_.size() > 0)
+                changes.push_back({piece.offset, piece.count, static_cast<std::int32_t>(piece.text.size())});
+        }
+    }
+    {
+        WritableScope writable(*worker_);
+        UndoGroup group(*this);
+        // Quiet: each report would cost the editors a count of the text in front of the change, and the markers
+        // move once for all ranges below. Right to left, so the byte ranges still ahead stay where they were.
+        const bool wasQuiet = quiet_;
+        if (!wasQuiet) beginQuietEdits();
+        beginUpdate();
+        for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+            send(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(piece->from),
+                 static_cast<std::intptr_t>(piece->to));
+            send(QsciScintillaBase::SCI_REPLACETARGET, piece->textLength,
+                 reinterpret_cast<std::intptr_t>(texts.data() + piece->textStart));
+        }
+        endUpdate();
+        if (!wasQuiet) endQuietEdits();
+    }
+    textRevision_ = nextTextRevision();
+    markers_.textChanged(changes);
+    if (highlightLength_ > 0)
+        for (auto piece = replacements.rbegin(); piece != replacements.rend(); ++piece) {
+            highlightDeleted(piece->offset, piece->count);
+            highlightInserted(piece->offset, static_cast<std::int32_t>(piece->text.size()));
+        }
+    linesMayHaveChanged();
+    return true;
+}
+
 void EditDocument::beginQuietEdits() {
     if (quiet_) return;
     settlePendingInsertion();
@@ -400,11 +480,19 @@ void EditDocument::settlePendingInsertion() const {
 
 void EditDocument::textInserted(std::int32_t offset, std::int32_t units) const {
     markers_.textInserted(offset, units);
-    if (highlightLength_ > 0 && offset <= highlightOffset_) highlightOffset_ += units;
+    highlightInserted(offset, units);
 }
 
 void EditDocument::textDeleted(std::int32_t offset, std::int32_t units) const {
     markers_.textDeleted(offset, units);
+    highlightDeleted(offset, units);
+}
+
+void EditDocument::highlightInserted(std::int32_t offset, std::int32_t units) const {
+    if (highlightLength_ > 0 && offset <= highlightOffset_) highlightOffset_ += units;
+}
+
+void EditDocument::highlightDeleted(std::int32_t offset, std::int32_t units) const {
     if (highlightLength_ == 0) return;
     const std::int32_t end = highlightOffset_ + highlightLength_;
     const std::int32_t cutEnd = offset + units;
@@ -655,11 +743,31 @@ void EditDocument::fillTextColor(int indicator, std::int32_t line, std::uint32_t
     }
 }
 
+bool EditDocument::textColorFilled(int indicator, std::int32_t line, std::uint32_t color, bool on) const {
+    const auto start = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line));
+    const auto end = send(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<std::uintptr_t>(line));
+    if (end <= start) return true;
+    const std::intptr_t wanted = on ? static_cast<std::intptr_t>((color & 0xFFFFFF) | QsciScintillaBase::SC_INDICVALUEBIT) : 0;
+    if (send(QsciScintillaBase::SCI_INDICATORVALUEAT, static_cast<std::uintptr_t>(indicator), start) != wanted)
+        return false;
+    const auto runEnd = send(QsciScintillaBase::SCI_INDICATOREND, static_cast<std::uintptr_t>(indicator), start);
+    // An indicator never filled has no runs, and its end reads 0: it colours nothing.
+    return runEnd >= end || (!on && runEnd == 0);
+}
+
 bool EditDocument::setLineClass(std::int32_t line, int lineClass) {
     if (line < 0 || line >= lineCount() || lineClass < 0 || lineClass > kMaxLineClass) return false;
     const auto current = static_cast<std::uint32_t>(send(QsciScintillaBase::SCI_MARKERGET, static_cast<std::uintptr_t>(line)));
     const std::uint32_t wanted = lineClass ? 1u << (kClassMarkerBase + lineClass) : 0;
-    if ((current & classMarkerMask()) == wanted) return true;
+    if ((current & classMarkerMask()) == wanted) {
+        // The marker stays with its line through edits, the text colour with the characters: text that an edit
+        // carried into the line (or out of a coloured one) keeps the colour of where it came from. White text
+        // without the dark red behind it cannot be read, so the colour follows the marker again.
+        const std::uint32_t color = lineClass ? classes_[lineClass].text : 0;
+        if (!textColorFilled(kClassTextIndicator, line, color, lineClass != 0))
+            fillTextColor(kClassTextIndicator, line, color, lineClass != 0);
+        return true;
+    }
     for (int c = 1; c <= kMaxLineClass; ++c)
         if (current & (1u << (kClassMarkerBase + c)))
             send(QsciScintillaBase::SCI_MARKERDELETE, static_cast<std::uintptr_t>(line), kClassMarkerBase + c);
@@ -674,6 +782,14 @@ int EditDocument::lineClass(std::int32_t line) const {
     for (int c = 1; c <= kMaxLineClass; ++c)
         if (current & (1u << (kClassMarkerBase + c))) return c;
     return 0;
+}
+
+std::optional<std::uint32_t> EditDocument::lineClassTextColorAt(std::int32_t offset) const {
+    if (offset < 0 || offset >= charCount()) return std::nullopt;
+    const auto value =
+        send(QsciScintillaBase::SCI_INDICATORVALUEAT, kClassTextIndicator, static_cast<std::intptr_t>(bytePosition(offset)));
+    if (value == 0) return std::nullopt;
+    return static_cast<std::uint32_t>(value) & 0xFFFFFF;
 }
 
 void EditDocument::setFlashLines(const std::vector<std::int32_t>& lines, std::uint32_t background,

@@ -26,6 +26,13 @@ class EditView;
 class LazyStyling;
 class QsciScintilla;
 
+/// One piece of a batch replacement: count UTF-16 units at offset give way to text.
+struct TextReplacement {
+    std::int32_t offset = 0;
+    std::int32_t count = 0;
+    std::u16string text;
+};
+
 /// A named scheme of a document's scheme collections: the name ("default", a file type's key) and the file
 /// it was read from. A syntax scheme stands for a lexer, chosen by its name.
 struct EditScheme {
@@ -67,6 +74,13 @@ public:
     void insertText(std::int32_t offset, std::u16string_view text);
     /// Deletes count units from offset (clamped to the text).
     void deleteText(std::int32_t offset, std::int32_t count);
+    /// Replaces each range of replacements (in text order, not overlapping, offsets into the text as it is now) by
+    /// its text, as one compound edit. Each range is written on its own, so the text between them keeps its lines
+    /// and what sits on them (line marks and classes, bookmarks, text colours), and undo brings each range back in
+    /// its place; markers inside a replaced range become not valid, the others follow. Ranges outside the text or
+    /// out of order are refused with false before anything is written; memory running out (EOutOfMemoryError or
+    /// std::bad_alloc) also leaves the text unchanged.
+    bool replaceRanges(const std::vector<TextReplacement>& replacements);
     /// Between these, edits send the editors no change notices (each costs time in proportion to the text, as
     /// the editor component counts characters for them); the document keeps its own bookkeeping. For many small
     /// edits in a row (indenting every selected line). Not nested.
@@ -156,6 +170,8 @@ public:
     bool setLineClass(std::int32_t line, int lineClass);
     /// The class of line, 0 for none.
     int lineClass(std::int32_t line) const;
+    /// The text colour (0x00BBGGRR) a line class gives the character at offset; nothing where no class colours it.
+    std::optional<std::uint32_t> lineClassTextColorAt(std::int32_t offset) const;
     /// Paints lines with a flash: a background and text colour of their own (one background for all
     /// flashes of the document). The set replaces the previous one; unchanged lines are not touched.
     void setFlashLines(const std::vector<std::int32_t>& lines, std::uint32_t background, std::uint32_t textColor);
@@ -253,6 +269,9 @@ private:
     /// Moves markers and the highlight range for units inserted or deleted at offset.
     void textInserted(std::int32_t offset, std::int32_t units) const;
     void textDeleted(std::int32_t offset, std::int32_t units) const;
+    /// The highlight range's share of textInserted and textDeleted.
+    void highlightInserted(std::int32_t offset, std::int32_t units) const;
+    void highlightDeleted(std::int32_t offset, std::int32_t units) const;
     /// Tells the views that the count of lines may have changed (their line-number bars).
     void linesMayHaveChanged();
     void setUtf8Text(const char* bytes, std::size_t length);
@@ -261,6 +280,8 @@ private:
     /// Gives a Scintilla editor (the worker or a view) the marker and indicator styles of this document.
     void applyStyles(QsciScintilla& editor) const;
     void fillTextColor(int indicator, std::int32_t line, std::uint32_t color, bool on);
+    /// Whether indicator gives the whole text of line color (on) or nothing (off).
+    bool textColorFilled(int indicator, std::int32_t line, std::uint32_t color, bool on) const;
 };
 
 /// Holds a compound edit open for its scope, so every return and throw ends it.

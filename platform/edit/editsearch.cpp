@@ -1,8 +1,9 @@
 // editsearch.cpp - the text finder and the search operations on a view.
 //
 // A view keeps its search arguments in a small child object, so they live and die with the view. Replace All
-// reads the text once, builds the replaced span once and writes it back with one delete and one insert inside
-// one compound edit: one undo step, two change notices, whatever the number of matches.
+// reads the text once, finds every match, and has the document write each match's new text in its place inside
+// one compound edit (one undo step). Only the matches are written: a span from the first change to the last
+// written whole would take the lines between along, and with them their marks and line colours.
 #include "platform/edit/editsearch.h"
 
 #include "core/char16.h"
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cassert>
 #include <string>
 #include <utility>
 
@@ -364,29 +366,42 @@ void TextFinder::appendReplacement(const RegexMatch& match, std::u16string& out)
     replacement_->expand(text_, regex_->groups(), regex_->groupPairs(), out);
 }
 
-std::size_t TextFinder::replaceAll(std::size_t begin, std::size_t end, std::u16string& out,
-                                   const std::function<bool(const RegexMatch&, bool& stop)>& ask) {
+std::vector<TextReplacement> TextFinder::replacements(std::size_t begin, std::size_t end,
+                                                      const std::function<bool(const RegexMatch&, bool& stop)>& ask) {
     end = std::min(end, text_.size());
-    out.clear();
-    std::size_t copied = begin;
+    std::vector<TextReplacement> found;
     std::size_t from = begin;
     std::size_t notEmptyAt = SIZE_MAX;
-    std::size_t count = 0;
     bool stop = false;
     while (!stop) {
         const std::optional<RegexMatch> match = forward(from, end, notEmptyAt);
         if (!match) break;
         if (!ask || ask(*match, stop)) {
-            out.append(text_.substr(copied, match->start - copied));
-            appendReplacement(*match, out);
-            copied = match->end;
-            ++count;
+            TextReplacement& replacement = found.emplace_back();
+            replacement.offset = static_cast<std::int32_t>(match->start);
+            replacement.count = static_cast<std::int32_t>(match->end - match->start);
+            appendReplacement(*match, replacement.text);
         }
         from = match->end;
         notEmptyAt = match->start == match->end ? match->end : SIZE_MAX;
     }
-    out.append(text_.substr(copied, end - copied));
-    return count;
+    return found;
+}
+
+std::size_t TextFinder::replaceAll(std::size_t begin, std::size_t end, std::u16string& out,
+                                   const std::function<bool(const RegexMatch&, bool& stop)>& ask) {
+    end = std::min(end, text_.size());
+    const std::vector<TextReplacement> found = replacements(begin, end, ask);
+    out.clear();
+    std::size_t copied = begin;
+    for (const TextReplacement& replacement : found) {
+        const auto start = static_cast<std::size_t>(replacement.offset);
+        out.append(text_.substr(copied, start - copied));
+        out += replacement.text;
+        copied = start + static_cast<std::size_t>(replacement.count);
+    }
+    out.append(text_.substr(copied, end - std::min(end, copied)));
+    return found.size();
 }
 
 // ---- the view operations --------------------------------------------------------------------------------------
@@ -478,6 +493,7 @@ EditSearchResult replaceAll(EditView& view, const EditSearchArgs& args, const Re
     if (viewIsReadOnly(view)) return {EditSearchResult::kReadOnly, 0, {}};
     return guarded([&]() -> EditSearchResult {
         TextFinder finder(args);
+        const std::uint64_t revision = document->textRevision();
         const std::u16string text = document->text();
         finder.setText(text);
         std::size_t begin = 0;
@@ -508,31 +524,29 @@ EditSearchResult replaceAll(EditView& view, const EditSearchArgs& args, const Re
                 return false;
             };
         }
-        std::u16string replaced;
-        const std::size_t count = finder.replaceAll(begin, end, replaced, ask);
-        // A question runs a modal loop: the view may have been given another document meanwhile.
-        if (view.editDocument() != document) return {EditSearchResult::kCancelled, 0, {}};
+        std::vector<TextReplacement> found = finder.replacements(begin, end, ask);
+        // A question runs a modal loop: the view may have been given another document meanwhile, or its text changed.
+        if (view.editDocument() != document || document->textRevision() != revision)
+            return {EditSearchResult::kCancelled, 0, {}};
         EditSearchResult result;
-        result.replacements = static_cast<std::int32_t>(count);
+        result.replacements = static_cast<std::int32_t>(found.size());
         result.outcome = cancelled ? EditSearchResult::kCancelled
-                         : count > 0 ? EditSearchResult::kFound : EditSearchResult::kNotFound;
-        if (count == 0) return result;
-        // Only the span from the first change to the last is written, so marks and bookmarks outside it stay.
-        const std::u16string_view old = std::u16string_view(text).substr(begin, end - begin);
-        const std::size_t limit = std::min(old.size(), replaced.size());
-        std::size_t prefix = 0;
-        while (prefix < limit && old[prefix] == replaced[prefix]) ++prefix;
-        std::size_t suffix = 0;
-        while (suffix < limit - prefix && old[old.size() - 1 - suffix] == replaced[replaced.size() - 1 - suffix])
-            ++suffix;
-        {
-            UndoGroup group(*document);
-            document->deleteText(static_cast<std::int32_t>(begin + prefix),
-                                 static_cast<std::int32_t>(old.size() - prefix - suffix));
-            document->insertText(static_cast<std::int32_t>(begin + prefix),
-                                 std::u16string_view(replaced).substr(prefix, replaced.size() - prefix - suffix));
+                         : !found.empty() ? EditSearchResult::kFound : EditSearchResult::kNotFound;
+        if (found.empty()) return result;
+        // A match replaced by itself is not written: a page whose replacements change nothing stays unmodified.
+        std::vector<TextReplacement> changes;
+        std::int64_t grown = 0;
+        for (TextReplacement& replacement : found) {
+            const std::u16string_view old = std::u16string_view(text).substr(static_cast<std::size_t>(replacement.offset),
+                                                                             static_cast<std::size_t>(replacement.count));
+            if (old == replacement.text) continue;
+            grown += static_cast<std::int64_t>(replacement.text.size()) - replacement.count;
+            changes.push_back(std::move(replacement));
         }
-        const auto caret = static_cast<std::int32_t>(begin + replaced.size());
+        const bool written = document->replaceRanges(changes);
+        assert(written && "the matches lie in order inside the text they were found in");
+        (void)written;
+        const auto caret = static_cast<std::int32_t>(static_cast<std::int64_t>(std::min(end, text.size())) + grown);
         view.setSelectionOffsets(caret, caret);
         return result;
     });

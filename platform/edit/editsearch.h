@@ -3,10 +3,11 @@
 // operations on a view (search first, search next, replace next, replace all).
 //
 // All offsets are UTF-16 units. The finder works on plain text and is testable without a window; the view
-// operations read the document's text once per call and write it back through one compound edit.
+// operations read the document's text once per call and write their changes through one compound edit.
 #pragma once
 
 #include "core/regex.h"
+#include "platform/edit/editdocument.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -98,6 +99,10 @@ public:
     /// returns the number of replacements. Throws as forward.
     std::size_t replaceAll(std::size_t begin, std::size_t end, std::u16string& out,
                            const std::function<bool(const RegexMatch&, bool& stop)>& ask = {});
+    /// The replacements replaceAll makes in [begin, end), in text order: each match with its new text. Throws as
+    /// forward.
+    std::vector<TextReplacement> replacements(std::size_t begin, std::size_t end,
+                                              const std::function<bool(const RegexMatch&, bool& stop)>& ask = {});
 
 private:
     bool acceptable(std::size_t start, std::size_t end) const noexcept;
@@ -138,6 +143,7 @@ EditSearchResult searchNext(EditView& view);
 /// is on), then selects the match after it. Refuses a read-only view or document (kReadOnly) and leaves the
 /// text alone.
 EditSearchResult replaceNext(EditView& view, const ReplaceConfirmFn& confirm = {});
-/// Replaces every match within the bounds of args (the whole text or the selection) as one undo step: the new
-/// text is built once and set in one compound edit. Refuses a read-only view or document.
+/// Replaces every match within the bounds of args (the whole text or the selection) as one undo step: each match
+/// is written on its own, so every other line keeps its marks, line colours and bookmarks. Refuses a read-only
+/// view or document.
 EditSearchResult replaceAll(EditView& view, const EditSearchArgs& args, const ReplaceConfirmFn& confirm = {});

@@ -74,6 +74,34 @@ void NamedMarkerSet::textDeleted(std::int32_t offset, std::int32_t count) {
     }
 }
 
+void NamedMarkerSet::textChanged(const std::vector<TextChange>& changes) {
+    if (changes.empty() || offsets_.empty()) return;
+    // Every marker moves by what the changes wholly before it added or took; one inside a removed range goes. The
+    // order of the markers that stay holds, so the vectors are compacted in place.
+    std::size_t kept = 0;
+    std::size_t next = 0;   // the first change not wholly before the marker
+    std::int64_t shift = 0;
+    for (std::size_t slot = 0; slot < offsets_.size(); ++slot) {
+        const std::int32_t at = offsets_[slot];
+        while (next < changes.size() && changes[next].offset + changes[next].removed <= at &&
+               (changes[next].removed > 0 || changes[next].offset <= at)) {
+            shift += changes[next].inserted - changes[next].removed;
+            ++next;
+        }
+        const std::uint32_t id = idOfSlot_[slot];
+        if (next < changes.size() && changes[next].offset <= at) {
+            slotOfId_[id] = kNoSlot;   // inside a removed range
+            continue;
+        }
+        offsets_[kept] = static_cast<std::int32_t>(at + shift);
+        idOfSlot_[kept] = id;
+        slotOfId_[id] = static_cast<std::uint32_t>(kept);
+        ++kept;
+    }
+    offsets_.resize(kept);
+    idOfSlot_.resize(kept);
+}
+
 void NamedMarkerSet::insertSlot(std::uint32_t id, std::int32_t offset) {
     const std::size_t slot = std::upper_bound(offsets_.begin(), offsets_.end(), offset) - offsets_.begin();
     offsets_.insert(offsets_.begin() + slot, offset);

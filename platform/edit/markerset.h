@@ -35,6 +35,16 @@ public:
     /// count units were deleted from offset: markers inside the range become not valid, later ones move back.
     void textDeleted(std::int32_t offset, std::int32_t count);
 
+    /// One change of a batch: removed units at offset gave way to inserted ones.
+    struct TextChange {
+        std::int32_t offset = 0;
+        std::int32_t removed = 0;
+        std::int32_t inserted = 0;
+    };
+    /// changes, in text order without overlaps and with offsets into the text before any of them, were made: each
+    /// as textDeleted then textInserted at its offset, in one pass over the markers whatever their number.
+    void textChanged(const std::vector<TextChange>& changes);
+
 private:
     static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
 

@@ -4,8 +4,10 @@
 
 #include "core/char16.h"
 #include "core/strstoreexw.h"
-#include "platform/ui/modalreply.h"
 #include "platform/ui/eventwaits.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/modalreply.h"
+#include "platform/ui/taskdialog.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -100,10 +103,22 @@ TEST_F(TipsTest, ClosingStoresTheIndexAndTheStartUpChoice) {
     EXPECT_EQ(settings.TipCurrentIndex, 2);
 }
 
-TEST_F(TipsTest, TheTipsWindowIsAToolWindowOnTopThatTakesTheFocus) {
+// Tips, like questions, carry a dialog's title bar: a close button, no minimise or maximise (a tip put out of sight
+// is easy to lose). The tips window stays on top and takes the focus.
+TEST_F(TipsTest, TheTipsWindowIsADialogOnTopWithOnlyACloseButtonThatTakesTheFocus) {
     TKXTipForm form(nullptr);
+    TaskDialogModel model;
+    model.caption = u"Question";
+    TaskDialog question(model);
+    MessageBoxDialog box(nullptr, u"Text", u"Caption", kMbButtonsYesNo);
+    for (QWidget* window : std::initializer_list<QWidget*>{&form, &question, &box}) {
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        const Qt::WindowFlags flags = window->windowFlags();
+        EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    }
     EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_EQ(form.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
     EXPECT_FALSE(form.testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_EQ(form.windowTitle(), "Tip");
     EXPECT_EQ(form.NotAgainCheckBox->text(), "&Do not show this again");

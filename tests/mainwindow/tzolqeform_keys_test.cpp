@@ -6,6 +6,7 @@
 
 #include "document/fileinfoclass.h"
 #include "document/tabinfoclass.h"
+#include "editor/tkxlisteditorform.h"
 #include "editor/tkxtipform.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editdocument.h"
@@ -40,6 +41,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -419,6 +421,58 @@ TEST_F(EditorKeysTest, AMenuKeyWaitsWhileATipShowsAndActsFromTheEditorOnceItIsGo
     QTest::keyClick(view, Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(a->editDocument->bookmarks().line(1), 1);
     EXPECT_EQ(a->editDocument->text(), kText);
+}
+
+// A minimised tip is not on screen and holds no keys: "abc", Enter and "xyz" typed into the focused page reach it.
+TEST_F(EditorKeysTest, TypingReachesThePageWhileTheTipIsMinimised) {
+    arrange();
+    EditView* view = form().ui->LMDEdit1;
+    std::uint32_t flags = 0x80;
+    ASSERT_EQ(showTip(nullptr, u"Lines too long to colour.", &flags, 0x80, kShowTipAlways), 1);
+    TKXTipForm* tip = openOneTimeTip();
+    ASSERT_NE(tip, nullptr);
+    tip->showMinimized();
+    ASSERT_TRUE(waitUntil([view] {
+        view->setFocus();
+        return QApplication::focusWidget() == view;
+    }));
+    view->setCaretOffset(kCaret, /*cancelSelection=*/true);
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClicks(focused, QStringLiteral("abc"));
+    QTest::keyClick(focused, Qt::Key_Return);
+    QTest::keyClicks(focused, QStringLiteral("xyz"));
+    const std::u16string before = kText;
+    EXPECT_EQ(a->editDocument->text(), before.substr(0, kCaret) + u"abc\nxyz" + before.substr(kCaret));
+    EXPECT_TRUE(tip->isMinimized());
+    tip->close();
+    delete tip;
+}
+
+// While the modeless Tips window is open, a modal dialog's editor (the batch window's list editor) takes what is
+// typed into it: the tip's guard holds only the documents' editors, and never keys meant for a modal window.
+TEST_F(EditorKeysTest, AModalDialogsEditorTakesItsKeysWhileTheTipsWindowIsOpen) {
+    arrange();
+    auto tips = std::make_unique<TKXTipForm>(nullptr);
+    tips->tips = startupTips();
+    tips->SetupTips();
+    startupTipsForm() = tips.get();
+    tips->showAndFocus();
+    ASSERT_EQ(tipOnScreen(), tips.get());
+    TKXListEditorForm lists(&form());
+    lists.setWindowModality(Qt::ApplicationModal);
+    lists.FormShow();
+    lists.show();
+    QApplication::setActiveWindow(&lists);
+    ASSERT_TRUE(waitUntil([&lists] {
+        lists.activateWindow();
+        return dynamic_cast<EditView*>(QApplication::focusWidget()) && lists.isAncestorOf(QApplication::focusWidget());
+    }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+    EXPECT_EQ(lists.memoText(), u"abc");
+    EXPECT_EQ(a->editDocument->text(), kText);
+    lists.close();
+    tips->close();
+    tips.reset();
 }
 
 TEST_F(EditorKeysTest, BookmarkKeysSetAndVisitMarksAndNeverType) {

@@ -257,6 +257,42 @@ TEST(EditDocument, LineClassesAndHighlightRange) {
     EXPECT_EQ(document.highlightOffset(), 6);  // the selection is another thing
 }
 
+// The text colour of a line class follows the line's class once the line is painted in it again, whatever an edit
+// carried into the line or out of it: a line break typed inside an error line leaves its second half without the
+// class and so without white text, text typed at either end of the line takes the white.
+TEST(EditDocument, ALinesTextColourFollowsItsClassAfterEdits) {
+    struct Edit {
+        const char* what;
+        std::int32_t offset;
+        std::int32_t removed;
+        const char16_t* inserted;
+    };
+    const Edit edits[] = {
+        {"a line break inside the error line", 10, 0, u"\n"},
+        {"text at its start", 4, 0, u"xx"},
+        {"text at its end", 19, 0, u"yy"},
+        {"the line above joined to it", 3, 1, u""},
+        {"it joined to the line below", 19, 1, u""},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        EditDocument document;
+        document.setText(u"one\nerror line text\nthree\n");
+        ASSERT_TRUE(document.defineLineClass(1, 0x000080, 0xFFFFFF));
+        ASSERT_TRUE(document.setLineClass(1, 1));
+        document.deleteText(edit.offset, edit.removed);
+        document.insertText(edit.offset, edit.inserted);
+        for (std::int32_t line = 0; line < document.lineCount(); ++line)
+            ASSERT_TRUE(document.setLineClass(line, document.lineClass(line)));
+        for (std::int32_t line = 0; line < document.lineCount(); ++line)
+            for (std::int32_t at = document.lineStart(line); at < document.lineStart(line) + document.lineLength(line);
+                 ++at)
+                EXPECT_EQ(document.lineClassTextColorAt(at),
+                          document.lineClass(line) ? std::optional<std::uint32_t>(0xFFFFFF) : std::nullopt)
+                    << "line " << line << " offset " << at;
+    }
+}
+
 TEST(EditDocument, DocumentGoingAwayDetachesItsViewsAndUpdatesNest) {
     EditView view;
     {

@@ -19,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -258,6 +260,131 @@ TEST_F(EditSearchTest, ReplaceAllIsOneUndoStepAndKeepsMarksOutsideTheChange) {
     document.undo();
     EXPECT_EQ(document.text(), u"keep\nfoo foo\nfoo\nkeep");
     EXPECT_FALSE(document.canUndo());
+}
+
+// Through the view, Replace All writes what the finder builds: empty matches, groups, and pairs kept whole.
+TEST_F(EditSearchTest, ReplaceAllWritesTheFindersTextIntoTheDocumentAndUndoesIt) {
+    for (const FindCase& c : kFind) {
+        SCOPED_TRACE(narrow(c.text) + " / " + narrow(c.pattern));
+        document.setText(c.text);
+        if (document.text() != c.text) continue;   // a lone surrogate has no place in the editor's text
+        document.clearUndo();
+        EditSearchArgs args;
+        args.text = c.pattern;
+        args.replacement = c.replacement;
+        args.options = c.options;
+        args.start = Opt::kFromTextStart;
+        EXPECT_EQ(replaceAll(view, args).replacements, static_cast<std::int32_t>(c.count));
+        EXPECT_EQ(document.text(), c.result);
+        EXPECT_EQ(view.caretOffset(), static_cast<std::int32_t>(std::u16string_view(c.result).size()));
+        document.undo();
+        EXPECT_EQ(document.text(), c.text);
+        EXPECT_FALSE(document.canUndo());
+    }
+}
+
+namespace {
+
+// A page of 24 lines whose error lines 9 and 18 hold the word replaced: at the start of one and the end of the
+// other, where new text does not take the colour of the text beside it.
+std::u16string checkedPage() {
+    std::u16string text;
+    for (int line = 0; line < 24; ++line) {
+        const std::u16string number = fromQString(QString::number(line));
+        if (line == 9) text += u"word";
+        text += u"<p class=\"c\">line " + number + u"</p>";
+        if (line == 18) text += u" word";
+        text += u"\n";
+    }
+    return text;
+}
+
+// What the window does on each update: every line takes the class of its mark.
+void colourLines(EditDocument& document) {
+    for (std::int32_t line = 0; line < document.lineCount(); ++line)
+        document.setLineClass(line, document.lineMarks().kindAt(line));
+}
+
+// A line as it shows: its text, syntax styles, mark, class, and the class's text colour of each character.
+struct LineLook {
+    std::u16string text;
+    std::vector<int> styles;
+    int mark = 0;
+    int lineClass = 0;
+    std::vector<std::uint32_t> colors;   // 0: none
+    bool operator==(const LineLook&) const = default;
+};
+
+std::vector<LineLook> lookOf(EditDocument& document, EditView& view) {
+    view.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+    std::vector<LineLook> lines;
+    for (std::int32_t line = 0; line < document.lineCount(); ++line) {
+        LineLook& look = lines.emplace_back();
+        look.text = document.lineText(line);
+        look.mark = document.lineMarks().kindAt(line);
+        look.lineClass = document.lineClass(line);
+        for (std::int32_t at = document.lineStart(line); at < document.lineStart(line) + document.lineLength(line); ++at) {
+            look.styles.push_back(static_cast<int>(view.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT,
+                                                                      static_cast<unsigned long>(at))));   // ASCII
+            look.colors.push_back(document.lineClassTextColorAt(at).value_or(0));
+        }
+    }
+    return lines;
+}
+
+}  // namespace
+
+// After a check, Replace All keeps every line's look: the error lines keep their marks and white on dark red over
+// their whole text, the lines between them keep none, and syntax styles are those of the same page replaced without
+// a check. Undo brings the text back with the check's look.
+TEST(EditSearch, ReplaceAllKeepsTheLookOfEveryLineOfACheckedPage) {
+    struct Page {
+        EditDocument document;
+        EditView view;
+        Page() {
+            view.setEditDocument(&document);
+            view.resize(600, 400);
+            document.setActiveSyntaxScheme(u"HTML");
+            document.setText(checkedPage());
+            document.clearUndo();
+            document.defineLineClass(1, 0x000080, 0xFFFFFF);
+        }
+        ~Page() { view.detachEditDocument(); }
+    };
+    Page checked;
+    Page plain;
+    ASSERT_TRUE(checked.document.lineMarks().add(u"line9", 9, 1));
+    ASSERT_TRUE(checked.document.lineMarks().add(u"line18", 18, 1));
+    colourLines(checked.document);
+    const std::vector<LineLook> before = lookOf(checked.document, checked.view);
+    ASSERT_EQ(before[9].colors.front(), 0xFFFFFFu);
+
+    EditSearchArgs args;
+    args.text = u"word";
+    args.replacement = u"phrase";
+    args.start = Opt::kFromTextStart;
+    for (Page* page : {&checked, &plain}) ASSERT_EQ(replaceAll(page->view, args).replacements, 2);
+    colourLines(checked.document);
+    const std::vector<LineLook> after = lookOf(checked.document, checked.view);
+    std::vector<LineLook> expected = lookOf(plain.document, plain.view);
+    ASSERT_EQ(after.size(), expected.size());
+    for (std::size_t line : {std::size_t{9}, std::size_t{18}}) {
+        expected[line].mark = 1;
+        expected[line].lineClass = 1;
+        std::fill(expected[line].colors.begin(), expected[line].colors.end(), 0xFFFFFFu);
+    }
+    for (std::size_t line = 0; line < after.size(); ++line) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(after[line].text, expected[line].text);
+        EXPECT_EQ(after[line].styles, expected[line].styles);
+        EXPECT_EQ(after[line].mark, expected[line].mark);
+        EXPECT_EQ(after[line].lineClass, expected[line].lineClass);
+        EXPECT_EQ(after[line].colors, expected[line].colors);
+    }
+
+    checked.document.undo();
+    colourLines(checked.document);
+    EXPECT_TRUE(lookOf(checked.document, checked.view) == before);
 }
 
 TEST_F(EditSearchTest, ReplaceAllInTheSelectionOnly) {

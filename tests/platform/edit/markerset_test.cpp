@@ -39,3 +39,45 @@ TEST(NamedMarkerSet, MovesRemovesAndRefusesNegative) {
     EXPECT_EQ(set.offset(u"y"), 2);
     EXPECT_EQ(set.size(), 2u);
 }
+
+// A batch of changes moves the markers as the same changes made one by one from the last to the first do: markers
+// inside a removed range go, a marker at a range's end lands behind the new text, one at an empty range's offset is
+// pushed along.
+TEST(NamedMarkerSet, ABatchOfChangesMovesMarkersAsTheChangesOneByOne) {
+    using Change = NamedMarkerSet::TextChange;
+    const std::vector<std::vector<Change>> batches = {
+        {{2, 3, 1}},
+        {{0, 1, 4}, {4, 0, 2}, {5, 2, 0}, {12, 3, 3}},
+        {{3, 0, 1}, {3, 2, 5}, {9, 1, 1}},
+        {{20, 0, 3}},
+        {},
+    };
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+        SCOPED_TRACE(b);
+        NamedMarkerSet batch;
+        NamedMarkerSet single;
+        for (std::int32_t at = 0; at <= 16; ++at)
+            for (NamedMarkerSet* set : {&batch, &single}) {
+                const std::u16string name(1, static_cast<char16_t>(u'a' + at));
+                set->set(name, at);
+                set->set(name + u"2", at);   // two markers at one place keep their order
+            }
+        batch.textChanged(batches[b]);
+        for (auto change = batches[b].rbegin(); change != batches[b].rend(); ++change) {
+            single.textDeleted(change->offset, change->removed);
+            single.textInserted(change->offset, change->inserted);
+        }
+        for (std::int32_t at = 0; at <= 16; ++at)
+            for (const char16_t* suffix : {u"", u"2"}) {
+                const std::u16string name = std::u16string(1, static_cast<char16_t>(u'a' + at)) + suffix;
+                EXPECT_EQ(batch.offset(name), single.offset(name)) << at;
+            }
+        // The set stays usable: a marker set afterwards is found and later ones still move.
+        batch.set(u"new", 1);
+        single.set(u"new", 1);
+        batch.textInserted(0, 1);
+        single.textInserted(0, 1);
+        EXPECT_EQ(batch.offset(u"new"), 2);
+        EXPECT_EQ(batch.offset(u"q"), single.offset(u"q"));
+    }
+}
