@@ -11,6 +11,7 @@
 #include "core/intstorew.h"
 #include "core/pointerarraymanagert.h"
 #include "core/strstorew.h"
+#include "document/fileinfoclass.h"
 #include "editor/inserterhost.h"
 #include "platform/base/datetimeformat.h"
 #include "platform/edit/editsearch.h"
@@ -1912,6 +1913,10 @@ private:
     std::uint32_t OnceFlags = 0;
     /// The display name of the document whose check runs on the worker thread; empty when none runs.
     std::u16string RunningCheckName;
+    /// That document: once it is closed the status line no longer speaks of its check.
+    DocumentRef RunningCheckDocument;
+    /// Empties the status line when it still shows the running check's "Validating" text.
+    void clearCheckStatus();
     /// Shows the running check's Stop and starts its elapsed seconds; endCheckDisplay hides them again.
     void beginCheckDisplay(const fileinfoclass& document);
     void endCheckDisplay();
