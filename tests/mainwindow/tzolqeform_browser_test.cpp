@@ -166,11 +166,19 @@ TEST_F(BrowserPaneTest, AClosedPagesLateLoadGivesWayToTheCurrentDocument) {
         browser->pages = pendingPages;
         return control;
     });
+    // The big page's tab before the other's, so that closing it makes the other current.
+    fileinfoclass* big = nullptr;
     fileinfoclass* other = nullptr;
+    open(file("big.html", "<p>big</p>"), 0, &big);
     open(file("other.html", "<p>other</p>"), 0, &other);
-    const std::string otherCopy = utf16ToUtf8(browserCopyFolder()) + "/~zol_wb_other.html";
+    ASSERT_GE(form().selectTab(nullptr, big, nullptr, 0), 0);
+    const std::string folder = utf16ToUtf8(browserCopyFolder());
+    copyPath = folder + "/~zol_wb_big.html";
+    const std::string otherCopy = folder + "/~zol_wb_other.html";
+    pendingPages[fileUrl(copyPath)] = "<p>big</p>";
     pendingPages[fileUrl(otherCopy)] = "<p>other</p>";
-    fileinfoclass* big = previewDocument("big.html", "<p>big</p>");
+    setPreviewMode(true);
+    form().toggleWebBrowser(0x1);
     ASSERT_NE(browser, nullptr);
     ASSERT_EQ(form().getCurrentFileInfo(), big);
     ASSERT_EQ(sourceText(), "<p>big</p>");
@@ -218,9 +226,16 @@ TEST_F(BrowserPaneTest, APreviewWhoseDocumentClosesDuringTheWaitIsDropped) {
         browser->pages = pendingPages;
         return control;
     });
+    // The closing page's tab before the kept one's, so that closing it makes the kept one current.
+    fileinfoclass* closing = nullptr;
     fileinfoclass* kept = nullptr;
+    open(file("closing.html", "<p>closing</p>"), 0, &closing);
     open(file("kept.html", "<p>kept</p>"), 0, &kept);
-    fileinfoclass* closing = previewDocument("closing.html", "<p>closing</p>");
+    ASSERT_GE(form().selectTab(nullptr, closing, nullptr, 0), 0);
+    copyPath = utf16ToUtf8(browserCopyFolder()) + "/~zol_wb_closing.html";
+    pendingPages[fileUrl(copyPath)] = "<p>closing</p>";
+    setPreviewMode(true);
+    form().toggleWebBrowser(0x1);
     ASSERT_NE(browser, nullptr);
     ASSERT_EQ(form().getCurrentFileInfo(), closing);
     const std::u16string closingCopy = u16(copyPath);
