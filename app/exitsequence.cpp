@@ -6,6 +6,8 @@
 #include "app/editorsettings.h"
 #include "batch/tbatchwizardform.h"
 #include "batch/twizardpropertiesform.h"
+#include "core/char16.h"
+#include "document/browsercopy.h"
 #include "document/fileinfoclass.h"
 #include "editor/editorfunctions.h"
 #include "editor/flashlineclass.h"
@@ -43,6 +45,8 @@
 
 #include <memory>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -198,6 +202,17 @@ void storeRecentLists(interfaceclass& settings) {
     if (registry) registry->close();
 }
 
+/// The program's temporary files once the documents are gone: the browser's source copy (and the part a save cut
+/// short left) and this run's preview folder.
+void removeTemporaryFiles(const volatileclass& state) {
+    if (!state.browserSourcePath.isEmpty()) {
+        const std::string path = utf16ToUtf8(state.browserSourcePath.view());
+        ::unlink(path.c_str());
+        ::unlink((path + ".part").c_str());
+    }
+    removeOwnBrowserCopies();
+}
+
 }  // namespace
 
 ExitSequenceClock& exitSequenceClock() {
@@ -313,6 +328,7 @@ bool runExitSequence() {
         engineEntryPoints().ZOLWriteToRegistry(engineWindowHandle(form), state.configurationHandle, 0);
     spellCallback(nullptr, ZOLENGINE_SPELL_FREE_PARSER);
     state.deleteAllDocuments();
+    removeTemporaryFiles(state);
     // The engine's help-system cookie (16010) needs no release: help opens the maker's web pages, and no help
     // system is initialised for it.
     return true;

@@ -55,11 +55,31 @@ std::size_t afterStartTag(std::string_view text, std::string_view name) {
 
 }  // namespace
 
-std::u16string browserCopyFolder() {
+namespace {
+
+/// This process's preview folder's name, whether it exists or not; empty without a private temporary folder.
+std::u16string ownFolderName() {
     const std::u16string base = privateFolder();
     if (base.empty()) return {};
-    const std::u16string folder = base + u"/" + utf8ToUtf16(std::string(kFolderPrefix) + std::to_string(::getpid()));
+    return base + u"/" + utf8ToUtf16(std::string(kFolderPrefix) + std::to_string(::getpid()));
+}
+
+}  // namespace
+
+std::u16string browserCopyFolder() {
+    const std::u16string folder = ownFolderName();
+    if (folder.empty()) return {};
     return createPrivateFolder(folder) ? folder : std::u16string();
+}
+
+void removeOwnBrowserCopies() {
+    const std::u16string folder = ownFolderName();
+    if (folder.empty()) return;
+    const std::filesystem::path path(utf16ToUtf8(folder));
+    std::error_code error;
+    // A link at the name is removed itself, never followed.
+    if (std::filesystem::is_symlink(path, error)) std::filesystem::remove(path, error);
+    else std::filesystem::remove_all(path, error);
 }
 
 void removeLeftoverBrowserCopies() {

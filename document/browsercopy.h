@@ -12,10 +12,20 @@
 #include <string>
 #include <string_view>
 
+/// How the name of every preview copy begins ("~zol_wb_page.htm", "~zol_wb2_page.htm").
+inline constexpr std::u16string_view kBrowserCopyPrefix = u"~zol_wb";
+
+/// The blank page the browser shows when the current document has nothing to preview.
+inline constexpr const char16_t* kBlankPageAddress = u"about:blank";
+
 /// This process's preview folder, created (mode 0700) when missing; no trailing "/". A link or a file at its
 /// name is removed and a folder made in its place, so the copies never go where a link points. Empty when there
 /// is no private temporary folder or no folder of this user can be made there.
 std::u16string browserCopyFolder();
+
+/// Removes this process's preview folder with everything in it (at the program's end); nothing when it does not
+/// exist.
+void removeOwnBrowserCopies();
 
 /// Removes the preview folders of processes that no longer run (and one left under this process's id by an
 /// earlier run) with everything in them. Nothing when there is no private temporary folder.

@@ -11,6 +11,7 @@
 #include "core/intstorew.h"
 #include "core/pointerarraymanagert.h"
 #include "core/strstorew.h"
+#include "document/fileinfoclass.h"
 #include "editor/inserterhost.h"
 #include "platform/base/datetimeformat.h"
 #include "platform/edit/editsearch.h"
@@ -444,8 +445,9 @@ private:
         /// Tick (milliseconds) of the last automatic refresh, valid once AutoRefreshTickSet.
         std::uint64_t LastAutoRefreshTick = 0;
         bool AutoRefreshTickSet = false;
-        /// The document whose preview the browser shows (the pane's tag); borrowed, null for none.
-        fileinfoclass* BrowserPreviewDocument = nullptr;
+        /// The document whose preview the browser shows (the pane's tag); empty for none. Read it through
+        /// browserPreviewDocument: a closed document is no longer the one shown.
+        DocumentRef BrowserPreviewDocument;
         /// The address last loaded into the browser-source document.
         std::u16string LastBrowserSourceUrl;
         /// The tick source of the automatic refresh (tests set their own clock).
@@ -470,6 +472,8 @@ private:
     static constexpr int kNavNoAddress = -1;
     static constexpr int kNavBrowserGone = 2;
     static constexpr int kNavSkipped = 3;
+    /// The document to preview was closed, or another became current, while the browser was waited for.
+    static constexpr int kNavDocumentGone = 4;
     /// canPreviewInBrowser's flags.
     static constexpr std::uint32_t kPreviewDocument = 0x1;
     static constexpr std::uint32_t kPreviewAddress = 0x2;
@@ -486,10 +490,20 @@ private:
     static constexpr int kCompleteNoAddress = -3;
     static constexpr int kCompleteNoDocument = -4;
     static constexpr int kCompleteCannotSave = 5;
+    /// The page is a blank page or the preview copy of a document no longer shown: nothing of it is kept.
+    static constexpr int kCompleteStalePreview = 6;
     /// showWBSourceTab's flags.
     static constexpr std::uint32_t kSourceTabUnlessCurrent = 0x1;
     static constexpr std::uint32_t kSourceTabFindOnly = 0x2;
     static constexpr std::uint32_t kSourceTabKeepPage = 0x40;
+    /// The document the preview shows while it is open, else null.
+    fileinfoclass* browserPreviewDocument() const;
+    /// Whether address is a blank page or the preview copy of a document other than the one the preview shows
+    /// (a closed document's copy, loaded late).
+    bool isStalePreviewAddress(const std::u16string& address) const;
+    /// After a close: when the browser shows or loads the copy of a document no longer open (and no other
+    /// document's preview took its place), a blank page replaces it.
+    void dropClosedPreview();
     /// The browser control and its state; virtual so that tests can stand in for them.
     virtual bool browserExists() const { return BrowserPane.WebBrowser != nullptr; }
     virtual bool browserBusy() const;
@@ -1912,6 +1926,10 @@ private:
     std::uint32_t OnceFlags = 0;
     /// The display name of the document whose check runs on the worker thread; empty when none runs.
     std::u16string RunningCheckName;
+    /// That document: once it is closed the status line no longer speaks of its check.
+    DocumentRef RunningCheckDocument;
+    /// Empties the status line when it still shows the running check's "Validating" text.
+    void clearCheckStatus();
     /// Shows the running check's Stop and starts its elapsed seconds; endCheckDisplay hides them again.
     void beginCheckDisplay(const fileinfoclass& document);
     void endCheckDisplay();

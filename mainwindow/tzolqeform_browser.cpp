@@ -8,6 +8,7 @@
 
 #include "batch/tbatchwizardform.h"
 #include "document/addnewfiletabparmclass.h"
+#include "document/browsercopy.h"
 #include "engine/include/zolengine_ids.h"
 #include "mainwindow/mainwindowstate_p.h"
 #include "platform/base/fileurl.h"
@@ -169,7 +170,7 @@ void TZOLQEForm::fillBrowserAddressBox() {
 void TZOLQEForm::deleteWebBrowser() {
     BrowserPane.BrowserRefreshTimer.reset();
     BrowserPane.WebBrowser.reset();
-    BrowserPane.BrowserPreviewDocument = nullptr;
+    BrowserPane.BrowserPreviewDocument = DocumentRef();
 }
 
 // ---- showing and hiding --------------------------------------------------------------------------------------
@@ -285,16 +286,20 @@ int TZOLQEForm::NavigateBrowser(const std::u16string& given, std::uint32_t flags
     std::u16string address = given;
     int result = kNavDone;
     bool skip = false;
+    // The document whose copy is to be shown: the waits below run events, which may close it or make another
+    // document current, and then its copy is not shown after all.
+    DocumentRef previewed;
     if (flags & kNavPreviewCopy) {
         fileinfoclass* document = getCurrentFileInfo();
-        if (!document) BrowserPane.BrowserPreviewDocument = nullptr;
-        else {
+        if (!document) {
+            BrowserPane.BrowserPreviewDocument = DocumentRef();
+        } else {
             if (!document->hasText()) return kNavNoText;
             const int saved = saveDocument(document, nullptr, document->codePage, document->hasBom != 0,
                                            kSaveBrowserCopy);
             if (saved < 0) {
                 address.clear();
-                BrowserPane.BrowserPreviewDocument = nullptr;
+                BrowserPane.BrowserPreviewDocument = DocumentRef();
             } else {
                 address = std::u16string(document->browserCopyName.view());
                 if (settingOn(&interfaceclass::Flags5, interfaceclass::kFlags5PathMapping) &&
@@ -314,10 +319,15 @@ int TZOLQEForm::NavigateBrowser(const std::u16string& given, std::uint32_t flags
                         }
                     }
                 }
-                BrowserPane.BrowserPreviewDocument = document;
+                previewed = DocumentRef(document);
+                BrowserPane.BrowserPreviewDocument = previewed;
             }
         }
     }
+    const auto previewGone = [this, &previewed] {
+        const fileinfoclass* document = previewed.openIn(documentArray());
+        return previewed.address() && (!document || document != getCurrentFileInfo());
+    };
     if ((flags & kNavFromAddressBox) && ui->WBOpenCombo) address = fromQString(ui->WBOpenCombo->currentText());
     if (address.empty()) return kNavNoAddress;
     const bool showable = canPreviewInBrowser(nullptr, address, kPreviewAddress);
@@ -325,6 +335,7 @@ int TZOLQEForm::NavigateBrowser(const std::u16string& given, std::uint32_t flags
         if (!(flags & kNavNoStop)) {
             waitForBrowser(BrowserPane.WebBrowser.get(), kBrowserWaitStop);
             if (!BrowserPane.WebBrowser) return result;
+            if (previewGone()) return kNavDocumentGone;
         }
         if (!BrowserPane.WebBrowser->isBusy()) {
             bool ready = BrowserPane.WebBrowser->readyState() == BrowserState::kReadyComplete &&
@@ -333,8 +344,14 @@ int TZOLQEForm::NavigateBrowser(const std::u16string& given, std::uint32_t flags
                 pauseForEvents(200);
                 waitForBrowserReady(BrowserPane.WebBrowser.get(), ready);
                 if (!BrowserPane.WebBrowser) return kNavBrowserGone;
+                if (previewGone()) return kNavDocumentGone;
             }
             if (ready && !skip) BrowserPane.WebBrowser->navigate(address);
+        } else if (previewed.address() && !skip) {
+            // Still loading the page of the document shown before (one closed meanwhile, perhaps): the current
+            // document's copy takes its place rather than waiting behind it.
+            BrowserPane.WebBrowser->stop();
+            BrowserPane.WebBrowser->navigate(address);
         }
         BrowserPane.BrowserNavigated = true;
     }
@@ -495,6 +512,9 @@ int TZOLQEForm::KXWBDocumentComplete(std::uint32_t flags, const std::u16string&)
     if (!complete) return kCompleteNotComplete;
     const std::u16string address = BrowserPane.WebBrowser->locationUrl();
     if (address.empty()) return kCompleteNoAddress;
+    // A closed document's copy that finished loading late, or the blank page shown for a document with nothing
+    // to preview: neither is written as the browser's source (the closed document's copy is gone).
+    if (isStalePreviewAddress(address)) return kCompleteStalePreview;
     if (ui->WBOpenCombo) ui->WBOpenCombo->setEditText(toQString(address));
     const auto noSourceDocument = [this] {
         showMessageDialog(this, u"KXWBDocumentComplete(): fileinfo is NULL", u"Zolvane: Error", kMessageError,
@@ -506,6 +526,8 @@ int TZOLQEForm::KXWBDocumentComplete(std::uint32_t flags, const std::u16string&)
     if (!BrowserPane.WebBrowser) return kCompleteDone;
     if (programClosing()) return kCompleteClosing;
     if (BrowserPane.WebBrowser->isBusy()) return reportUnfinishedPage();
+
+    if (isStalePreviewAddress(BrowserPane.WebBrowser->locationUrl())) return kCompleteStalePreview;
 
     const volatileclass* state = runState();
     const StrStoreW path(state ? state->browserSourcePath.c_str() : u"");
@@ -558,6 +580,40 @@ int TZOLQEForm::KXWBDocumentComplete(std::uint32_t flags, const std::u16string&)
         if (!programClosing()) ValidateIt(nullptr, nullptr, 0x41, -1);
     }
     return kCompleteDone;
+}
+
+fileinfoclass* TZOLQEForm::browserPreviewDocument() const {
+    return BrowserPane.BrowserPreviewDocument.openIn(documentArray());
+}
+
+bool TZOLQEForm::isStalePreviewAddress(const std::u16string& address) const {
+    if (address == kBlankPageAddress) return true;
+    std::u16string path;
+    const bool local = pathFromFileUrl(path, address);
+    const auto nameOf = [](std::u16string_view whole) {
+        const auto slash = whole.rfind(u'/');
+        return slash == std::u16string_view::npos ? whole : whole.substr(slash + 1);
+    };
+    const std::u16string_view shown = local ? std::u16string_view(path) : std::u16string_view(address);
+    if (!nameOf(shown).starts_with(kBrowserCopyPrefix)) return false;
+    const fileinfoclass* previewed = browserPreviewDocument();
+    if (!previewed || previewed->browserCopyName.isEmpty()) return true;
+    // A mapped copy shows under the server's address: only its name can be compared.
+    return local ? shown != previewed->browserCopyName.view()
+                 : nameOf(shown) != nameOf(previewed->browserCopyName.view());
+}
+
+void TZOLQEForm::dropClosedPreview() {
+    BrowserControl* browser = BrowserPane.WebBrowser.get();
+    if (!browser || browserPreviewDocument()) return;
+    const std::u16string shown = browser->locationUrl();
+    if (shown == kBlankPageAddress) return;
+    // A load under way while the document it was for is gone is that document's copy.
+    const bool loadingClosed = browser->isBusy() && BrowserPane.BrowserPreviewDocument.address();
+    if (!loadingClosed && !isStalePreviewAddress(shown)) return;
+    BrowserPane.BrowserPreviewDocument = DocumentRef();
+    browser->stop();
+    browser->navigate(kBlankPageAddress);
 }
 
 int TZOLQEForm::reportUnfinishedPage() {

@@ -163,14 +163,13 @@ std::int32_t TZOLQEForm::CloseFileTab(TabControl* strip, fileinfoclass* document
     if (flags & kCloseTabAllMode) deleteFlags |= tabinfoclass::kKeepSelection;
     if (flags & kCloseTabNoPreview) deleteFlags |= 0x4;
     if (flags & kCloseTabQuiet) deleteFlags |= 0x1000;
-    // The preview no longer shows a document that is gone (a later one may take its address).
-    if (document == BrowserPane.BrowserPreviewDocument) BrowserPane.BrowserPreviewDocument = nullptr;
     tabinfoclass::DeleteTab(tabStrips(), document, documentArray(), deleteFlags);
     document = nullptr;  // deleted
 
     if (!(flags & kCloseTabAllMode) && wasSelected && tabs->count() > 0)
         selectTabWithIndex(strip, index, nullptr, selection | kSelectCountAsChange);
     if (!(flags & kCloseTabNoPlaceholder)) UpdateTabControls();
+    dropClosedPreview();
     // After the placeholder: selecting it shows its empty counts, which would clear the notice at once.
     if (!(flags & (kCloseTabQuiet | kCloseTabNoStatus))) showStatusMessage(status.c_str(), kStatusResult);
     updateMenus(kMenusAfterClose);

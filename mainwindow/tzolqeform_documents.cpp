@@ -289,7 +289,7 @@ std::int32_t TZOLQEForm::selectTabWork(TabControl* control, fileinfoclass* docum
     if (isCurrent && !(flags & kSelectNoPreview) && settings &&
         (settings->Flags40 & interfaceclass::kFlags40WebBrowser) &&
         (settings->Flags2V45 & interfaceclass::kFlags2V45BrowserPreviewMode) && browserExists() &&
-        BrowserPane.BrowserPreviewDocument != document && isWebBrowserShown() &&
+        browserPreviewDocument() != document && isWebBrowserShown() &&
         canPreviewInBrowser(document, u"", kPreviewDocument | kPreviewNeedsText))
         NavigateBrowser(u"", kNavNoStop | kNavPreviewCopy | kNavRestartTimer | kNavSetAddressBox | kNavNoSwitchOn);
     return result;
@@ -825,8 +825,6 @@ void TZOLQEForm::closeUntouchedPlaceholder(TabControl* control, std::uint32_t op
     std::uint32_t deleteFlags = tabinfoclass::kDeleteDocument;
     if (openFlags & AddNewFileTabParmClass::kNoPreview) deleteFlags |= 0x4;
     if (openFlags & AddNewFileTabParmClass::kQuiet) deleteFlags |= 0x1000;
-    // The preview no longer shows a document that is gone (a later one may take its address).
-    if (first == BrowserPane.BrowserPreviewDocument) BrowserPane.BrowserPreviewDocument = nullptr;
     tabinfoclass::DeleteTab(tabStrips(), first, documents, deleteFlags);
 }
 

@@ -456,7 +456,9 @@ std::int32_t TZOLQEForm::reopenLastDocuments() {
                 selectTabWithIndex(strip->tabControl, 0, nullptr, kSelectNoPreview);
         }
     }
-    if (n > 0) showStatusMessage(u"Done reopening documents.", 0);
+    // Coloured as each "Opened ..." was, so it replaces the last of them: that one names a page the selection of
+    // the first tab has just left. An error or notice of the reopening stays.
+    if (n > 0) showStatusMessage(u"Done reopening documents.", kStatusResult);
     updateMenus(kMenusEditorFont | kMenusEditorFontAllViews);
     return n;
 }

@@ -196,7 +196,7 @@ std::int32_t TZOLQEForm::saveFileTab(TabControl* strip, fileinfoclass* document,
 
 void TZOLQEForm::refreshPreviewAfterSave(fileinfoclass* document, std::int32_t result, std::uint32_t flags) {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
-    if (!settings || document != BrowserPane.BrowserPreviewDocument || result < 0 || result == 1 ||
+    if (!settings || document != browserPreviewDocument() || result < 0 || result == 1 ||
         (flags & (kSaveCopy | kSaveCopyWrite | kSaveAfterName)) || document->isBrowserSource())
         return;
     if (!(settings->Flags2V45 & interfaceclass::kFlags2V45BrowserPreviewMode) ||

@@ -15,6 +15,8 @@
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/imagelist.h"
 #include "platform/ui/panel.h"
+#include "platform/ui/qtstrings.h"
+#include "platform/ui/statuslabel.h"
 #include "platform/ui/tabcontrol.h"
 #include "platform/ui/widgethelpers.h"
 #include "program/interfaceclass.h"
@@ -349,13 +351,16 @@ void TZOLQEForm::beginCheckDisplay(const fileinfoclass& document) {
     StrStoreW name;
     document.getName(name, fileinfoclass::kNamePath | fileinfoclass::kNameWebAddress);
     RunningCheckName = name.toU16String();
+    RunningCheckDocument = DocumentRef(const_cast<fileinfoclass*>(&document));
     if (ui->StopValidation) ui->StopValidation->setEnabled(true);
     if (ui->StopValidationButton) ui->StopValidationButton->show();
     if (ui->CheckElapsedTimer) ui->CheckElapsedTimer->start();
 }
 
 void TZOLQEForm::endCheckDisplay() {
+    clearCheckStatus();
     RunningCheckName.clear();
+    RunningCheckDocument = DocumentRef();
     if (ui->CheckElapsedTimer) ui->CheckElapsedTimer->stop();
     if (ui->StopValidationButton) ui->StopValidationButton->hide();
     if (ui->StopValidation) ui->StopValidation->setEnabled(false);
@@ -369,9 +374,27 @@ void TZOLQEForm::StopValidationClick() {
 
 void TZOLQEForm::showCheckElapsed() {
     if (!backgroundCheckRunning()) return;
+    if (!isOpenDocument(RunningCheckDocument)) {
+        // The page was closed while its check goes on: its close is what the status line says, not the seconds
+        // of a check whose results nobody will see.
+        if (ui->CheckElapsedTimer) ui->CheckElapsedTimer->stop();
+        clearCheckStatus();
+        return;
+    }
     const std::uint64_t seconds = backgroundCheckElapsedMs() / 1000;
     const std::u16string text = u"Validating " + RunningCheckName + u"... " + decimalText(seconds) + u" s";
     showStatusMessage(text.c_str(), kStatusResult);
+}
+
+void TZOLQEForm::clearCheckStatus() {
+    StatusLabel* label = ui->StatusTextStatusBarLabel;
+    if (!label || RunningCheckName.empty()) return;
+    // The check's own texts: "Validating <name>..." when it began and the same with its seconds since.
+    const QString running = toQString(u"Validating " + RunningCheckName + u"...");
+    if (!label->text().startsWith(running)) return;
+    // The text is this check's and stale: the gate that keeps a fresh coloured text up does not hold it.
+    resetStatusGate();
+    showStatusMessage(nullptr, kStatusReset);
 }
 
 bool TZOLQEForm::isOpenDocument(const fileinfoclass* document) const {

@@ -6,6 +6,7 @@
 #include "batch/batchwiztargetclass.h"
 #include "batch/tbatchwizardform.h"
 #include "core/char16.h"
+#include "document/browsercopy.h"
 #include "editor/teditoroptionsform.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/ui/messagebox.h"
@@ -302,6 +303,23 @@ TEST_F(ExitSequenceTest, ACompletedSequenceStoresTheListsAndSettings) {
     EXPECT_EQ(prg->interfaceSettings->MainFormWidth, 640);
     EXPECT_EQ(prg->interfaceSettings->MainFormHeight, 480);
     EXPECT_EQ(registryInteger(u"Editor\\Interface", u"MainFormWidth"), 640);  // the settings were written
+}
+
+// The browser's source copy and this run's preview folder go with the program; the temporary folder stays.
+TEST_F(ExitSequenceTest, ACompletedSequenceRemovesTheProgramsTemporaryFiles) {
+    const std::filesystem::path source(utf16ToUtf8(state().browserSourcePath.view()));
+    ASSERT_FALSE(source.empty());
+    std::ofstream(source) << "<p>source</p>";
+    std::ofstream(source.string() + ".part") << "<p>cut short</p>";
+    const std::filesystem::path previews(utf16ToUtf8(browserCopyFolder()));
+    ASSERT_FALSE(previews.empty());
+    std::ofstream(previews / "~zol_wb_page.html") << "<p>copy</p>";
+    ASSERT_TRUE(std::filesystem::exists(source));
+    EXPECT_TRUE(runExitSequence());
+    EXPECT_FALSE(std::filesystem::exists(source));
+    EXPECT_FALSE(std::filesystem::exists(source.string() + ".part"));
+    EXPECT_FALSE(std::filesystem::exists(previews));
+    EXPECT_TRUE(std::filesystem::is_directory(source.parent_path()));
 }
 
 TEST_F(ExitSequenceTest, WithoutAnEngineLibraryTheWindowClosesAtOnceAndNothingIsStored) {

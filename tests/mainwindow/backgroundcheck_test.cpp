@@ -24,11 +24,13 @@
 #include "tests/testsupport/tzolqeformtestaccess.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QThread>
 #include <QTimer>
+#include <QTest>
 #include <QToolButton>
 
 #include <atomic>
@@ -248,6 +250,29 @@ TEST_F(BackgroundCheckTest, ClosingTheDocumentDuringTheRunFreesTheLateResult) {
     EXPECT_GE(engine().result, 0);
     EXPECT_EQ(engine().freed.count(engine().result), 1u);
     EXPECT_EQ(engine().freed.count(engine().job), 1u);
+}
+
+// Ctrl+W on the page a second into its check: the seconds of a check nobody will see the results of are not
+// shown again, and no "Validating" text is left on the status line once the run ends.
+TEST_F(BackgroundCheckTest, CtrlWDuringTheRunLeavesNoValidatingTextOnTheStatusLine) {
+    ASSERT_TRUE(showActive(form()));
+    form().ui->LMDEdit1->setFocus();
+    const DocumentRef checked(document_);
+    const bool ran = checkWhileHeld([&] {
+        clockMs += 1000;
+        form().showCheckElapsed();
+        EXPECT_NE(status().find("held.html... 1 s"), std::string::npos) << status();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+        EXPECT_FALSE(form().isOpenDocument(checked));
+        clockMs += 1000;
+        form().showCheckElapsed();  // the next tick of the elapsed seconds
+        EXPECT_EQ(status().find("Validating "), std::string::npos) << status();
+        engine().release();
+    });
+    ASSERT_TRUE(ran);
+    EXPECT_FALSE(backgroundCheckRunning());
+    EXPECT_EQ(status().find("Validating "), std::string::npos) << status();
 }
 
 TEST_F(BackgroundCheckTest, ClosingTheWindowDuringTheRunCancelsItAndTheWindowClosesAfter) {

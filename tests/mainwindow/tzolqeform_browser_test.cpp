@@ -135,7 +135,7 @@ TEST_F(BrowserPaneTest, PreviewShowsTheCurrentDocumentsCopyAndFillsTheSourceDocu
     EXPECT_EQ(browser->navigations[0], u16(copyPath));
     // UTF-8 with a mark, in the private preview folder, its relative links resolving beside the document.
     EXPECT_EQ(contentOf(copyPath), "\xEF\xBB\xBF" + baseElementFor(u16(folder_)) + "<p>one</p>");
-    EXPECT_EQ(form().BrowserPane.BrowserPreviewDocument, doc);
+    EXPECT_EQ(form().browserPreviewDocument(), doc);
     EXPECT_TRUE(form().BrowserPane.BrowserNavigated);
     EXPECT_EQ(sourceText(), "<p>one</p>");
     const fileinfoclass* source = form().getWBSourceDocument(nullptr, false);
@@ -153,7 +153,109 @@ TEST_F(BrowserPaneTest, PreviewShowsTheCurrentDocumentsCopyAndFillsTheSourceDocu
 
     // Closed, the document is no longer the one the preview shows (a new one may take its address).
     form().CloseFileTab(nullptr, doc, 0);
-    EXPECT_EQ(form().BrowserPane.BrowserPreviewDocument, nullptr);
+    EXPECT_EQ(form().browserPreviewDocument(), nullptr);
+}
+
+// A page closed while the browser still loads its copy: the current document's copy replaces the load at once, and
+// the closed page's late completion is neither shown as the source nor saved (its copy is gone: the save would
+// fail and turn the status line red). Closing the last page leaves a blank page, not the closed one.
+TEST_F(BrowserPaneTest, AClosedPagesLateLoadGivesWayToTheCurrentDocument) {
+    setBrowserControlFactory([this] {
+        auto control = std::make_unique<FakeBrowser>();
+        browser = control.get();
+        browser->pages = pendingPages;
+        return control;
+    });
+    // The big page's tab before the other's, so that closing it makes the other current.
+    fileinfoclass* big = nullptr;
+    fileinfoclass* other = nullptr;
+    open(file("big.html", "<p>big</p>"), 0, &big);
+    open(file("other.html", "<p>other</p>"), 0, &other);
+    ASSERT_GE(form().selectTab(nullptr, big, nullptr, 0), 0);
+    const std::string folder = utf16ToUtf8(browserCopyFolder());
+    copyPath = folder + "/~zol_wb_big.html";
+    const std::string otherCopy = folder + "/~zol_wb_other.html";
+    pendingPages[fileUrl(copyPath)] = "<p>big</p>";
+    pendingPages[fileUrl(otherCopy)] = "<p>other</p>";
+    setPreviewMode(true);
+    form().toggleWebBrowser(0x1);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_EQ(form().getCurrentFileInfo(), big);
+    ASSERT_EQ(sourceText(), "<p>big</p>");
+
+    // The big page's copy is still loading when the page is closed.
+    browser->holdLoads = true;
+    browser->busy = true;
+    const std::u16string bigCopy = fileUrl(copyPath);
+    const int saves = browser->saves;
+    form().closeTabAt(form().ui->LMDTabControl1, form().ui->LMDTabControl1->tabs()->currentIndex(),
+                      TZOLQEFormTestAccess::kCloseTabNoSave);
+    ASSERT_EQ(form().getCurrentFileInfo(), other);
+    ASSERT_FALSE(browser->navigations.empty());
+    EXPECT_EQ(browser->navigations.back(), u16(otherCopy)) << "the current document's copy replaces the load";
+    EXPECT_EQ(form().browserPreviewDocument(), other);
+
+    // The closed page's load completes late.
+    browser->finish(bigCopy);
+    EXPECT_EQ(form().KXWBDocumentComplete(TZOLQEFormTestAccess::kCompleteFromEvent, u""),
+              TZOLQEFormTestAccess::kCompleteStalePreview);
+    EXPECT_EQ(browser->saves, saves);
+    EXPECT_EQ(sourceText(), "<p>big</p>") << "the source document keeps what it had";
+    EXPECT_EQ(form().ui->StatusTextStatusBarLabel->text().indexOf(QStringLiteral("Failed to save")), -1);
+    browser->finish(fileUrl(otherCopy));
+    EXPECT_EQ(sourceText(), "<p>other</p>");
+
+    // The last page closed: the untitled page has nothing to preview, and the browser no longer shows a copy.
+    browser->holdLoads = false;
+    form().closeTabAt(form().ui->LMDTabControl1, form().ui->LMDTabControl1->tabs()->currentIndex(),
+                      TZOLQEFormTestAccess::kCloseTabNoSave);
+    EXPECT_EQ(form().browserPreviewDocument(), nullptr);
+    EXPECT_EQ(browser->location, kBlankPageAddress);
+    const int savesBefore = browser->saves;
+    EXPECT_EQ(form().KXWBDocumentComplete(TZOLQEFormTestAccess::kCompleteFromEvent, u""),
+              TZOLQEFormTestAccess::kCompleteStalePreview);
+    EXPECT_EQ(browser->saves, savesBefore);
+    EXPECT_EQ(sourceText(), "<p>other</p>");
+}
+
+// The waits before a preview's navigation run events: a document closed by them is not shown after all.
+TEST_F(BrowserPaneTest, APreviewWhoseDocumentClosesDuringTheWaitIsDropped) {
+    setBrowserControlFactory([this] {
+        auto control = std::make_unique<FakeBrowser>();
+        browser = control.get();
+        browser->pages = pendingPages;
+        return control;
+    });
+    // The closing page's tab before the kept one's, so that closing it makes the kept one current.
+    fileinfoclass* closing = nullptr;
+    fileinfoclass* kept = nullptr;
+    open(file("closing.html", "<p>closing</p>"), 0, &closing);
+    open(file("kept.html", "<p>kept</p>"), 0, &kept);
+    ASSERT_GE(form().selectTab(nullptr, closing, nullptr, 0), 0);
+    copyPath = utf16ToUtf8(browserCopyFolder()) + "/~zol_wb_closing.html";
+    pendingPages[fileUrl(copyPath)] = "<p>closing</p>";
+    setPreviewMode(true);
+    form().toggleWebBrowser(0x1);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_EQ(form().getCurrentFileInfo(), closing);
+    const std::u16string closingCopy = u16(copyPath);
+    const std::size_t navigations = browser->navigations.size();
+    const DocumentRef closed(closing);
+    QMetaObject::invokeMethod(
+        &form(),
+        [this, closing] {
+            TabControl* strip = form().ui->LMDTabControl1;
+            form().closeTabAt(strip, fileinfoclass::tabIndexOfDocument(strip, closing),
+                              TZOLQEFormTestAccess::kCloseTabNoSave);
+        },
+        Qt::QueuedConnection);
+    EXPECT_EQ(form().NavigateBrowser(u"", TZOLQEFormTestAccess::kNavPreviewCopy),
+              TZOLQEFormTestAccess::kNavDocumentGone);
+    EXPECT_FALSE(form().isOpenDocument(closed));
+    EXPECT_EQ(form().getCurrentFileInfo(), kept);
+    for (std::size_t i = navigations; i < browser->navigations.size(); ++i)
+        EXPECT_NE(browser->navigations[i], closingCopy) << "navigated to the closed page's copy";
+    EXPECT_EQ(browser->navigations.back(), u16(utf16ToUtf8(browserCopyFolder()) + "/~zol_wb_kept.html"));
 }
 
 TEST_F(BrowserPaneTest, SavingTheShownDocumentRefreshesThePreviewOnlyWithTheOption) {

@@ -432,6 +432,17 @@ TEST_F(IdleTest, StartUpReopensAtMostTwentyWithTheirCodePages) {
     EXPECT_EQ(tabs(1).currentIndex(), 0);
 }
 
+// The first reopened page is current afterwards: the status line may not go on naming the last one opened.
+TEST_F(IdleTest, AfterReopeningTheStatusNamesNoPageButTheCurrentOne) {
+    storeLastOpen({{file("first.htm", "1"), 0}, {file("second.htm", "2"), 0}, {file("third.htm", "3"), 0}});
+    settle();
+    ASSERT_EQ(documents().inarray, 3u);
+    ASSERT_EQ(form().getCurrentFileInfo(), document(0));
+    const std::string status = form().ui->StatusTextStatusBarLabel->text().toStdString();
+    for (const char* other : {"second.htm", "third.htm"}) EXPECT_EQ(status.find(other), std::string::npos) << status;
+    EXPECT_EQ(status, "Done reopening documents.");
+}
+
 TEST_F(IdleTest, ACorruptLastOpenListReadsNoMoreThanItsMaximum) {
     storeLastOpen({{file("a.htm", "a"), 0}});
     registry()->closeAndUseFallback(false);

@@ -46,6 +46,7 @@ struct TZOLQEFormTestAccess : TZOLQEForm {
     using TZOLQEForm::kCompleteFromEvent;
     using TZOLQEForm::kCompleteNoAddress;
     using TZOLQEForm::kCompleteNoDocument;
+    using TZOLQEForm::kCompleteStalePreview;
     using TZOLQEForm::kDontSaveAnswer;
     using TZOLQEForm::kExportCsv;
     using TZOLQEForm::kExportLinksToTab;
@@ -63,7 +64,10 @@ struct TZOLQEFormTestAccess : TZOLQEForm {
     using TZOLQEForm::kLastOpenFilesKey;
     using TZOLQEForm::kMessageWindowStaysText;
     using TZOLQEForm::kNavDone;
+    using TZOLQEForm::kNavDocumentGone;
     using TZOLQEForm::kNavNoAddress;
+    using TZOLQEForm::kNavNoStop;
+    using TZOLQEForm::kNavPreviewCopy;
     using TZOLQEForm::kNoMakerHostText;
     using TZOLQEForm::kNoUpdateHostText;
     using TZOLQEForm::kOpenWithEncoding;
@@ -109,6 +113,7 @@ struct TZOLQEFormTestAccess : TZOLQEForm {
     using TZOLQEForm::AddictSpell;
     using TZOLQEForm::BeginnerFullNoteShown;
     using TZOLQEForm::BrowserPane;
+    using TZOLQEForm::browserPreviewDocument;
     using TZOLQEForm::ClipboardChain;
     using TZOLQEForm::dateTimeClock;
     using TZOLQEForm::DynamicHelp;
