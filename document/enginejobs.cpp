@@ -38,6 +38,7 @@
 
 #include <QLabel>
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -344,14 +345,24 @@ CheckResultsSource resultsSourceOf(fileinfoclass* document) {
     return source;
 }
 
+/// Messages and links from which a bundle counts as large: its freeing gives the allocator's free pages back.
+constexpr std::uint32_t kLargeResultItems = 10000;
+
 /// Frees a bundle of results (and the engine handle it carries) on a thread of its own: the main thread has
-/// no more use for it, and freeing hundreds of thousands of messages and links takes a while.
+/// no more use for it, and freeing hundreds of thousands of messages and links takes a while. After a large
+/// bundle the allocator gives its free pages back to the system: the bundle was made on the check's worker
+/// thread, in that thread's arena, and the engine's run left its own freed memory there too. glibc keeps freed
+/// memory for reuse, and the worker threads of later checks do not always get the same arena: without the trim
+/// the process held about one more result's worth for each arena the checks went through.
 void freeOffMainThread(std::shared_ptr<CheckResults> results) {
     if (!results) return;
     const auto freeHandle = engine().ZOLFreeHandle;
-    runOffMainThread([results, freeHandle]() mutable {
+    const std::uint32_t items = results->messages.inarray + (results->links ? results->links->extent() : 0);
+    const bool large = items >= kLargeResultItems;
+    runOffMainThread([results, freeHandle, large]() mutable {
         if (results->handle >= 0 && freeHandle) freeHandle(results->handle, 0);
         results.reset();  // the last holder frees here, on this thread
+        if (large) ::malloc_trim(0);
     });
 }
 
