@@ -15,6 +15,7 @@
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
 #include "program/prgconfigclass.h"
+#include "program/screenplace.h"
 #include "program/settingspass.h"
 #include "program/toolsclass.h"
 #include "program/volatileclass.h"
@@ -53,6 +54,14 @@ constexpr std::int32_t kMaxFontPoints = 1000;
 constexpr std::int32_t kColourMax = 0x00FFFFFF;
 constexpr std::int32_t kLastDragDropTool = *std::max_element(std::begin(kDragDropToolKinds),
                                                              std::end(kDragDropToolKinds));
+/// The editor font's point size where none is stored.
+constexpr std::int32_t kDefaultFontPoints = 10;
+
+/// A table default that is a constant.
+template <std::int32_t value>
+std::int32_t constant() noexcept {
+    return value;
+}
 
 
 }  // namespace
@@ -79,7 +88,7 @@ struct SettingsPlaces {
     inserterclass* inserter = nullptr;
 
     StrStoreW fontName;               ///< the editor font's family
-    std::int32_t fontSize = 10;       ///< its point size
+    std::int32_t fontSize = kDefaultFontPoints;  ///< its point size
     std::int32_t fontStyle = 0;       ///< its styles (fontStyleToInteger)
     std::int32_t messageDays = 0;     ///< day number of the last quick update message (its values[0])
     std::int32_t tool = 0;            ///< batch jobType, stored as an int
@@ -99,16 +108,20 @@ constexpr std::uint32_t kPerInserter = S::kPerInserter;
 // The editor's registry values, each key's in the reader's order. The writer walks the same table, leaving out
 // the values marked kReaderOnly.
 constexpr EditorSetting kSettings[] = {
-    {kEditorKey, u"ProgramRuns", 0, [](P& p) { return &p.state.programRuns; }, {}, {}, 0, kIntMax},
+    {kEditorKey, u"ProgramRuns", 0, [](P& p) { return &p.state.programRuns; }, {}, {}, 0, kIntMax, constant<0>},
 
     {kInterfaceKey, u"ShellList1ColumnWidths", 0, {}, {},
      [](P& p) -> StrStoreW* { return &p.ui.ShellList1ColumnWidths; }},
     {kInterfaceKey, u"ShellList2ColumnWidths", 0, {}, {},
      [](P& p) -> StrStoreW* { return &p.ui.ShellList2ColumnWidths; }},
-    {kInterfaceKey, u"MainFormTop", 0, [](P& p) { return &p.ui.MainFormTop; }, {}, {}, kEdgeMin, kEdgeMax},
-    {kInterfaceKey, u"MainFormLeft", 0, [](P& p) { return &p.ui.MainFormLeft; }, {}, {}, kEdgeMin, kEdgeMax},
-    {kInterfaceKey, u"MainFormWidth", 0, [](P& p) { return &p.ui.MainFormWidth; }, {}, {}, 1, kSizeMax},
-    {kInterfaceKey, u"MainFormHeight", 0, [](P& p) { return &p.ui.MainFormHeight; }, {}, {}, 1, kSizeMax},
+    {kInterfaceKey, u"MainFormTop", 0, [](P& p) { return &p.ui.MainFormTop; }, {}, {}, kEdgeMin, kEdgeMax,
+     [] { return primaryScreenPlace().top; }},
+    {kInterfaceKey, u"MainFormLeft", 0, [](P& p) { return &p.ui.MainFormLeft; }, {}, {}, kEdgeMin, kEdgeMax,
+     [] { return primaryScreenPlace().left; }},
+    {kInterfaceKey, u"MainFormWidth", 0, [](P& p) { return &p.ui.MainFormWidth; }, {}, {}, 1, kSizeMax,
+     [] { return primaryScreenPlace().width; }},
+    {kInterfaceKey, u"MainFormHeight", 0, [](P& p) { return &p.ui.MainFormHeight; }, {}, {}, 1, kSizeMax,
+     [] { return primaryScreenPlace().height; }},
     {kInterfaceKey, u"PrintPreviewFormPosition", 0, {}, {},
      [](P& p) -> StrStoreW* { return &p.ui.PrintPreviewFormPosition; }},
     {kInterfaceKey, u"EditorSearchDlgOptions", 0, {}, {},
@@ -122,73 +135,86 @@ constexpr EditorSetting kSettings[] = {
     {kInterfaceKey, u"BatchWizardPropertiesFormPosition", 0, {}, {},
      [](P& p) -> StrStoreW* { return &p.ui.BatchWizardPropertiesFormPosition; }},
     {kInterfaceKey, u"StructureSplitPositionV16", 0, [](P& p) { return &p.ui.StructureSplitPositionV16; }, {}, {},
-     5, 95},
+     5, 95, constant<40>},
     {kInterfaceKey, u"ScratchPadSplitPositionV16", 0, [](P& p) { return &p.ui.ScratchPadSplitPositionV16; }, {}, {},
-     5, 100},
-    {kInterfaceKey, u"HorzSplit2PositionV16", 0, [](P& p) { return &p.ui.HorzSplit2PositionV16; }, {}, {}, 5, 95},
-    {kInterfaceKey, u"HorzSplit2Position2V16", 0, [](P& p) { return &p.ui.HorzSplit2Position2V16; }, {}, {}, 5, 95},
-    {kInterfaceKey, u"EditorSplitPositionV16", 0, [](P& p) { return &p.ui.EditorSplitPositionV16; }, {}, {}, 5, 95},
+     5, 100, constant<50>},
+    {kInterfaceKey, u"HorzSplit2PositionV16", 0, [](P& p) { return &p.ui.HorzSplit2PositionV16; }, {}, {}, 5, 95,
+     constant<40>},
+    {kInterfaceKey, u"HorzSplit2Position2V16", 0, [](P& p) { return &p.ui.HorzSplit2Position2V16; }, {}, {}, 5, 95,
+     constant<40>},
+    {kInterfaceKey, u"EditorSplitPositionV16", 0, [](P& p) { return &p.ui.EditorSplitPositionV16; }, {}, {}, 5, 95,
+     constant<50>},
     {kInterfaceKey, u"OpenedFilesSortBy", 0, [](P& p) { return &p.ui.OpenedFilesSortBy; }},
     {kInterfaceKey, u"OpenFromWebFormPosition", 0, {}, {},
      [](P& p) -> StrStoreW* { return &p.ui.OpenFromWebFormPosition; }},
-    {kInterfaceKey, u"HorzSplit1Position", 0, [](P& p) { return &p.ui.HorzSplit1Position; }, {}, {}, 0, kSizeMax},
-    {kInterfaceKey, u"Top", kPerInserter, [](P& p) { return &p.inserter->top; }, {}, {}, kEdgeMin, kEdgeMax},
-    {kInterfaceKey, u"Left", kPerInserter, [](P& p) { return &p.inserter->left; }, {}, {}, kEdgeMin, kEdgeMax},
-    {kInterfaceKey, u"Width", kPerInserter, [](P& p) { return &p.inserter->width; }, {}, {}, 1, kSizeMax},
+    {kInterfaceKey, u"HorzSplit1Position", 0, [](P& p) { return &p.ui.HorzSplit1Position; }, {}, {}, 0, kSizeMax,
+     constant<150>},
+    {kInterfaceKey, u"Top", kPerInserter, [](P& p) { return &p.inserter->top; }, {}, {}, kEdgeMin, kEdgeMax,
+     constant<0>},
+    {kInterfaceKey, u"Left", kPerInserter, [](P& p) { return &p.inserter->left; }, {}, {}, kEdgeMin, kEdgeMax,
+     constant<0>},
+    {kInterfaceKey, u"Width", kPerInserter, [](P& p) { return &p.inserter->width; }, {}, {}, 1, kSizeMax,
+     constant<200>},
     {kInterfaceKey, u"DragDropWindowTop", 0, [](P& p) { return &p.ui.DragDropWindowTop; }, {}, {}, kEdgeMin,
-     kEdgeMax},
+     kEdgeMax, constant<20>},
     {kInterfaceKey, u"DragDropWindowLeft", 0, [](P& p) { return &p.ui.DragDropWindowLeft; }, {}, {}, kEdgeMin,
-     kEdgeMax},
+     kEdgeMax, constant<20>},
     {kInterfaceKey, u"OpenFromWebProgressFormPosition", 0, {}, {},
      [](P& p) -> StrStoreW* { return &p.ui.OpenFromWebProgressFormPosition; }},
-    {kInterfaceKey, u"OpenFromWebTimeLimit", 0, [](P& p) { return &p.ui.OpenFromWebTimeLimit; }, {}, {}, 1, kIntMax},
+    {kInterfaceKey, u"OpenFromWebTimeLimit", 0, [](P& p) { return &p.ui.OpenFromWebTimeLimit; }, {}, {}, 1, kIntMax,
+     constant<interfaceclass::kDefaultOpenFromWebTimeLimit>},
     {kInterfaceKey, u"SearchTimeLimit", 0, [](P& p) { return &p.limits.SearchTimeLimit; }, {}, {}, 1,
-     CostLimits::kMaxSearchTimeLimit},
+     CostLimits::kMaxSearchTimeLimit, constant<CostLimits::kDefaultSearchTimeLimit>},
     {kInterfaceKey, u"OpenFileSizeLimit", 0, [](P& p) { return &p.limits.OpenFileSizeLimit; }, {}, {}, 1,
-     CostLimits::kMaxOpenFileSizeLimit},
+     CostLimits::kMaxOpenFileSizeLimit, constant<CostLimits::kDefaultOpenFileSizeLimit>},
     {kInterfaceKey, u"Flags40", 0, {}, [](P& p) { return &p.ui.Flags40; }},
     {kInterfaceKey, u"Flags2V45", 0, {}, [](P& p) { return &p.ui.Flags2V45; }},
     {kInterfaceKey, u"Flags3", 0, {}, [](P& p) { return &p.ui.Flags3; }},
     {kInterfaceKey, u"Flags4", 0, {}, [](P& p) { return &p.ui.Flags4; }},
     {kInterfaceKey, u"Flags5", 0, {}, [](P& p) { return &p.ui.Flags5; }},
     {kInterfaceKey, u"TipFlags", 0, {}, [](P& p) { return &p.ui.TipFlags; }},
-    {kInterfaceKey, u"TipCurrentIndex", 0, [](P& p) { return &p.ui.TipCurrentIndex; }, {}, {}, -1, kIntMax},
+    {kInterfaceKey, u"TipCurrentIndex", 0, [](P& p) { return &p.ui.TipCurrentIndex; }, {}, {}, -1, kIntMax,
+     constant<-1>},
     {kInterfaceKey, u"TipFormPosition", 0, {}, {}, [](P&) -> StrStoreW* { return &TipFormPosition(); }},
     {kInterfaceKey, u"TextInserterFlags", 0, {}, [](P& p) { return &p.ui.TextInserterFlags; }},
     {kInterfaceKey, u"QuickUpdateCheckDays", kReaderOnly, [](P& p) { return &p.ui.QuickUpdateCheckDays; }},
     {kInterfaceKey, u"QuickUpdateCheckLastDate_kedV160", 0,
-     [](P& p) { return &p.ui.QuickUpdateCheckLastDate_kedV160; }, {}, {}, 0, kIntMax},
+     [](P& p) { return &p.ui.QuickUpdateCheckLastDate_kedV160; }, {}, {}, 0, kIntMax, constant<0>},
     {kInterfaceKey, u"QuickUpdateCheckLastMessage_kedV160", 0, {}, {},
      [](P& p) -> StrStoreW* { return &p.ui.QuickUpdateCheckLastMessage_kedV160; }},
     {kInterfaceKey, u"QuickUpdateCheckLastMessageDays_kedV160", 0, [](P& p) { return &p.messageDays; }, {}, {}, 0,
-     kIntMax},
+     kIntMax, constant<0>},
     {kInterfaceKey, u"SelectedFolder", kNoWriteBack, {}, {}, [](P& p) { return &p.ui.SelectedFolder; }},
     {kInterfaceKey, u"SelectedFolder2", kNoWriteBack, {}, {}, [](P& p) { return &p.ui.SelectedFolder2; }},
-    {kInterfaceKey, u"RightMargin", 0, [](P& p) { return &p.editor.RightMargin; }, {}, {}, 2, kIntMax},
-    {kInterfaceKey, u"TabWidth", 0, [](P& p) { return &p.editor.TabWidth; }, {}, {}, 1, kMaxEditorIndentWidth},
+    {kInterfaceKey, u"RightMargin", 0, [](P& p) { return &p.editor.RightMargin; }, {}, {}, 2, kIntMax, constant<80>},
+    {kInterfaceKey, u"TabWidth", 0, [](P& p) { return &p.editor.TabWidth; }, {}, {}, 1, kMaxEditorIndentWidth,
+     constant<4>},
     {kInterfaceKey, u"IndentWidth", 0, [](P& p) { return &p.editor.IndentWidth; }, {}, {}, 1,
-     kMaxEditorIndentWidth},
+     kMaxEditorIndentWidth, constant<1>},
     {kInterfaceKey, u"LastOpenFileFolder", kNoWriteBack, {}, {}, [](P& p) { return &p.ui.LastOpenFileFolder; }},
     {kInterfaceKey, u"LastSaveFileFolder", kNoWriteBack, {}, {}, [](P& p) { return &p.ui.LastSaveFileFolder; }},
     {kInterfaceKey, u"EditorFontName", 0, {}, {}, [](P& p) { return &p.fontName; }},
-    {kInterfaceKey, u"EditorFontSize", 0, [](P& p) { return &p.fontSize; }, {}, {}, 1, kMaxFontPoints},
+    {kInterfaceKey, u"EditorFontSize", 0, [](P& p) { return &p.fontSize; }, {}, {}, 1, kMaxFontPoints,
+     constant<kDefaultFontPoints>},
     {kInterfaceKey, u"EditorFontStyle", 0, [](P& p) { return &p.fontStyle; }, {}, {}, 0,
-     kFontBold | kFontItalic | kFontUnderline | kFontStrikeOut},
+     kFontBold | kFontItalic | kFontUnderline | kFontStrikeOut, constant<0>},
     {kInterfaceKey, u"EditorBackgroundColor", 0, [](P& p) { return &p.editor.EditorBackgroundColor; }, {}, {},
-     0, kColourMax},
+     0, kColourMax, constant<0x00FFFFFF>},
     {kInterfaceKey, u"EditorSelectedLineBgColor", 0, [](P& p) { return &p.editor.EditorSelectedLineBgColor; }, {}, {},
-     0, kColourMax},
+     0, kColourMax, constant<0x00CEFFFC>},
     {kInterfaceKey, u"EditorFocusLineBgColor", 0, [](P& p) { return &p.editor.EditorFocusLineBgColor; }, {}, {},
-     0, kColourMax},
-    {kInterfaceKey, u"EditorFocusTime", 0, [](P& p) { return &p.editor.EditorFocusTime; }, {}, {}, 1, kIntMax},
-    {kInterfaceKey, u"EditorFontColor", 0, [](P& p) { return &p.editor.EditorFontColor; }, {}, {}, 0, kColourMax},
+     0, kColourMax, constant<0x00008000>},
+    {kInterfaceKey, u"EditorFocusTime", 0, [](P& p) { return &p.editor.EditorFocusTime; }, {}, {}, 1, kIntMax,
+     constant<500>},
+    {kInterfaceKey, u"EditorFontColor", 0, [](P& p) { return &p.editor.EditorFontColor; }, {}, {}, 0, kColourMax,
+     constant<0x00800000>},
     {kInterfaceKey, u"EditorLineNumberColor", 0, [](P& p) { return &p.editor.EditorLineNumberColor; }, {}, {},
-     0, kColourMax},
+     0, kColourMax, constant<0x00000000>},
     {kInterfaceKey, u"ResultsWindowFontName", 0, {}, {}, [](P& p) { return &p.ui.ResultsWindowFontName; }},
     {kInterfaceKey, u"EditorMaxLineLengthToParse", 0, {}, [](P& p) { return &p.ui.EditorMaxLineLengthToParse; }, {},
-     0, kIntMax},
+     0, kIntMax, constant<2000>},
     {kInterfaceKey, u"EditorPreciseScrollbarsMaxSize", kReaderOnly, {},
-     [](P& p) { return &p.ui.EditorPreciseScrollbarsMaxSize; }, {}, 0, kIntMax},
+     [](P& p) { return &p.ui.EditorPreciseScrollbarsMaxSize; }, {}, 0, kIntMax, constant<200000>},
 
     {kOptionsKey, u"Flags40", 0, {}, [](P& p) { return &p.editor.Flags40; }},
     {kOptionsKey, u"PrintFlags", 0, {}, [](P& p) { return &p.editor.PrintFlags; }},
@@ -197,14 +223,15 @@ constexpr EditorSetting kSettings[] = {
     {kOptionsKey, u"NoExtensionFileTypeID", 0, {}, {}, [](P& p) { return &p.editor.NoExtensionFileTypeID; }},
     // The installer names each inserter's configuration file; the editor never changes it.
     {kOptionsKey, u"ConfigFileV160", kPerInserter | kReaderOnly, {}, {}, [](P& p) { return &p.inserter->configFile; }},
-    {kOptionsKey, u"DocChangeAction", 0, [](P& p) { return &p.editor.DocChangeAction; }, {}, {}, 1, 3},
-    {kOptionsKey, u"SaveFileFormat", 0, [](P& p) { return &p.editor.SaveFileFormat; }, {}, {}, 1, 3},
+    {kOptionsKey, u"DocChangeAction", 0, [](P& p) { return &p.editor.DocChangeAction; }, {}, {}, 1, 3, constant<1>},
+    {kOptionsKey, u"SaveFileFormat", 0, [](P& p) { return &p.editor.SaveFileFormat; }, {}, {}, 1, 3,
+     constant<prgconfigclass::kDefaultSaveFileFormat>},
     {kOptionsKey, u"ScratchPad1FileV160", kNoWriteBack, {}, {}, [](P& p) { return &p.editor.ScratchPad1FileV160; }},
     {kOptionsKey, u"ScratchPad2FileV160", kNoWriteBack, {}, {}, [](P& p) { return &p.editor.ScratchPad2FileV160; }},
 
     {kBatchWizardKey, u"Flags40", 0, {}, [](P& p) { return &p.batch.optionFlags; }},
     {kBatchWizardKey, u"Flags2", 0, {}, [](P& p) { return &p.batch.optionFlags2; }},
-    {kBatchWizardKey, u"Tool", 0, [](P& p) { return &p.tool; }, {}, {}, 1, batchwizclass::kLastJobType},
+    {kBatchWizardKey, u"Tool", 0, [](P& p) { return &p.tool; }, {}, {}, 1, batchwizclass::kLastJobType, constant<1>},
     {kBatchWizardKey, u"JobSubtype", 0, {}, {}, [](P& p) { return &p.batch.jobSubtype; }},
     {kBatchWizardKey, u"DefaultCITargetStrings", 0, {}, {}, [](P& p) { return &p.batch.defaultCiStrings; }},
     {kBatchWizardKey, u"DefaultReportFileV160", kNoWriteBack, {}, {}, [](P& p) { return &p.batch.defaultReportFile; }},
@@ -222,26 +249,33 @@ constexpr EditorSetting kSettings[] = {
     {kBatchWizardKey, u"FollowLinksDefaultExt2", 0, {}, {}, [](P& p) { return &p.batch.followExtensions; }},
     {kBatchWizardKey, u"FollowLinksDefaultNoFollowExt", 0, {}, {}, [](P& p) { return &p.batch.noFollowExtensions; }},
     {kBatchWizardKey, u"FollowLinksDefaultMIMETypes", 0, {}, {}, [](P& p) { return &p.batch.followMimeTypes; }},
-    {kBatchWizardKey, u"ReportsPerPage", 0, [](P& p) { return &p.batch.reportsPerPage; }, {}, {}, 1, kIntMax},
-    {kBatchWizardKey, u"TargetListLimit", 0, {}, [](P& p) { return &p.batch.maxTargets; }, {}, 1, kIntMax},
+    {kBatchWizardKey, u"ReportsPerPage", 0, [](P& p) { return &p.batch.reportsPerPage; }, {}, {}, 1, kIntMax,
+     constant<10>},
+    {kBatchWizardKey, u"TargetListLimit", 0, {}, [](P& p) { return &p.batch.maxTargets; }, {}, 1, kIntMax,
+     constant<1000>},
     {kBatchWizardKey, u"TargetListLimitMaximum", kReaderOnly, {}, [](P& p) { return &p.batch.maxTargetsLimit; }, {},
-     1, kIntMax},
-    {kBatchWizardKey, u"URLDownloadTimeout", 0, [](P& p) { return &p.batch.urlTimeout; }, {}, {}, 1, 1000},
-    {kBatchWizardKey, u"MaxConcurrentHTTPRequests", 0, [](P& p) { return &p.batch.maxHttpRequests; }, {}, {}, 1, 100},
-    {kBatchWizardKey, u"PreRequestWait_ms", 0, [](P& p) { return &p.batch.preRequestWait; }, {}, {}, 0, 1000000},
-    {kBatchWizardKey, u"ReportNavSpread", 0, [](P& p) { return &p.batch.reportNavSpread; }, {}, {}, 0, kIntMax},
+     1, kIntMax, constant<9999>},
+    {kBatchWizardKey, u"URLDownloadTimeout", 0, [](P& p) { return &p.batch.urlTimeout; }, {}, {}, 1, 1000,
+     constant<60>},
+    {kBatchWizardKey, u"MaxConcurrentHTTPRequests", 0, [](P& p) { return &p.batch.maxHttpRequests; }, {}, {}, 1, 100,
+     constant<10>},
+    {kBatchWizardKey, u"PreRequestWait_ms", 0, [](P& p) { return &p.batch.preRequestWait; }, {}, {}, 0, 1000000,
+     constant<0>},
+    {kBatchWizardKey, u"ReportNavSpread", 0, [](P& p) { return &p.batch.reportNavSpread; }, {}, {}, 0, kIntMax,
+     constant<3>},
     {kBatchWizardKey, u"ReportSourceSpread", 0, [](P& p) { return &p.batch.reportSourceSpread; }, {}, {}, 0,
-     kIntMax},
+     kIntMax, constant<150>},
 
     {kToolsKey, u"Flags40", 0, [](P& p) { return &p.toolFlags; }},
     {kToolsKey, u"DefaultDragAndDropTool", 0, [](P& p) { return &p.tools.DefaultDragAndDropTool; }, {}, {}, -1,
-     kLastDragDropTool},
+     kLastDragDropTool, constant<1>},
     {kToolsKey, u"LastToolFile", kNoWriteBack, {}, {}, [](P& p) { return &p.tools.LastToolFile; }},
     {kToolsKey, u"LastValidateToolFile", kNoWriteBack, {}, {}, [](P& p) { return &p.tools.LastValidateToolFile; }},
 
-    {kFileFiltersKey, u"ShellListFileFilter", 0, [](P& p) { return &p.ui.ShellListFileFilter; }, {}, {}, 0, kIntMax},
+    {kFileFiltersKey, u"ShellListFileFilter", 0, [](P& p) { return &p.ui.ShellListFileFilter; }, {}, {}, 0, kIntMax,
+     constant<0>},
     {kFileFiltersKey, u"ShellListFileFilter2", 0, [](P& p) { return &p.ui.ShellListFileFilter2; }, {}, {}, 0,
-     kIntMax},
+     kIntMax, constant<0>},
 };
 
 /// The table's entry of a value; every caller names one that is there.
@@ -291,24 +325,26 @@ void forEachSetting(const char16_t* key, SettingsPlaces& places, F f) {
     }
 }
 
-/// Reads every value of the open key into its place; a value's place holds its default on entry.
+/// Reads every value of the open key into its place. A number outside its range takes the table's default, not
+/// the value in place, which is the default only in a fresh object (a second read in one process finds the values
+/// of the first).
 void readKey(SettingsPass& pass, const char16_t* key, SettingsPlaces& places) {
     forEachSetting(key, places, [&](const EditorSetting& setting) {
         const StrStoreW name = valueName(setting, places);
         const bool writeBack = !(setting.options & kNoWriteBack);
         switch (setting.type()) {
         case EditorSetting::Type::Int: {
+            assert((!setting.hasRange() || setting.byDefault) && "a value with a range has a default");
             std::int32_t& value = *setting.number(places);
-            const std::int32_t fallback = value;
             pass.readInt(name.c_str(), value, writeBack);
-            if (!setting.inRange(value)) value = fallback;
+            if (!setting.inRange(value)) value = setting.byDefault();
             break;
         }
         case EditorSetting::Type::Flags: {
+            assert((!setting.hasRange() || setting.byDefault) && "a value with a range has a default");
             std::uint32_t& value = *setting.flags(places);
-            const std::uint32_t fallback = value;
             pass.readFlags(name.c_str(), value, writeBack);
-            if (!setting.inRange(value)) value = fallback;
+            if (!setting.inRange(value)) value = static_cast<std::uint32_t>(setting.byDefault());
             break;
         }
         case EditorSetting::Type::Text: pass.readText(name.c_str(), *setting.text(places), writeBack); break;
@@ -361,7 +397,7 @@ void readFolders(SettingsPass& pass, prgclass& program) {
 void readInterface(SettingsPass& pass, SettingsPlaces& p) {
     const std::u16string defaultFont = defaultEditorFontName();
     p.fontName = StrStoreW{std::u16string_view(defaultFont)};
-    p.fontSize = 10;
+    p.fontSize = kDefaultFontPoints;
     p.fontStyle = 0;
     p.messageDays = 0;
     p.limits = CostLimits{};
@@ -395,11 +431,13 @@ void readBatchWizard(SettingsPass& pass, SettingsPlaces& p) {
     p.tool = static_cast<std::int32_t>(batch.jobType);
     p.listFile = batch.lastOpenListFile;
     p.workingDirectory = batch.workingDirectory;
-    const std::uint32_t maxTargets = batch.maxTargets;
     readKey(pass, kBatchWizardKey, p);
 
     // The options dialog takes from 1 target up to the limit.
-    if (batch.maxTargets < 1 || batch.maxTargets > batch.maxTargetsLimit) batch.maxTargets = maxTargets;
+    if (batch.maxTargets < 1 || batch.maxTargets > batch.maxTargetsLimit) {
+        const EditorSetting& limit = settingNamed(kBatchWizardKey, u"TargetListLimit");
+        batch.maxTargets = std::min(static_cast<std::uint32_t>(limit.byDefault()), batch.maxTargetsLimit);
+    }
     batch.jobType = static_cast<std::uint32_t>(p.tool);
     // These go through setOptionString, which takes the text up to its first zero.
     const auto setOption = [&batch](const StrStoreW& read, std::uint16_t which) {

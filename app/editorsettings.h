@@ -39,18 +39,21 @@ struct EditorSetting {
     StrStoreW* (*text)(SettingsPlaces&) = nullptr;
     /// The range a number may take: the one its dialog allows, or the one in which the program computes with it
     /// safely (window places inside the window system's coordinates, colours of 24 bits, counters not negative).
-    /// The reader keeps the default for a stored value outside it. An unsigned value is a flag word, where every
+    /// The reader takes byDefault for a stored value outside it. An unsigned value is a flag word, where every
     /// bit pattern is kept, unless its entry gives a range: then it is a number and the range applies to it.
     std::int32_t minimum = std::numeric_limits<std::int32_t>::min();
     std::int32_t maximum = std::numeric_limits<std::int32_t>::max();
+    /// The value a number outside its range reads as: what a fresh settings object holds. Set with a range.
+    std::int32_t (*byDefault)() = nullptr;
 
     constexpr Type type() const noexcept { return number ? Type::Int : flags ? Type::Flags : Type::Text; }
-    /// Whether the value is a number: an int, or an unsigned value whose entry gives a range.
-    constexpr bool isNumber() const noexcept {
-        return type() == Type::Int ||
-               (type() == Type::Flags && (minimum != std::numeric_limits<std::int32_t>::min() ||
-                                          maximum != std::numeric_limits<std::int32_t>::max()));
+    /// Whether the entry gives a range.
+    constexpr bool hasRange() const noexcept {
+        return minimum != std::numeric_limits<std::int32_t>::min() ||
+               maximum != std::numeric_limits<std::int32_t>::max();
     }
+    /// Whether the value is a number: an int, or an unsigned value whose entry gives a range.
+    constexpr bool isNumber() const noexcept { return type() == Type::Int || (type() == Type::Flags && hasRange()); }
     /// Whether the range holds the value; a flag word holds every value.
     constexpr bool inRange(std::int64_t value) const noexcept {
         return (type() == Type::Flags && !isNumber()) || (value >= minimum && value <= maximum);

@@ -2,6 +2,7 @@
 #include "program/interfaceclass.h"
 
 #include "platform/base/registrystore.h"
+#include "program/screenplace.h"
 #include "program/volatileclass.h"
 #include "support/kxregistryexw.h"
 
@@ -40,6 +41,8 @@ constexpr std::uint32_t kDefaultFilterFlags = 0x1B;
 /// Count argument of the string list's registry calls: as many as "NumberOfStrings" says.
 constexpr int kStoredCount = -2;
 
+}  // namespace
+
 MainFormPlace primaryScreenPlace() {
     if (!QGuiApplication::instance()) return {};
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -47,8 +50,6 @@ MainFormPlace primaryScreenPlace() {
     const QRect work = screen->availableGeometry();
     return defaultMainFormPlace(screen->size().width(), screen->size().height(), work.width(), work.height());
 }
-
-}  // namespace
 
 MainFormPlace defaultMainFormPlace(int screenWidth, int screenHeight, int workWidth, int workHeight) noexcept {
     MainFormPlace place;

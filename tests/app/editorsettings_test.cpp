@@ -395,6 +395,57 @@ TEST_F(EditorSettingsTest, TheWriterKeepsEveryValueTheReaderTakesFromTheOneTable
     }
 }
 
+// A number stored outside its range reads as its default also when an earlier read in the same process left
+// another value in place: each ranged value is read in range first (its edge away from the default), then read
+// again outside it, and the writer then writes the default, which is what a first read of an empty registry
+// writes back.
+TEST_F(EditorSettingsTest, ASecondReadTakesTheDefaultForANumberOutsideItsRange) {
+    ASSERT_TRUE(startAndRead());
+    struct Ranged {
+        std::u16string key;
+        std::u16string name;
+        std::int32_t byDefault = 0;
+        std::int32_t inRange = 0;
+        std::int32_t outOfRange = 0;
+    };
+    std::vector<Ranged> values;
+    for (const EditorSetting& setting : editorSettings()) {
+        if (!setting.hasRange() || (setting.options & EditorSetting::kReaderOnly)) continue;
+        std::vector<std::u16string> prefixes = {u""};
+        if (setting.options & EditorSetting::kPerInserter) {
+            prefixes.clear();
+            for (inserterclass* inserter : *state().inserters)
+                prefixes.push_back(inserter->registryKeyName.toU16String());
+        }
+        for (const std::u16string& prefix : prefixes) {
+            Ranged v{setting.key, prefix + setting.name, 0, 0, 0};
+            const std::optional<std::int32_t> byDefault = storedInt(setting.key, v.name.c_str());
+            ASSERT_TRUE(byDefault.has_value()) << utf16ToUtf8(v.name);
+            v.byDefault = *byDefault;
+            v.inRange = v.byDefault == setting.minimum ? setting.maximum : setting.minimum;
+            v.outOfRange = setting.maximum < INT32_MAX ? setting.maximum + 1 : setting.minimum - 1;
+            values.push_back(v);
+        }
+    }
+    ASSERT_FALSE(values.empty());
+    for (const Ranged& v : values) putInt(v.key.c_str(), v.name.c_str(), v.inRange);
+    ASSERT_TRUE(readEditorSettings());
+    ASSERT_EQ(ui().StructureSplitPositionV16, 5);
+    for (const Ranged& v : values) putInt(v.key.c_str(), v.name.c_str(), v.outOfRange);
+    ASSERT_TRUE(readEditorSettings());
+    EXPECT_EQ(ui().StructureSplitPositionV16, 40);
+
+    {
+        RegistryStore store(RegistryRoot::CurrentUser);
+        ASSERT_TRUE(store.deleteKey(keyPath(u"Editor")));
+    }
+    ASSERT_TRUE(writeEditorSettings());
+    for (const Ranged& v : values) {
+        EXPECT_EQ(storedInt(v.key.c_str(), v.name.c_str()), v.byDefault)
+            << utf16ToUtf8(v.name) << " read as " << v.inRange << ", then as " << v.outOfRange;
+    }
+}
+
 TEST_F(EditorSettingsTest, TheOpenFromWebCheckBoxDecidesTheCredentialsBit) {
     ASSERT_TRUE(startAndRead());
     ui().Flags40 &= ~0x80000u;
