@@ -90,6 +90,11 @@ std::u16string exceptionText(const std::exception_ptr& error) {
 
 constexpr const char16_t* kNoMainLoop =
     u"synchronizeWithMainThread(): the application is terminating; its main event loop runs no more calls";
+/// A refusal at a thread's own teardown: the application goes on, only that thread (or the one that started it
+/// and waits for it) ends.
+constexpr const char16_t* kThreadEnding =
+    u"synchronizeWithMainThread(): the thread is ending; the main thread waits for its end and runs no more of its "
+    u"calls";
 
 /// Whether the main thread still takes calls from other threads. The application object opens it when it is
 /// made and closes it when it starts terminating; closing wakes every waiting caller. The mutex also guards the
@@ -303,7 +308,14 @@ bool isMainThread() noexcept {
 }
 
 void synchronizeWithMainThread(const std::function<void()>& call) {
-    if (!tryHandOverToMainThread(call)) throw Exception(kNoMainLoop);
+    if (tryHandOverToMainThread(call)) return;
+    bool terminating = false;
+    {
+        MainThreadGate& gate = mainThreadGate();
+        std::lock_guard lock(gate.mutex);
+        terminating = !gate.open;
+    }
+    throw Exception(terminating ? kNoMainLoop : kThreadEnding);
 }
 
 void postEventToMainThread(QObject* receiver, std::unique_ptr<QEvent> event) {

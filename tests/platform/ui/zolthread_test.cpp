@@ -124,7 +124,9 @@ TEST(ZolThread, AThreadBlockedInAHandOverEndsWhenTheMainThreadWaitsForIt) {
         while (handedOverCallsWaiting() == waitingBefore) std::this_thread::yield();
         owner.reset();  // waits for the thread on the main thread
         EXPECT_FALSE(ran);
-        EXPECT_NE(outcome.find("no more calls"), std::string::npos) << outcome;
+        // The application goes on: the refusal names the thread's end, not the application's.
+        EXPECT_EQ(outcome, "synchronizeWithMainThread(): the thread is ending; the main thread waits for its end and "
+                           "runs no more of its calls");
         EXPECT_EQ(handedOverCallsWaiting(), waitingBefore);
     }
     // The refusal is the waited-for thread's alone: a later thread hands its calls over as before.
