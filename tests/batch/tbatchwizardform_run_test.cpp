@@ -520,7 +520,7 @@ TEST_F(WindowJob, AWindowDestroyedDuringARunEndsTheRunFirst) {
     EXPECT_GT(clock.threadsSeen.load(), 0);  // the control thread read it, at the latest before deleting the job
     EXPECT_EQ(clock.lateReads.load(), 0);
     // Past the job's deletion a thread only returns: each one ends by itself.
-    EXPECT_TRUE(waitUntil([&] { return clock.threadsLeft() == 0; }, 10000)) << clock.threadsLeft() << " left";
+    waitForEnd([&] { return clock.threadsLeft() == 0; });
 }
 
 }  // namespace

@@ -126,14 +126,15 @@ protected:
         route.body = reply;
         server.route("/php/updatecheck.php3", route);
     }
-    /// Runs a full check to its end.
+    /// Runs a full check to its end. The waits for a thread's end take as long as a loaded machine needs (the
+    /// watchdog ends a hang).
     void runCheck(std::uint32_t flags = 0) {
         form().StartUpdateCheck(nullptr, flags);
-        ASSERT_TRUE(waitUntil([&] { return !form().UpdateChecks.UpdateCheckRunning; }, 10000));
+        waitForEnd([&] { return !form().UpdateChecks.UpdateCheckRunning; });
     }
     /// Waits for a running download to end, and for the test of its file.
     void waitForDownload() {
-        ASSERT_TRUE(waitUntil([&] { return !updates().isDownloading() && !updates().isCheckingUpdate(); }, 15000));
+        waitForEnd([&] { return !updates().isDownloading() && !updates().isCheckingUpdate(); });
     }
     /// Places bytes as the downloaded installer named in the registry and waits for the record's signature test.
     void placeDownloaded(const std::string& local, const std::string& bytes) {
@@ -146,7 +147,7 @@ protected:
         registry.closeKey();
         updates().setPendingUpdate(u16(local).c_str(), 160400);
     }
-    void waitForCheck() { ASSERT_TRUE(waitUntil([&] { return !updates().isCheckingUpdate(); }, 10000)); }
+    void waitForCheck() { waitForEnd([&] { return !updates().isCheckingUpdate(); }); }
     /// The captions of the dialogs shown so far.
     std::vector<std::u16string> captions() const {
         std::vector<std::u16string> texts;

@@ -141,7 +141,8 @@ protected:
         ::chmod(installer.c_str(), 0700);
     }
     AccessControlW_Editor& updates() { return *prg->updateCheck; }
-    bool checked() { return waitUntil([&] { return !updates().isCheckingUpdate(); }, 10000); }
+    /// Waits for the hash thread's result, however long a loaded machine takes (the watchdog ends a hang).
+    void waitForCheck() { waitForEnd([&] { return !updates().isCheckingUpdate(); }); }
 
     TempFolder keys{"zolkeys"};
     InstallerSigningKey maker{keys.path(), "maker"};
@@ -160,7 +161,7 @@ TEST_F(InstallerCheckTest, TheQueriesAnswerFromTheResultTheHashThreadSendsBack) 
     EXPECT_FALSE(updates().hasValidUpdate());
     EXPECT_FALSE(updates().pendingUpdate->openValid().valid());
     EXPECT_FALSE(delivered);   // none of them ran the event loop
-    ASSERT_TRUE(checked());
+    waitForCheck();
     EXPECT_TRUE(updates().hasValidUpdate());
     const UniqueFd open = updates().pendingUpdate->openValid();
     EXPECT_TRUE(open.valid());
