@@ -14,11 +14,13 @@
 
 #include <unistd.h>
 
-/// The time a test may run before the watchdog ends the executable. The slowest tests (the main window's whole
-/// checks and the batch window's runs) take well under a minute under the sanitizers even on a machine loaded
-/// twenty-fold (the slowest measured: see the commit that set this); four minutes leave a wide margin for a slower
-/// machine and still end a hang long before CI's budget. It stays below the 300 seconds CTest gives each single
-/// test of a developer build (ZOL_TEST_TIMEOUT), so there too the watchdog speaks first and names the test.
+/// The time a test may run before the watchdog ends the executable. The slowest whole executable (the main
+/// window's, several hundred tests) took 691 s under the sanitizers at load 20, so a single test takes a small part
+/// of that; the slowest single tests measured take seconds (8 s for the foundation's largest inputs under
+/// ThreadSanitizer). Four minutes leave a margin of well over ten times for a slower or busier machine and still end
+/// a hang long before CI's budget. It stays below the 300 seconds CTest gives each single test of a developer build
+/// (ZOL_TEST_TIMEOUT), so there too the watchdog speaks first and names the test. A test known to need more raises
+/// its own limit (raiseTestTimeLimit).
 inline constexpr std::chrono::seconds kDefaultTestTimeLimit{240};
 
 /// The environment variable that sets the limit in milliseconds instead (0: no limit, for a debugger session). The
