@@ -338,12 +338,14 @@ void readKey(SettingsPass& pass, const char16_t* key, SettingsPlaces& places) {
         const bool writeBack = !(setting.options & kNoWriteBack);
         switch (setting.type()) {
         case EditorSetting::Type::Int: {
+            assert((!setting.hasRange() || setting.byDefault) && "a value with a range has a default");
             std::int32_t& value = *setting.number(places);
             pass.readInt(name.c_str(), value, writeBack);
             if (!setting.inRange(value)) value = setting.byDefault();
             break;
         }
         case EditorSetting::Type::Flags: {
+            assert((!setting.hasRange() || setting.byDefault) && "a value with a range has a default");
             std::uint32_t& value = *setting.flags(places);
             pass.readFlags(name.c_str(), value, writeBack);
             if (!setting.inRange(value)) value = static_cast<std::uint32_t>(setting.byDefault());
