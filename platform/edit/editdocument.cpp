@@ -360,8 +360,8 @@ bool EditDocument::replaceRanges(const std::vector<TextReplacement>& replacement
         const auto length = send(QsciScintillaBase::SCI_GETLENGTH);
         const auto* bytes =
             static_cast<const char*>(worker_->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-        std::int32_t unit = replacements.front().offset;
-        std::int64_t byte = bytePosition(unit);
+        std::int64_t byte = bytePosition(replacements.front().offset);
+        std::int32_t unit = utf16Offset(byte);
         // To the character boundary at UTF-16 offset to; an offset inside a surrogate pair stands for its start.
         const auto advance = [&](std::int32_t to) {
             while (byte < length) {
