@@ -455,7 +455,7 @@ TEST_F(EditPrinterTest, APipePutAtTheNameAfterItsCheckIsRefusedWithoutWaiting) {
         }
         EditPrintTask::setOutputCheckedProbe(saved);
         ASSERT_TRUE(pipe && pipe->ok());
-        EXPECT_EQ(pipe->written(), "");
+        EXPECT_EQ(pipe->written().size(), 0u) << "bytes went into the pipe";
         EXPECT_TRUE(std::filesystem::is_fifo(pipe->path));
         EXPECT_EQ(prepared.printer->outputFileName(), QString::fromStdString(name.string()))
             << "the printer keeps its file";
