@@ -716,6 +716,8 @@ private:
 
 /// Result of saveDocument when the user chose not to write replacement characters over the file's bytes.
 inline constexpr int kSaveDocumentCancelled = -4;
+/// Result of saveDocument when the disk is full (EDiskFullError): nothing was written, the file is as it was.
+inline constexpr int kSaveDocumentDiskFull = -5;
 /// Options of saveDocument.
 inline constexpr std::uint32_t kSaveDocumentCopy = 0x2;     ///< write a copy to the path
 inline constexpr std::uint32_t kSaveBrowserCopy = 0x4;      ///< write the copy the browser preview shows
@@ -744,8 +746,9 @@ void setDocumentLoadProbe(DocumentLoadProbe probe) noexcept;
 /// or when path is null or empty beside the preview file (getName kNamePreviewFile) as "~zol_wb_" + its
 /// name, numbered "~zol_wb1_", "~zol_wb2_" ... while a name is taken; the previous browser copy is deleted
 /// first. Copies are written in codePage, or UTF-8 with a mark when it is negative; a failed copy shows the
-/// "Can't save." error. 0; 1 when the previous browser copy cannot be deleted; -1 a failed write; -2 no
-/// editor document; -3 no path; kSaveDocumentCancelled.
+/// "Can't save." error (saying that the disk is full when it is). 0; 1 when the previous browser copy cannot be
+/// deleted; -1 a failed write; kSaveDocumentDiskFull a write of the document itself that found the disk full; -2
+/// no editor document; -3 no path; kSaveDocumentCancelled.
 int saveDocument(fileinfoclass* document, const StrStoreW* path, std::int32_t codePage, bool bom,
                  std::uint32_t options);
 /// The engine's line-break code of the break saveDocument writes (the editor's save format): LF 2, CR 1,

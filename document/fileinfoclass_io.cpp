@@ -107,11 +107,15 @@ void showCopySaveFailed(const StrStoreW& name, const Exception& error) {
     std::u16string quoted = u"\"";
     quoted += name.view();
     quoted += u"\"";
-    ErrorStoreW reason;
-    reason.setError(0, error.message().c_str());
     KXTDInfo info(window->widget());
     StrStoreW text(u"");
-    buildSaveErrorText(text, quoted.c_str(), &info, &reason);
+    if (dynamic_cast<const EDiskFullError*>(&error)) {
+        buildDiskFullSaveText(text, quoted.c_str());
+    } else {
+        ErrorStoreW reason;
+        reason.setError(0, error.message().c_str());
+        buildSaveErrorText(text, quoted.c_str(), &info, &reason);
+    }
     window->showMessageDialog(window->widget(), text.c_str(), u"Zolvane: Save Failed",
                               MainWindowServices::kMessageError, u"Can't save.", &info);
 }
@@ -618,7 +622,7 @@ int saveDocument(fileinfoclass* document, const StrStoreW* path, std::int32_t co
     } catch (const Exception& error) {
         if (!document->lastError.isEmpty()) document->lastError.append(u", ");
         document->lastError.append(error.message().c_str());
-        return -1;
+        return dynamic_cast<const EDiskFullError*>(&error) ? kSaveDocumentDiskFull : -1;
     }
     // The file is whole on disk: a copy that an earlier save of it left when cut short is of no more use.
     removeStaleSaveCopies(utf8Path(*path));

@@ -138,6 +138,8 @@ void TZOLQEForm::FilePrintPreviewClick() {
     if (programClosing() || !startupFinished()) return;
     auto* view = dynamic_cast<EditView*>(focusWidget());
     if (!view) return;
+    // What failed tells which error the user sees: the preview's own pages, or a print started from its button.
+    bool printFailed = false;
     try {
         ModalCountGuard modal;
         EditPrinter& printer = *runtimeState().GetPrinter();
@@ -160,12 +162,13 @@ void TZOLQEForm::FilePrintPreviewClick() {
         });
         // Its Print button prints through the program's print dialog and task, which check the output file before
         // anything opens it; a print closes the preview, a declined dialog leaves it open.
-        replacePreviewPrint(dialog, [&task, &failure, &dialog] {
+        replacePreviewPrint(dialog, [&task, &failure, &printFailed, &dialog] {
             if (failure) return;
             try {
                 if (task.printDialog(&dialog)) dialog.accept();
             } catch (...) {
                 failure = std::current_exception();
+                printFailed = true;
                 QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
             }
         });
@@ -180,7 +183,7 @@ void TZOLQEForm::FilePrintPreviewClick() {
         if (settings) saveFormPlacement(settings->PrintPreviewFormPosition, &dialog, 0);
         if (failure) std::rethrow_exception(failure);
     } catch (const Exception& error) {
-        if (showPrintError(this, error, kPreviewError)) throw;
+        if (showPrintError(this, error, printFailed ? kPrintError : kPreviewError)) throw;
     }
 }
 

@@ -179,10 +179,15 @@ std::int32_t TZOLQEForm::saveFileTab(TabControl* strip, fileinfoclass* document,
             document->getQuotedName(name, 1);
             KXTDInfo info(this);
             StrStoreW text(u"");
-            buildSaveErrorText(text, name.c_str(), &info, nullptr);
-            if (!document->lastError.isEmpty()) {
-                text.append(u"\n\nMore info: ");
-                text.append(document->lastError.c_str());
+            if (written == kSaveDocumentDiskFull) {
+                // The store's error code and the footer about the file's rights would point the user the wrong way.
+                buildDiskFullSaveText(text, name.c_str());
+            } else {
+                buildSaveErrorText(text, name.c_str(), &info, nullptr);
+                if (!document->lastError.isEmpty()) {
+                    text.append(u"\n\nMore info: ");
+                    text.append(document->lastError.c_str());
+                }
             }
             showMessageDialog(this, text.c_str(), u"Zolvane: Error", kMessageError, u"Can't save document.", &info);
         }

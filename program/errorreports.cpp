@@ -152,3 +152,10 @@ void buildSaveErrorText(StrStoreW& out, const char16_t* fileName, KXTDInfo* info
                                    0);
     }
 }
+
+void buildDiskFullSaveText(StrStoreW& out, const char16_t* fileName) {
+    out.setString(u"Error saving ");
+    if (fileName) out.append(fileName);
+    out.append(u": the disk is full.\n\nThe document was not saved, and the file on disk was left as it was. Free "
+               u"some space on the disk, then save again.");
+}

@@ -48,3 +48,7 @@ bool appendPrinterErrorHelp(const Exception& error, StrStoreW& message, KXTDInfo
 /// message. Sets the information footer "Check the path, filename, and disk access rights (is the file
 /// read-only?, is it in use by another process?)." on info when given. fileName and error may be null.
 void buildSaveErrorText(StrStoreW& out, const char16_t* fileName, KXTDInfo* info, const ErrorStoreW* error);
+/// out = the error of a save that found the disk full (or the user's quota used up): "Error saving " + fileName +
+/// ": the disk is full." and that nothing was saved, the file on disk left as it was. No footer goes with it: the
+/// file's name and rights are not the cause. fileName may be null.
+void buildDiskFullSaveText(StrStoreW& out, const char16_t* fileName);

@@ -258,9 +258,10 @@ public:
     int writeFileEx(std::FILE* file, int codePage, int bom, const char16_t* lineBreak, int flags);
     /// writeFileEx with code page and mark chosen by the save flags (see the kSave... constants).
     int writeFile(std::FILE* file, const char16_t* lineBreak, int flags);
-    /// The errno value of the last failed writeFileEx or writeFile (EILSEQ: a character the page cannot hold
-    /// or a refused code page); 0 when the last one succeeded. Callers that name the reason in their own
-    /// words read it here instead of parsing the recorded error text.
+    /// The errno value of the last failed writeFileEx, writeFile or save (saveToFile, saveToFileOnce,
+    /// saveUtf8TextToFile; EILSEQ: a character the page cannot hold or a refused code page; 0 for a target that
+    /// is not a regular file); 0 when the last one succeeded. Callers that name the reason in their own words
+    /// (a full disk) read it here instead of parsing the recorded error text.
     int lastWriteError() const noexcept { return lastWriteError_; }
     /// Saves to name: appends with kSaveAppend, else replaces the file through a temporary copy (or writes it
     /// in place, keeping owner, group and hard links; see SaveFile). An open that may pass on a retry

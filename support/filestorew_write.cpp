@@ -295,7 +295,9 @@ int FileStoreW::saveThroughFile(const StrStoreW& name, int page, int bom, const 
 int FileStoreW::saveThroughWriter(const StrStoreW& name, int page, int flags, int tries, bool recordOpenError,
                                   const std::function<int(std::FILE* file, int page)>& write) {
     page = resolveCodePage(page);
+    lastWriteError_ = 0;
     if (!isPageWritable(page)) {
+        lastWriteError_ = EILSEQ;
         // Refused before the file is opened, so the file that is there is never emptied.
         recordError(kErrorSaveUnsupportedCodePage, (u"cannot save \"" + name.toU16String() +
                                                     u"\" in unsupported codepage " + decimalText(page))
@@ -312,6 +314,7 @@ int FileStoreW::saveThroughWriter(const StrStoreW& name, int page, int flags, in
         if (error == 0 || !SaveFile::mayPassOnRetry(error)) break;
     }
     if (error != 0) {
+        lastWriteError_ = error > 0 ? error : 0;
         if (recordOpenError) {
             const std::u16string message =
                 error == SaveFile::kNotRegularFile
@@ -335,6 +338,7 @@ int FileStoreW::saveThroughWriter(const StrStoreW& name, int page, int flags, in
     }
     error = file.commit();
     if (error != 0) {
+        lastWriteError_ = error;
         std::u16string message = u"cannot write \"" + name.toU16String() + u"\": " + errnoText(error);
         if (!file.keptSafetyCopy().empty())
             message += u"; its old contents are kept in \"" + utf8ToUtf16(file.keptSafetyCopy()) + u"\"";
@@ -414,6 +418,7 @@ int FileStoreW::writeUtf8Text(std::FILE* file, int page, int bom, std::string_vi
     out.flush();
     const int error = out.error() != 0 ? out.error() : encodeFailed ? EILSEQ : 0;
     if (error != 0) {
+        lastWriteError_ = error;
         recordError(kErrorWriteFailed,
                     joinText({u"cannot write \"", nameForErrors, u"\": ", errnoText(error)}).c_str());
         return kSaveWriteFailed;

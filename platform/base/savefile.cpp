@@ -12,9 +12,11 @@
 #include <memory>
 #include <random>
 #include <string_view>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -62,15 +64,30 @@ std::string copyNameStart(const std::string& target) {
     return start;
 }
 
+// Takes the lock that tells a sweep of stale copies (removeStaleSaveCopies) that fd's file is being written. False
+// when the file is not to be used: a sweep holds its lock, or took it and removed the file in the moment between
+// the file's creation and this lock. A file system without these locks gives true with no lock held.
+bool lockNewCopy(int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && info.st_nlink > 0;
+}
+
 // Creates a new file in folder with mode (less the umask): nameStart + six random characters, or "~zol_" + six
-// random characters for an empty nameStart or where the folder's file system takes no name that long. Returns
-// 0 with fd and name set, or the errno value.
+// random characters for an empty nameStart or where the folder's file system takes no name that long. The file is
+// locked (lockNewCopy) for as long as fd or a duplicate of it is open. Returns 0 with fd and name set, or the
+// errno value.
 int createUniqueFile(const std::string& folder, std::string nameStart, mode_t mode, UniqueFd& fd,
                      std::string& name) {
     if (nameStart.empty()) nameStart = kTemporaryPrefix;
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
         std::string candidate = folder + "/" + nameStart + randomSuffix();
         fd.reset(::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        if (fd.valid() && !lockNewCopy(fd.get())) {
+            // The sweep that holds the lock removes the file; another name is tried.
+            fd.reset();
+            continue;
+        }
         if (fd.valid()) {
             name = std::move(candidate);
             return 0;
@@ -169,9 +186,33 @@ int copyToEnd(int from, int to, std::int64_t& copied) noexcept {
     }
 }
 
+// Removes the copy name in folderFd, found as info, unless a save is still writing it: that save holds the copy's
+// lock (createUniqueFile), so only a copy whose lock can be had is removed, and it is removed while the lock is held.
+// A copy that cannot be opened, locked or told apart from what the name now holds stays.
+bool removeUnlessWritten(int folderFd, const char* name, const struct stat& info) {
+    // O_NONBLOCK: a pipe put at the name meanwhile must not hold the sweep.
+    const UniqueFd copy(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!copy.valid()) return false;
+    struct stat opened {};
+    if (::fstat(copy.get(), &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino) return false;
+    if (::flock(copy.get(), LOCK_EX | LOCK_NB) != 0) return false;
+    struct stat now {};
+    if (::fstatat(folderFd, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != info.st_dev ||
+        now.st_ino != info.st_ino)
+        return false;
+    return ::unlinkat(folderFd, name, 0) == 0;
+}
+
+int& plannedCommitFailure() noexcept {
+    thread_local int error = 0;
+    return error;
+}
+
 }  // namespace
 
 SaveFile::~SaveFile() { discard(); }
+
+void SaveFile::failNextCommit(int error) noexcept { plannedCommitFailure() = error; }
 
 bool SaveFile::mayPassOnRetry(int error) noexcept {
     switch (error) {
@@ -214,7 +255,7 @@ int SaveFile::openReplace(const std::string& path) {
         const int error = createUniqueFile(folder, copyNameStart(target_), 0666, fd, temporary_);
         if (error != 0) return error;
         mode_ = Mode::Replace;
-        return attachStream(fd.release(), "wb");
+        return attachReplacingCopy(fd);
     }
     if (S_ISDIR(existing.st_mode)) return EISDIR;
     if (!S_ISREG(existing.st_mode)) return kNotRegularFile;
@@ -232,6 +273,14 @@ int SaveFile::openReplace(const std::string& path) {
         mode_ = Mode::Closed;
         return openOverwrite();
     }
+    return attachReplacingCopy(fd);
+}
+
+int SaveFile::attachReplacingCopy(UniqueFd& fd) {
+    // The copy's lock lives as long as one descriptor of it is open: the stream is closed before the rename, so a
+    // duplicate keeps the lock until the copy has its final name (or is gone).
+    lock_.reset(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+    if (!lock_.valid()) return errno;
     return attachStream(fd.release(), "wb");
 }
 
@@ -313,6 +362,7 @@ int SaveFile::commit() {
     int error = 0;
     errno = 0;
     if (std::fflush(stream_) != 0 || std::ferror(stream_)) error = errno ? errno : EIO;
+    if (error == 0) error = std::exchange(plannedCommitFailure(), 0);
     if (error == 0 && mode_ == Mode::Overwrite) {
         // The new text may be shorter than the old one: what is left of the old goes.
         const off_t end = ::ftello(stream_);
@@ -333,6 +383,7 @@ int SaveFile::commit() {
     temporary_.clear();
     safety_.reset();
     keep_.reset();
+    lock_.reset();
     return 0;
 }
 
@@ -372,6 +423,7 @@ void SaveFile::discard() noexcept {
     }
     keep_.reset();
     safety_.reset();
+    lock_.reset();
     temporary_.clear();
     created_ = false;
     mode_ = Mode::Closed;
@@ -395,7 +447,7 @@ int removeStaleSaveCopies(const std::string& path) {
         struct stat info {};
         if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(info.st_mode) || info.st_uid != user) continue;
-        if (::unlinkat(folderFd, entry->d_name, 0) == 0) ++removed;
+        if (removeUnlessWritten(folderFd, entry->d_name, info)) ++removed;
     }
     return removed;
 }

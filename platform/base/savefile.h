@@ -70,6 +70,10 @@ public:
     /// kNotRegularFile, ...) gives false.
     static bool mayPassOnRetry(int error) noexcept;
 
+    /// Test seam: the next commit on this thread fails with error once the bytes are flushed, as a disk found
+    /// full at that point makes it fail (the save is then discarded); 0 takes a planned failure back.
+    static void failNextCommit(int error) noexcept;
+
 private:
     enum class Mode { Closed, Replace, Append, Overwrite };
 
@@ -77,6 +81,7 @@ private:
     std::FILE* stream_ = nullptr;
     UniqueFd keep_;          ///< Append, Overwrite: a second descriptor to restore the file after the stream
     UniqueFd safety_;        ///< Overwrite: the safety copy of the old bytes
+    UniqueFd lock_;          ///< Replace: holds the copy's lock until it is renamed or removed
     std::string target_;     ///< the file replaced or appended to (a link resolved)
     std::string temporary_;  ///< Replace: the copy renamed over the target; Overwrite: the safety copy
     std::int64_t oldSize_ = 0;
@@ -88,6 +93,7 @@ private:
     int openReplace(const std::string& path);
     int openOverwrite();
     int openAppend(const std::string& path);
+    int attachReplacingCopy(UniqueFd& fd);
     int attachStream(int fd, const char* streamMode);
     int closeStream() noexcept;
     int restoreOldBytes() noexcept;
@@ -96,8 +102,10 @@ private:
 /// Removes the temporary copies that replacing saves of path (UTF-8) cut short left beside their target: in the
 /// folder of the file path names (a symbolic link at path followed, as open follows it), every regular file of
 /// the current user named exactly "~zol_" + that file's name + "~" + six letters or digits. Symbolic links,
-/// folders, other users' files, safety copies and every other name stay. Call it once a save of path has
-/// committed. Returns how many copies went; a folder that cannot be read gives 0.
+/// folders, other users' files, safety copies and every other name stay, and so does a copy that a save (of
+/// this or another process) is still writing: a save holds an advisory lock (flock) on its copy from its
+/// creation until the rename, and only a copy whose lock can be had at once is removed. Call it once a save of
+/// path has committed. Returns how many copies went; a folder that cannot be read gives 0.
 int removeStaleSaveCopies(const std::string& path);
 
 /// Writes bytes to a new file at path, never over one that exists: a private copy (mode 0600) in the same folder

@@ -571,6 +571,9 @@ void EditDocument::saveToFile(const StrStoreW& name, int codePage, int bom) {
     if (store.saveUtf8TextToFile(name, codePage, bom, std::string_view(bytes, length), saveLineBreak_) != 0) {
         const std::u16string reason =
             store.errors ? std::u16string(store.errors->getErrorText().view()) : std::u16string(u"cannot write the file");
+        // A full disk is the one failure the user fixes elsewhere than at the file; it is told apart by its kind.
+        if (const int error = store.lastWriteError(); error == ENOSPC || error == EDQUOT)
+            throw EDiskFullError(u"EditDocument::saveToFile(): " + reason);
         throw Exception(u"EditDocument::saveToFile(): " + reason);
     }
     if (codePage >= 0) codePage_ = codePage;

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/exception.h"
 #include "core/strstorew.h"
 #include "platform/edit/linemarkset.h"
 #include "platform/edit/markerset.h"
@@ -38,6 +39,14 @@ struct TextReplacement {
 struct EditScheme {
     std::u16string name;
     std::u16string path;
+};
+
+/// Raised by EditDocument::saveToFile when the disk, or the user's quota on it, is full (ENOSPC, EDQUOT): nothing
+/// was saved and the file is as it was. The message is the store's error, as for any other failed save.
+class EDiskFullError : public Exception {
+public:
+    using Exception::Exception;
+    const char16_t* className() const noexcept override { return u"EDiskFullError"; }
 };
 
 class EditDocument {
@@ -110,7 +119,8 @@ public:
     bool loadReplacedBytes() const noexcept { return loadReplacedBytes_; }
     /// Writes the text (line breaks as saveLineBreak says) in codePage (negative: the document's own) with a mark when
     /// bom is not 0 and the page is UTF-8 or UTF-16, through a temporary copy renamed over the file. Throws
-    /// Exception with the store's error text on failure; the old file is then left whole.
+    /// Exception with the store's error text on failure (EDiskFullError when the disk is full); the old file is
+    /// then left whole.
     void saveToFile(const StrStoreW& name, int codePage, int bom);
     int codePage() const noexcept { return codePage_; }
     void setCodePage(int codePage) noexcept { codePage_ = codePage; }

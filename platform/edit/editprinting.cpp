@@ -13,7 +13,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -23,11 +22,13 @@
 #include <QPrintPreviewDialog>
 #include <QPrinterInfo>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <Qsci/qsciscintilla.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -158,12 +159,23 @@ void checkPrintOutputFile(std::u16string_view path) {
 
 // ---- EditPrintDialog ----
 
-EditPrintDialog::EditPrintDialog(QPrinter* printer, QWidget* owner) : QPrintDialog(printer, owner) {
+EditPrintDialog::EditPrintDialog(QPrinter* printer, QWidget* owner, Purpose purpose) : QPrintDialog(printer, owner) {
+    auto* buttons = findChild<QDialogButtonBox*>();
+    if (!buttons) return;
+    // The set-up only sets the printer: its button says so, not "Print".
+    if (QPushButton* confirm = buttons->button(QDialogButtonBox::Ok); confirm && purpose == Purpose::Setup)
+        confirm->setText(QStringLiteral("OK"));
     // The button box tells which button was pressed before it tells "accepted", which starts Qt's own check.
-    if (auto* buttons = findChild<QDialogButtonBox*>())
-        connect(buttons, &QDialogButtonBox::clicked, this, [this, buttons](QAbstractButton* button) {
-            if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) checkOutputFile();
-        });
+    connect(buttons, &QDialogButtonBox::clicked, this, [this, buttons](QAbstractButton* button) {
+        if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) checkOutputFile();
+    });
+    // Connected after Qt's own handler, so it runs after Qt's check: a dialog that stays open (a check of Qt's
+    // other options failed) gives the user the file field back.
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        auto* field = findChild<QLineEdit*>(QStringLiteral("filename"));
+        if (field && fieldHeld_) field->setEnabled(true);
+        fieldHeld_ = false;
+    });
 }
 
 void EditPrintDialog::checkOutputFile() {
@@ -172,9 +184,12 @@ void EditPrintDialog::checkOutputFile() {
     auto* field = findChild<QLineEdit*>(QStringLiteral("filename"));
     if (!field || !field->isEnabled()) return;
     refusal_ = printOutputRefusal(fromQString(field->text()));
-    if (refusal_.empty()) return;
+    // Qt's own check is kept out either way: it opens the name, which waits for ever on a pipe put there after this
+    // check, and asks its questions outside the modal-reply layer. The printer still takes the name from the field,
+    // and the print writes the file through the program's save.
     field->setEnabled(false);
-    done(QDialog::Rejected);
+    fieldHeld_ = refusal_.empty();
+    if (!refusal_.empty()) done(QDialog::Rejected);
 }
 
 void EditPrintDialog::accept() {
@@ -318,9 +333,11 @@ bool EditPrinter::pageSetupDialog(QWidget* owner) {
 }
 
 bool EditPrinter::printerSetupDialog(QWidget* owner) {
-    QPrintDialog dialog(this, owner);
+    EditPrintDialog dialog(this, owner, EditPrintDialog::Purpose::Setup);
     dialog.setWindowTitle(QStringLiteral("Printer Setup"));
-    return ModalReplyLayer::exec(dialog, ModalKind::PrintDialog) == QDialog::Accepted;
+    const int result = ModalReplyLayer::exec(dialog, ModalKind::PrintDialog);
+    if (!dialog.refusal().empty()) throw EPrintOutputError(dialog.refusal());
+    return result == QDialog::Accepted;
 }
 
 void EditPrinter::formatPage(QPainter& painter, bool drawing, QRect& area, int page) {
@@ -441,10 +458,9 @@ std::string EditPrintTask::preparedText() const {
 bool EditPrintTask::printDialog(QWidget* owner) {
     cancelled_ = false;
     EditPrintDialog dialog(&printer_, owner);
-    if (ModalReplyLayer::exec(dialog, ModalKind::PrintDialog) != QDialog::Accepted) {
-        if (!dialog.refusal().empty()) throw EPrintOutputError(dialog.refusal());
-        return false;
-    }
+    const int result = ModalReplyLayer::exec(dialog, ModalKind::PrintDialog);
+    if (!dialog.refusal().empty()) throw EPrintOutputError(dialog.refusal());
+    if (result != QDialog::Accepted) return false;
     PrintProgressWindow progress(owner, QStringLiteral("Printing"));
     return print(printer_, [&progress](int percent) { return progress.update(percent); });
 }
@@ -452,11 +468,47 @@ bool EditPrintTask::printDialog(QWidget* owner) {
 bool EditPrintTask::print(QPrinter& device, const Progress& progress) {
     cancelled_ = false;
     if (!copy_) throw Exception(u"EditPrintTask::print(): no pages prepared");
-    // Before the painter opens the output file, whoever named it (a dialog, a stored setting): opening a pipe
-    // would wait for its reader, and a folder or a read-only file would only fail deep inside the print engine.
-    // A preview's device records its pages as pictures and opens no file.
+    // A preview's device records its pages as pictures and opens no file; a system printer gets no file name.
     const QPaintEngine* engine = device.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Picture) checkPrintOutputFile(fromQString(device.outputFileName()));
+    const QString chosen = device.outputFileName();
+    if ((engine && engine->type() == QPaintEngine::Picture) || chosen.isEmpty()) return printPages(device, progress);
+
+    // Before any work, whoever named the file (a dialog, a stored setting): a folder or a read-only file would
+    // only fail once the pages are made.
+    const std::u16string target = fromQString(chosen);
+    checkPrintOutputFile(target);
+    if (const OutputCheckedProbe& probe = outputCheckedProbe()) probe(target);
+    // The print engine opens its file by name, and what stands at the name now may not be what was checked (a
+    // pipe would block its open for good): it writes a private file, which the program's own save then writes to
+    // the name, opening nothing that could block and nothing but a regular file.
+    PrintOutputCopy pages;
+    if (const int error = pages.create(); error != 0)
+        throw EPrintOutputError(u"Cannot print to \"" + target + u"\": no private file to print into: " +
+                                utf8ToUtf16(std::strerror(error)) + u".");
+    {
+        struct NameBack {
+            QPrinter& device;
+            const QString name;
+            ~NameBack() { device.setOutputFileName(name); }
+        } nameBack{device, chosen};
+        device.setOutputFileName(QString::fromStdString(pages.path()));
+        // A cancelled print leaves the chosen file as it was; the private file goes with pages.
+        if (!printPages(device, progress)) return false;
+    }
+    if (std::u16string refused = pages.writeTo(target); !refused.empty()) throw EPrintOutputError(std::move(refused));
+    return true;
+}
+
+EditPrintTask::OutputCheckedProbe& EditPrintTask::outputCheckedProbe() {
+    static OutputCheckedProbe probe;
+    return probe;
+}
+
+EditPrintTask::OutputCheckedProbe EditPrintTask::setOutputCheckedProbe(OutputCheckedProbe probe) {
+    return std::exchange(outputCheckedProbe(), std::move(probe));
+}
+
+bool EditPrintTask::printPages(QPrinter& device, const Progress& progress) {
     QPainter painter;
     if (!painter.begin(&device)) throw Exception(u"EditPrintTask::print(): the printer cannot be painted on");
     bool done = findPageBreaks(painter, device, progress);
@@ -471,8 +523,6 @@ bool EditPrintTask::print(QPrinter& device, const Progress& progress) {
     cancelled_ = true;
     device.abort();
     painter.end();
-    // What was written of a cancelled print is no document: the file goes.
-    if (const QString file = device.outputFileName(); !file.isEmpty()) QFile::remove(file);
     return false;
 }
 

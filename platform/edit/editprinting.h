@@ -51,18 +51,22 @@ public:
 void checkPrintOutputFile(std::u16string_view path);
 
 /// The print dialog: Qt's, with the output file it names checked (printOutputRefusal, never opened) when the
-/// user confirms, before Qt's own check runs, which opens the file and so waits for ever on a pipe without a
+/// user confirms, in place of Qt's own check, which opens the file and so waits for ever on a pipe without a
 /// reader. A name refused closes the dialog as declined, refusal() saying why, and the printer keeps its
 /// settings.
 class EditPrintDialog : public QPrintDialog {
 public:
-    EditPrintDialog(QPrinter* printer, QWidget* owner);
+    /// What the dialog is for: a print (its button reads "Print") or the printer set-up, which only sets the
+    /// printer (its button reads "OK").
+    enum class Purpose { Print, Setup };
+    EditPrintDialog(QPrinter* printer, QWidget* owner, Purpose purpose = Purpose::Print);
     /// The whole message why the output file named was refused, else empty.
     const std::u16string& refusal() const noexcept { return refusal_; }
     void accept() override;
 
 private:
     std::u16string refusal_;
+    bool fieldHeld_ = false;  ///< the file field is disabled only to keep Qt's own check out
     void checkOutputFile();
 };
 
@@ -115,8 +119,11 @@ public:
     /// name the system does not know is ignored.
     void readSettingsText(std::u16string_view text);
 
-    /// The page set-up and printer set-up dialogs over owner through the modal-reply layer; true when confirmed.
+    /// The page set-up dialog over owner through the modal-reply layer; true when confirmed.
     bool pageSetupDialog(QWidget* owner);
+    /// The printer set-up dialog (EditPrintDialog for the set-up) over owner through the modal-reply layer; true
+    /// when confirmed. Raises EPrintOutputError when the output file named cannot be written (the printer then
+    /// keeps its settings).
     bool printerSetupDialog(QWidget* owner);
 
     /// Page count the footer shows ("[PagesCount]"); set by the print task before it draws.
@@ -176,11 +183,17 @@ public:
     /// Prints the prepared pages on device (the printer, or the preview's): the page breaks first, then the pages
     /// in the device's page range, as many copies as it asks for and cannot make itself. progress, when set, is
     /// asked at every page of both passes, so a cancel stops the print within a page; a cancelled print is aborted
-    /// and its output file removed. True when printed, false when cancelled. Raises EPrintOutputError, before
-    /// anything is opened, when the device would write an output file that cannot be written
-    /// (checkPrintOutputFile; a preview writes none), and Exception when nothing is prepared, when the device
-    /// cannot be painted on, or when the margins leave no room for a line.
+    /// and leaves the output file as it was. A device that writes an output file (a preview writes none) prints
+    /// into a private file (PrintOutputCopy), written to the output file once complete through the program's
+    /// save: the print engine never opens the name itself. True when printed, false when cancelled. Raises
+    /// EPrintOutputError when the output file cannot be written (checkPrintOutputFile before anything is made, or
+    /// the save's refusal of what stands at the name by then: a pipe, a folder), and Exception when nothing is
+    /// prepared, when the device cannot be painted on, or when the margins leave no room for a line.
     bool print(QPrinter& device, const Progress& progress = {});
+    /// Test seam: called with the output file's name (UTF-16) once print has checked it, before anything writes
+    /// it; empty for none. Returns the probe it replaces.
+    using OutputCheckedProbe = std::function<void(const std::u16string& path)>;
+    static OutputCheckedProbe setOutputCheckedProbe(OutputCheckedProbe probe);
     /// Whether the last print was cancelled.
     bool cancelled() const noexcept { return cancelled_; }
     /// Pages of the last print (0 before one).
@@ -193,6 +206,9 @@ private:
     std::vector<long> pageStarts_;  ///< byte positions in the copy
     bool cancelled_ = false;
 
+    static OutputCheckedProbe& outputCheckedProbe();
+    /// Both passes on device as it stands; false when cancelled (the device aborted).
+    bool printPages(QPrinter& device, const Progress& progress);
     bool findPageBreaks(QPainter& painter, QPrinter& device, const Progress& progress);
     bool drawPages(QPainter& painter, QPrinter& device, const Progress& progress);
     long formatRange(QPainter& painter, bool draw, const QRect& area, long from);

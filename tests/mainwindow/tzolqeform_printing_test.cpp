@@ -22,13 +22,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QPrintPreviewWidget>
 #include <QRegularExpression>
 
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -278,6 +281,42 @@ TEST_F(PrintWindowTest, PrintingToAPipeAFolderOrAReadOnlyFileEndsAtOnceWithOneCl
     }
 }
 
+TEST_F(PrintWindowTest, PrinterSetupRefusesAPipeAtItsOkWithOneClearError) {
+    UnreadPipe pipe(out.path() / "pipe.pdf");
+    ASSERT_TRUE(pipe.ok());
+    const auto named = out.path() / "named.pdf";
+    EditPrinter& printer = pdfPrinter(named);
+    StrayDialogCatcher stray;
+    QString confirmText;
+    ModalReply setup;
+    setup.result = QDialog::Rejected;  // the refusal closes it as declined
+    setup.fill = [&](QDialog& dialog) {
+        dialog.show();
+        auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(field && buttons);
+        field->setText(QString::fromStdString(pipe.path.string()));
+        confirmText = buttons->button(QDialogButtonBox::Ok)->text();
+        buttons->button(QDialogButtonBox::Ok)->click();
+    };
+    script.reply(setup);
+    script.reply(0);  // the error
+    form().FilePrinterSetupClick();
+    EXPECT_EQ(confirmText, QStringLiteral("OK"));
+    EXPECT_EQ(stray.caught, std::vector<std::string>{});
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(script.shown()[0].caption, u"Printer Setup");
+    EXPECT_EQ(script.shown()[1].caption, u"Zolvane: Printer Setup Error");
+    EXPECT_NE(script.shown()[1].text.find(u"Cannot print to \"" + utf8ToUtf16(pipe.path.string()) +
+                                          u"\": it is not a regular file"),
+              std::u16string::npos)
+        << utf16ToUtf8(script.shown()[1].text);
+    EXPECT_TRUE(script.shown()[1].footer.empty());
+    EXPECT_EQ(printer.outputFileName(), QString::fromStdString(named.string()));
+    EXPECT_EQ(pipe.written(), "");
+    EXPECT_EQ(form().ModalDepth, 0);
+}
+
 TEST_F(PrintWindowTest, ThePreviewsPrintButtonAsksThroughTheProgramAndRefusesAPipeAtOnce) {
     openLines(40);
     UnreadPipe pipe(out.path() / "pipe.pdf");
@@ -303,7 +342,9 @@ TEST_F(PrintWindowTest, ThePreviewsPrintButtonAsksThroughTheProgramAndRefusesAPi
     EXPECT_EQ(stray.caught, std::vector<std::string>{});
     ASSERT_EQ(script.shown().size(), 3u);
     EXPECT_EQ(script.shown()[1].kind, ModalKind::PrintDialog);
-    EXPECT_EQ(script.shown()[2].caption, u"Zolvane: Previewing Error");
+    // The user was printing: the error says so.
+    EXPECT_EQ(script.shown()[2].caption, u"Zolvane: Printing Error");
+    EXPECT_EQ(script.shown()[2].instruction, u"A printing error occurred.");
     EXPECT_NE(script.shown()[2].text.find(u"Cannot print to \"" + utf8ToUtf16(pipe.path.string()) +
                                           u"\": it is not a regular file"),
               std::u16string::npos)

@@ -7,6 +7,7 @@
 #include "editor/editorfunctions.h"
 #include "editor/tfileencodingdlg.h"
 #include "mainwindow/tzolqeform_ui_p.h"
+#include "platform/base/savefile.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/reportlistview.h"
@@ -31,6 +32,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -123,6 +126,61 @@ TEST_F(SavingTest, FailedSaveShowsTheReasonAndKeepsTheDocumentModified) {
     EXPECT_EQ(save(d, TZOLQEFormTestAccess::kSaveNoDiskQuestion), -6);
     ASSERT_EQ(script.shown().size(), 2u);
     EXPECT_EQ(script.shown()[1].text, first);
+}
+
+// A disk found full when the save is flushed: the box says so in plain words, without the store's error code or the
+// footer about the file's rights; other failures keep their text.
+TEST_F(SavingTest, AFullDiskSaysSoAndLeavesTheFileAsItWas) {
+    struct Case {
+        const char* name;
+        int error;
+        bool copy;
+        bool diskFull;
+    };
+    const Case kCases[] = {
+        {"no space left", ENOSPC, false, true},
+        {"quota used up", EDQUOT, false, true},
+        {"a copy on a full disk", ENOSPC, true, true},
+        {"an input/output error", EIO, false, false},
+    };
+    const std::string path = file("a.htm", "a");
+    const std::string copy = folder_ + "/copy.htm";
+    fileinfoclass* d = nullptr;
+    ASSERT_EQ(open(path, 0, &d), 0);
+    modify(d);
+    const auto entries = [this] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = entries();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t shown = script.shown().size();
+        if (c.copy) choose(copy);
+        script.reply(kIdOk);
+        SaveFile::failNextCommit(c.error);
+        EXPECT_EQ(save(d, c.copy ? TZOLQEFormTestAccess::kSaveCopy : TZOLQEFormTestAccess::kSaveNoDiskQuestion), -6);
+        SaveFile::failNextCommit(0);
+        ASSERT_EQ(script.shown().size(), shown + (c.copy ? 2 : 1));
+        const ModalDialogRecord& box = script.shown().back();
+        if (c.diskFull) {
+            EXPECT_NE(box.text.find(u"\": the disk is full.\n\nThe document was not saved, and the file on disk was "
+                                    u"left as it was."),
+                      std::u16string::npos)
+                << utf16ToUtf8(box.text);
+            EXPECT_EQ(box.text.find(u"2011072605"), std::u16string::npos) << utf16ToUtf8(box.text);
+            EXPECT_EQ(box.text.find(u"read-only"), std::u16string::npos);
+            EXPECT_EQ(box.footer, u"");
+        } else {
+            EXPECT_NE(box.text.find(u"More info: "), std::u16string::npos) << utf16ToUtf8(box.text);
+            EXPECT_NE(box.footer.find(u"read-only"), std::u16string::npos);
+        }
+        EXPECT_EQ(contentOf(path), "a");
+        EXPECT_EQ(entries(), before) << "neither the copy nor a temporary file is left";
+        EXPECT_TRUE(modified(d));
+    }
 }
 
 TEST_F(SavingTest, SaveAsNamesTheDocumentAddsTheExtensionAndRemembersIt) {

@@ -21,6 +21,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -418,6 +419,32 @@ TEST_F(SaveFileTest, StaleCopiesOfTheTargetGoAndNothingElse) {
     EXPECT_EQ(removeStaleSaveCopies(path("link.htm")), 1);
     EXPECT_FALSE(std::filesystem::exists(path("~zol_page.htm~b2C3d4")));
     EXPECT_EQ(removeStaleSaveCopies(path("no such folder/page.htm")), 0);
+}
+
+TEST_F(SaveFileTest, TheSweepLeavesCopiesThatSavesAreStillWriting) {
+    writeText("page.htm", "old");
+    // A second instance's save: its copy locked through an open file description of its own.
+    writeText("~zol_page.htm~Held00", "in flight");
+    UniqueFd held(::open(path("~zol_page.htm~Held00").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(held.valid());
+    ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
+    writeText("~zol_page.htm~Stale0", "cut short");
+    // And a save of this process, written but not yet renamed into place.
+    SaveFile inFlight;
+    ASSERT_EQ(inFlight.open(path("page.htm"), /*append=*/false), 0);
+    std::fputs("new", inFlight.stream());
+    std::fflush(inFlight.stream());
+
+    EXPECT_EQ(removeStaleSaveCopies(path("page.htm")), 1);
+    EXPECT_FALSE(std::filesystem::exists(path("~zol_page.htm~Stale0")));
+    EXPECT_EQ(readText(path("~zol_page.htm~Held00")), "in flight");
+    EXPECT_EQ(inFlight.commit(), 0) << "its copy is still there to be renamed";
+    EXPECT_EQ(readText(path("page.htm")), "new");
+
+    // Once its save lets go, the copy counts as cut short.
+    held.reset();
+    EXPECT_EQ(removeStaleSaveCopies(path("page.htm")), 1);
+    EXPECT_EQ(others({"page.htm"}), std::vector<std::string>{});
 }
 
 TEST(SaveFile, OnlyWhatCanPassIsRetried) {

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -364,6 +365,103 @@ TEST_F(EditPrinterTest, ThePrintDialogRefusesAPipeWhenConfirmedBeforeAnythingOpe
     EXPECT_EQ(pipe.written(), "");
 }
 
+TEST_F(EditPrinterTest, PrinterSetupSaysOkAndRefusesAPipeAtItsOkWithoutOpeningAnything) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    UnreadPipe pipe(folder.path() / "pipe.pdf");
+    ASSERT_TRUE(pipe.ok());
+    const auto existing = folder.path() / "old.pdf";
+    { std::ofstream(existing) << "old"; }
+    auto printer = pdfPrinter(folder.path() / "named.pdf");
+    const QString named = printer->outputFileName();
+    struct SetupCase {
+        std::filesystem::path file;
+        bool refused;
+    };
+    const SetupCase cases[] = {{pipe.path, true}, {folder.path() / "new.pdf", false}, {existing, false}};
+    for (const SetupCase& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        const QString file = QString::fromStdString(c.file.string());
+        QString confirmText;
+        ModalReply confirm;
+        confirm.result = QDialog::Accepted;
+        confirm.fill = [&](QDialog& dialog) {
+            dialog.show();  // as on screen: the PDF printer's file field is enabled
+            auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+            auto* buttons = dialog.findChild<QDialogButtonBox*>();
+            ASSERT_TRUE(field && buttons);
+            field->setText(file);
+            QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+            confirmText = ok->text();
+            ok->click();
+        };
+        ModalReplyScript script;
+        script.reply(confirm);
+        StrayDialogCatcher stray;  // Qt's own questions about the file, had it looked at it itself
+        try {
+            EXPECT_TRUE(printer->printerSetupDialog(nullptr));
+            EXPECT_FALSE(c.refused) << "not refused";
+        } catch (const EPrintOutputError& error) {
+            EXPECT_TRUE(c.refused) << utf16ToUtf8(error.message());
+            EXPECT_EQ(error.message(), u"Cannot print to \"" + fromQString(file) +
+                                           u"\": it is not a regular file (a pipe, a device or a socket).");
+        }
+        EXPECT_EQ(confirmText, QStringLiteral("OK"));
+        EXPECT_EQ(stray.caught, std::vector<std::string>{});
+        EXPECT_EQ(printer->outputFileName(), c.refused ? named : file);
+    }
+    EXPECT_EQ(pipe.written(), "");
+    std::ifstream kept(existing);
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "old") << "the set-up writes nothing";
+}
+
+// The print engine opens its file by name: whatever stands at the name once it was checked must not reach it. The
+// pipes here have a reader, so a print that opens them writes into them instead of hanging the test.
+TEST_F(EditPrinterTest, APipePutAtTheNameAfterItsCheckIsRefusedWithoutWaiting) {
+    PreparedPrint prepared(5, "unused.pdf");
+    ASSERT_TRUE(prepared.folder.ok());
+    const std::filesystem::path& folder = prepared.folder.path();
+    struct SwapCase {
+        const char* name;
+        bool fileBefore;  ///< a regular file stands at the name when it is checked
+        bool link;        ///< a link to a pipe replaces it, not a pipe
+    };
+    const SwapCase cases[] = {
+        {"new.pdf", false, false},
+        {"there.pdf", true, false},
+        {"linked.pdf", true, true},
+    };
+    for (const SwapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path name = folder / c.name;
+        if (c.fileBefore) std::ofstream(name) << "old";
+        std::optional<UnreadPipe> pipe;
+        const auto saved = EditPrintTask::setOutputCheckedProbe([&](const std::u16string& path) {
+            EXPECT_EQ(path, utf8ToUtf16(name.string()));
+            std::filesystem::remove(name);
+            pipe.emplace(c.link ? folder / (std::string("pipe-") + c.name) : name);
+            if (c.link) std::filesystem::create_symlink(pipe->path, name);
+        });
+        prepared.printer->setOutputFileName(QString::fromStdString(name.string()));
+        try {
+            prepared.task.print(*prepared.printer);
+            ADD_FAILURE() << "printed into what stands at the name";
+        } catch (const EPrintOutputError& error) {
+            const std::u16string expected =
+                u"Cannot print to \"" + utf8ToUtf16(name.string()) + u"\": it is not a regular file";
+            EXPECT_EQ(error.message().rfind(expected, 0), 0u) << utf16ToUtf8(error.message());
+        }
+        EditPrintTask::setOutputCheckedProbe(saved);
+        ASSERT_TRUE(pipe && pipe->ok());
+        EXPECT_EQ(pipe->written().size(), 0u) << "bytes went into the pipe";
+        EXPECT_TRUE(std::filesystem::is_fifo(pipe->path));
+        EXPECT_EQ(prepared.printer->outputFileName(), QString::fromStdString(name.string()))
+            << "the printer keeps its file";
+    }
+}
+
 TEST_F(EditPrinterTest, PrintRefusesAPipeNamedBeforeWhileAPreviewStillShowsThePages) {
     PreparedPrint prepared(30, "unused.pdf");
     ASSERT_TRUE(prepared.folder.ok());
@@ -405,14 +503,14 @@ TEST_F(EditPrinterTest, ProgressIsAskedAtEveryPageAndACancelStopsThePrintThere) 
     EXPECT_LT(seen.back(), 100);
     EXPECT_EQ(countPages(file), pages);
 
-    // Cancelled in either pass: no more pages are laid out or drawn, and the unfinished file goes.
+    // Cancelled in either pass: no more pages are laid out or drawn, and the file keeps the last whole print.
     for (int cancelAt : {2, pages + 2}) {
         SCOPED_TRACE(cancelAt);
         int asked = 0;
         EXPECT_FALSE(task.print(*printer, [&](int) { return ++asked < cancelAt; }));
         EXPECT_EQ(asked, cancelAt);
         EXPECT_TRUE(task.cancelled());
-        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_EQ(countPages(file), pages);
     }
 }
 
