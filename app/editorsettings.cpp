@@ -1,6 +1,7 @@
 // editorsettings.cpp - the editor's settings in the registry: the reader and the writer.
 #include "app/editorsettings.h"
 
+#include "app/runtimestate.h"
 #include "core/strstoreexw.h"
 #include "editor/editoroptions.h"
 #include "editor/inserterclass.h"
@@ -59,7 +60,7 @@ constexpr std::int32_t kDefaultFontPoints = 10;
 
 /// A table default that is a constant.
 template <std::int32_t value>
-std::int32_t constant() noexcept {
+std::int32_t constant(const SettingsPlaces&) noexcept {
     return value;
 }
 
@@ -115,13 +116,13 @@ constexpr EditorSetting kSettings[] = {
     {kInterfaceKey, u"ShellList2ColumnWidths", 0, {}, {},
      [](P& p) -> StrStoreW* { return &p.ui.ShellList2ColumnWidths; }},
     {kInterfaceKey, u"MainFormTop", 0, [](P& p) { return &p.ui.MainFormTop; }, {}, {}, kEdgeMin, kEdgeMax,
-     [] { return primaryScreenPlace().top; }},
+     [](const P&) { return primaryScreenPlace().top; }},
     {kInterfaceKey, u"MainFormLeft", 0, [](P& p) { return &p.ui.MainFormLeft; }, {}, {}, kEdgeMin, kEdgeMax,
-     [] { return primaryScreenPlace().left; }},
+     [](const P&) { return primaryScreenPlace().left; }},
     {kInterfaceKey, u"MainFormWidth", 0, [](P& p) { return &p.ui.MainFormWidth; }, {}, {}, 1, kSizeMax,
-     [] { return primaryScreenPlace().width; }},
+     [](const P&) { return primaryScreenPlace().width; }},
     {kInterfaceKey, u"MainFormHeight", 0, [](P& p) { return &p.ui.MainFormHeight; }, {}, {}, 1, kSizeMax,
-     [] { return primaryScreenPlace().height; }},
+     [](const P&) { return primaryScreenPlace().height; }},
     {kInterfaceKey, u"PrintPreviewFormPosition", 0, {}, {},
      [](P& p) -> StrStoreW* { return &p.ui.PrintPreviewFormPosition; }},
     {kInterfaceKey, u"EditorSearchDlgOptions", 0, {}, {},
@@ -150,11 +151,11 @@ constexpr EditorSetting kSettings[] = {
     {kInterfaceKey, u"HorzSplit1Position", 0, [](P& p) { return &p.ui.HorzSplit1Position; }, {}, {}, 0, kSizeMax,
      constant<150>},
     {kInterfaceKey, u"Top", kPerInserter, [](P& p) { return &p.inserter->top; }, {}, {}, kEdgeMin, kEdgeMax,
-     constant<0>},
+     [](const P& p) { return builtInInserterPlace(p.inserter->kind).top; }},
     {kInterfaceKey, u"Left", kPerInserter, [](P& p) { return &p.inserter->left; }, {}, {}, kEdgeMin, kEdgeMax,
-     constant<0>},
+     [](const P& p) { return builtInInserterPlace(p.inserter->kind).left; }},
     {kInterfaceKey, u"Width", kPerInserter, [](P& p) { return &p.inserter->width; }, {}, {}, 1, kSizeMax,
-     constant<200>},
+     [](const P& p) { return builtInInserterPlace(p.inserter->kind).width; }},
     {kInterfaceKey, u"DragDropWindowTop", 0, [](P& p) { return &p.ui.DragDropWindowTop; }, {}, {}, kEdgeMin,
      kEdgeMax, constant<20>},
     {kInterfaceKey, u"DragDropWindowLeft", 0, [](P& p) { return &p.ui.DragDropWindowLeft; }, {}, {}, kEdgeMin,
@@ -341,14 +342,14 @@ void readKey(SettingsPass& pass, const char16_t* key, SettingsPlaces& places) {
             assert((!setting.hasRange() || setting.byDefault) && "a value with a range has a default");
             std::int32_t& value = *setting.number(places);
             pass.readInt(name.c_str(), value, writeBack);
-            if (!setting.inRange(value)) value = setting.byDefault();
+            if (!setting.inRange(value)) value = setting.byDefault(places);
             break;
         }
         case EditorSetting::Type::Flags: {
             assert((!setting.hasRange() || setting.byDefault) && "a value with a range has a default");
             std::uint32_t& value = *setting.flags(places);
             pass.readFlags(name.c_str(), value, writeBack);
-            if (!setting.inRange(value)) value = static_cast<std::uint32_t>(setting.byDefault());
+            if (!setting.inRange(value)) value = static_cast<std::uint32_t>(setting.byDefault(places));
             break;
         }
         case EditorSetting::Type::Text: pass.readText(name.c_str(), *setting.text(places), writeBack); break;
@@ -440,7 +441,7 @@ void readBatchWizard(SettingsPass& pass, SettingsPlaces& p) {
     // The options dialog takes from 1 target up to the limit.
     if (batch.maxTargets < 1 || batch.maxTargets > batch.maxTargetsLimit) {
         const EditorSetting& limit = settingNamed(kBatchWizardKey, u"TargetListLimit");
-        batch.maxTargets = std::min(static_cast<std::uint32_t>(limit.byDefault()), batch.maxTargetsLimit);
+        batch.maxTargets = std::min(static_cast<std::uint32_t>(limit.byDefault(p)), batch.maxTargetsLimit);
     }
     batch.jobType = static_cast<std::uint32_t>(p.tool);
     // These go through setOptionString, which takes the text up to its first zero.

@@ -43,8 +43,9 @@ struct EditorSetting {
     /// bit pattern is kept, unless its entry gives a range: then it is a number and the range applies to it.
     std::int32_t minimum = std::numeric_limits<std::int32_t>::min();
     std::int32_t maximum = std::numeric_limits<std::int32_t>::max();
-    /// The value a number outside its range reads as: what a fresh settings object holds. Set with a range.
-    std::int32_t (*byDefault)() = nullptr;
+    /// The value a number outside its range reads as: what a fresh settings object (or built-in inserter) holds.
+    /// Set with a range.
+    std::int32_t (*byDefault)(const SettingsPlaces&) = nullptr;
 
     constexpr Type type() const noexcept { return number ? Type::Int : flags ? Type::Flags : Type::Text; }
     /// Whether the entry gives a range.

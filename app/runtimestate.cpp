@@ -50,6 +50,12 @@ void createBuiltInInserters(PointerArrayManagerT<inserterclass>& inserters) {
 
 }  // namespace
 
+InserterPlace builtInInserterPlace(std::int32_t kind) noexcept {
+    for (const BuiltInInserter& builtIn : kBuiltInInserters)
+        if (builtIn.kind == kind) return {builtIn.top, builtIn.left, builtIn.width};
+    return {};
+}
+
 void buildRuntimeState(volatileclass& state) {
     state.documents = std::make_unique<PointerArrayManagerT<fileinfoclass>>();
     state.tabStrips = std::make_unique<PointerArrayManagerT<tabinfoclass>>();

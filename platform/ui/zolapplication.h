@@ -117,7 +117,7 @@ bool isMainThread() noexcept;
 /// Once the application is terminating (ZolApplication::isTerminating), or once the calling thread's hand-over
 /// gate (or a gate above it) is closed, no call runs any more: the call is refused with an Exception, and a
 /// caller already waiting then is let go with the same Exception unless its call has started (then it waits for
-/// the call's end).
+/// the call's end). The Exception says which: the application terminating, or the thread ending.
 void synchronizeWithMainThread(const std::function<void()>& call);
 
 /// As synchronizeWithMainThread, but a call that is refused (the application terminating, or the calling thread's
@@ -133,9 +133,9 @@ void postEventToMainThread(QObject* receiver, std::unique_ptr<QEvent> event);
 /// The hand-overs of one thread and of the threads it starts. A thread hands over through the gate made current on
 /// it (HandOverGateScope); a gate made on a thread lies under that thread's current gate, so closing a gate closes
 /// every gate below it. The main thread closes a thread's gate before it waits for that thread (ZolThread does so
-/// when it is joined on the main thread): the thread's queued calls are dropped and its later ones refused, with
-/// the Exception of a terminating application, so neither the thread nor one it started and waits for can be
-/// left waiting for a main thread that waits for them. Gates are shared: a queued call keeps its own alive.
+/// when it is joined on the main thread): the thread's queued calls are dropped and its later ones refused with an
+/// Exception that says the thread is ending, so neither the thread nor one it started and waits for can be left
+/// waiting for a main thread that waits for them. Gates are shared: a queued call keeps its own alive.
 class HandOverGate {
 public:
     /// An open gate under the calling thread's current gate (or under none).

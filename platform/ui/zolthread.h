@@ -47,7 +47,7 @@ public:
 
     /// Runs call on the main thread while the calling thread waits (synchronizeWithMainThread): at once when the
     /// caller is the main thread, and refused with an Exception once the application is terminating or the main
-    /// thread waits for the calling thread. What call raises is raised here.
+    /// thread waits for the calling thread (each refusal saying which). What call raises is raised here.
     void Synchronize(const std::function<void()>& call);
 
 protected:

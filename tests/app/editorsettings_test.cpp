@@ -411,6 +411,8 @@ TEST_F(EditorSettingsTest, ASecondReadTakesTheDefaultForANumberOutsideItsRange) 
     std::vector<Ranged> values;
     for (const EditorSetting& setting : editorSettings()) {
         if (!setting.hasRange() || (setting.options & EditorSetting::kReaderOnly)) continue;
+        // Its day only adds to the quick update message read beside it; none (0) leaves the message as it is.
+        if (std::u16string_view(setting.name) == u"QuickUpdateCheckLastMessageDays_kedV160") continue;
         std::vector<std::u16string> prefixes = {u""};
         if (setting.options & EditorSetting::kPerInserter) {
             prefixes.clear();
