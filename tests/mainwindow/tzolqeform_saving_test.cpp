@@ -161,7 +161,9 @@ TEST_F(SavingTest, AFullDiskSaysSoAndLeavesTheFileAsItWas) {
         if (c.copy) choose(copy);
         script.reply(kIdOk);
         SaveFile::failNextCommit(c.error);
-        EXPECT_EQ(save(d, c.copy ? TZOLQEFormTestAccess::kSaveCopy : TZOLQEFormTestAccess::kSaveNoDiskQuestion), -6);
+        // A copy's failure is told by its own box and the status line; the name question's result stays 0.
+        EXPECT_EQ(save(d, c.copy ? TZOLQEFormTestAccess::kSaveCopy : TZOLQEFormTestAccess::kSaveNoDiskQuestion),
+                  c.copy ? 0 : -6);
         SaveFile::failNextCommit(0);
         ASSERT_EQ(script.shown().size(), shown + (c.copy ? 2 : 1));
         const ModalDialogRecord& box = script.shown().back();
