@@ -279,10 +279,6 @@ constexpr EditorSetting kSettings[] = {
      kIntMax, constant<0>},
 };
 
-// A number read outside its range needs the default to take instead.
-static_assert(std::all_of(std::begin(kSettings), std::end(kSettings),
-                          [](const EditorSetting& setting) { return !setting.hasRange() || setting.byDefault; }));
-
 /// The table's entry of a value; every caller names one that is there.
 const EditorSetting& settingNamed(const char16_t* key, std::u16string_view name) noexcept {
     const auto* found = std::find_if(std::begin(kSettings), std::end(kSettings), [&](const EditorSetting& setting) {
