@@ -32,7 +32,6 @@
 #include <cstdio>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -665,35 +664,11 @@ void fileinfoclass::updateOpenedListItem(std::uint32_t listFlags) {
     if (MainWindowServices* window = mainWindowServices()) window->updateOpenedListRows(this, listFlags);
 }
 
-namespace {
-
-/// Marks the editor documents of document's undo and redo copies, and of their copies, modified.
-void markCopiesModified(fileinfoclass& document) {
-    // The copies form a tree: each holds its own undo and redo copies.
-    std::vector<fileinfoclass*> copies;
-    const auto add = [&copies, &document](fileinfoclass* copy) {
-        if (copy && copy != &document && std::find(copies.begin(), copies.end(), copy) == copies.end()) copies.push_back(copy);
-    };
-    add(document.undoCopy);
-    add(document.redoCopy);
-    for (std::size_t i = 0; i < copies.size(); ++i) {
-        fileinfoclass* copy = copies[i];
-        if (copy->editDocument) copy->editDocument->setModified();
-        add(copy->undoCopy);
-        add(copy->redoCopy);
-    }
-}
-
-}  // namespace
-
 void fileinfoclass::setSaved(bool saved) {
     if (editDocument) {
         if (saved) editDocument->setSavePoint();
         else editDocument->setModified();
     }
-    // The file holds this text now (or is taken to): the texts kept aside for undo and redo no longer are the
-    // file's, so none of them comes back as saved.
-    if (saved) markCopiesModified(*this);
     updateModifiedState();
 }
 

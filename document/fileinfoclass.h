@@ -259,8 +259,7 @@ public:
     /// of the document; kOpenedListRefresh refreshes its rows (adding one when it has none); kOpenedListSort sorts
     /// the list. Bits in that order, in one update.
     void updateOpenedListItem(std::uint32_t flags);
-    /// Marks the editor document saved (or modified), then updateModifiedState. Saved also marks every undo and
-    /// redo copy modified: the file no longer holds their texts.
+    /// Marks the editor document saved (or modified), then updateModifiedState.
     void setSaved(bool saved);
     /// Saved: no editor document or not modified. Refreshes tab and row only when that differs from the state
     /// last shown; returns saved.

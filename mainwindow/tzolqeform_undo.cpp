@@ -148,9 +148,7 @@ void TZOLQEForm::swapMajorChangeCopy(bool redo) {
         copy->setUndoCopy(document, nullptr);
     else
         copy->setRedoCopy(document);
-    // The copy comes back as it was set aside: saved when its text was the file's then, unless the file has been
-    // written since (a save marks the copies modified).
-    copy->updateModifiedState();
+    copy->setSaved(false);
     if (tabinfoclass::UpdateForFileInfoChange(tabStrips(), copy, document, copy->owner, kSwapTabFlags) < 0)
         reportFunctionError(0, words.functionName, u"tabinfoclass::UpdateForFileInfoChange() failed");
     selectTabWithIndex(nullptr, -1, nullptr, 0);

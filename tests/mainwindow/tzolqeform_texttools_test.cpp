@@ -25,7 +25,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -367,64 +366,6 @@ TEST_F(TextToolsTest, UndoingAToolTakesItsSuccessOffTheStatusLine) {
         EXPECT_EQ(script.remaining(), 0u);
         EXPECT_EQ(form().getCurrentFileInfo()->editDocument->text(), step.text);
         EXPECT_EQ(status(), "");
-    }
-}
-
-// A tool's change undone back to the text the file holds leaves the page unchanged (title and status); after the
-// tool's text was saved, the same undo gives a changed page and redo the saved text, unchanged. Each step is a key
-// in the focused editor; the questions are answered Yes.
-TEST_F(TextToolsTest, UndoingAToolBackToTheSavedTextLeavesThePageUnchanged) {
-    const std::u16string saved = u"<p class=a>One</p>\n";
-    const std::u16string stripped = u"One\n";
-    struct Step {
-        QKeyCombination key;   // Ctrl+S stands for a save of the page
-        int questions;
-        const std::u16string* text;
-        bool changed;
-    };
-    struct Case {
-        const char* what;
-        std::vector<Step> steps;
-    };
-    const Case cases[] = {
-        {"undo and redo without a save",
-         {{Qt::CTRL | Qt::Key_F8, 0, &stripped, true},
-          {Qt::CTRL | Qt::Key_Z, 2, &saved, false},
-          {Qt::CTRL | Qt::Key_Y, 1, &stripped, true},
-          {Qt::CTRL | Qt::Key_Z, 2, &saved, false}}},
-        {"the tool's text saved before the undo",
-         {{Qt::CTRL | Qt::Key_F8, 0, &stripped, true},
-          {Qt::CTRL | Qt::Key_S, 0, &stripped, false},
-          {Qt::CTRL | Qt::Key_Z, 1, &saved, true},
-          {Qt::CTRL | Qt::Key_Y, 2, &stripped, false}}},
-    };
-    ASSERT_TRUE(showActive(form()));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string path = file("saved.htm", "<p class=a>One</p>\n");
-        fileinfoclass* page = nullptr;
-        ASSERT_EQ(open(path, 0, &page), 0);
-        ASSERT_EQ(form().getCurrentFileInfo(), page);
-        ASSERT_FALSE(page->editDocument->isModified());
-        for (const Step& step : c.steps) {
-            SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
-            ASSERT_TRUE(waitUntil([this] {
-                form().ui->LMDEdit1->setFocus();
-                return QApplication::focusWidget() == form().ui->LMDEdit1;
-            }));
-            for (int i = 0; i < step.questions; ++i) script.reply(kIdYes);
-            if (step.key.key() == Qt::Key_S) ASSERT_EQ(form().getCurrentFileInfo()->save(), 0);
-            else QTest::keyClick(QApplication::focusWidget(), step.key.key(), step.key.keyboardModifiers());
-            EXPECT_EQ(script.remaining(), 0u);
-            fileinfoclass* current = form().getCurrentFileInfo();
-            ASSERT_NE(current, nullptr);
-            EXPECT_EQ(current->editDocument->text(), *step.text);
-            EXPECT_EQ(form().windowTitle().endsWith(QStringLiteral("**")), step.changed)
-                << form().windowTitle().toStdString();
-            EXPECT_EQ(form().ui->DocModifiedStatusBarLabel->text(),
-                      step.changed ? QStringLiteral("CHANGED") : QStringLiteral("UNCHANGED"));
-        }
-        tabinfoclass::DeleteTab(strips(), form().getCurrentFileInfo(), &documents(), tabinfoclass::kDeleteDocument);
     }
 }
 
