@@ -20,6 +20,7 @@
 #include "program/batchwindowservices.h"
 #include "program/batchwizclass.h"
 #include "program/interfaceclass.h"
+#include "program/prgconfigclass.h"
 #include "tests/batch/batchjobtestsupport.h"
 #include "tests/testsupport/loopbackserver.h"
 
@@ -671,6 +672,7 @@ TEST_F(WindowJob, ARunOverOpenDocumentsReadsWhatItTookAtItsStart) {
     const std::vector<std::u16string> beforeLines = {
         u"<!DOCTYPE html>", u"<html lang=\"en\"><head><title>before</title></head>",
         u"<body><p>one</p>", u"<p>two</p></body></html>"};
+    prg->editorConfig->Flags40 &= ~prgconfigclass::kFlags40SyntaxHighlighting;  // no window loaded the schemes
     fileinfoclass::DocumentArray& open = *state().documents;
     HeldIntake& held = intake();
     held.real = engineEntryPoints().ZOLSetStringW;
