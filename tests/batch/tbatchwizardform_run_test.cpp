@@ -20,6 +20,7 @@
 #include "program/batchwindowservices.h"
 #include "program/batchwizclass.h"
 #include "program/interfaceclass.h"
+#include "program/prgconfigclass.h"
 #include "tests/batch/batchjobtestsupport.h"
 #include "tests/testsupport/loopbackserver.h"
 
@@ -613,27 +614,29 @@ TEST_F(WindowJob, TheTeardownStopsTheProgressTimerAndOutlivesTheWholeJob) {
 
     std::atomic<int> turns{0};
     std::atomic<bool> windowGone{false};
+    std::atomic<bool> tickInside{false};  // a tick of the timer waits for the job's end (the fault)
     QObject::connect(window.get(), &QObject::destroyed, [&] { windowGone = true; });
     struct MemberWitness {
-        MemberWitness(std::atomic<int>& t, std::atomic<bool>& gone, bool* there)
-            : turns(t), windowGone(gone), windowThere(there) {}
+        MemberWitness(std::atomic<int>& t, std::atomic<bool>& gone, std::atomic<bool>& inside, bool* there)
+            : turns(t), windowGone(gone), tickInside(inside), windowThere(there) {}
         MemberWitness(const MemberWitness&) = delete;
         MemberWitness& operator=(const MemberWitness&) = delete;
         std::atomic<int>& turns;
         std::atomic<bool>& windowGone;
+        std::atomic<bool>& tickInside;
         bool* windowThere;
         ~MemberWitness() {
             const int seen = turns.load();
-            while (!windowGone.load() && turns.load() < seen + 2) std::this_thread::yield();
+            while (!windowGone.load() && !tickInside.load() && turns.load() < seen + 2) std::this_thread::yield();
             *windowThere = !windowGone.load();
         }
     };
     bool windowThereAtLastMember = false;
-    running->reportOpener = [witness = std::make_shared<MemberWitness>(turns, windowGone, &windowThereAtLastMember)](
-                                const std::u16string&) {};
+    auto witness = std::make_shared<MemberWitness>(turns, windowGone, tickInside, &windowThereAtLastMember);
+    running->reportOpener = [witness](const std::u16string&) {};
+    witness.reset();  // the job's member holds the one share
 
     bool released = false;
-    bool tickInside = false;
     window->progressTimer()->setInterval(0);  // due at the teardown wait's first events
     std::uint64_t now = 0;
     window->tickCount = [&] {
@@ -652,7 +655,7 @@ TEST_F(WindowJob, TheTeardownStopsTheProgressTimerAndOutlivesTheWholeJob) {
     };
     window.reset();
     EXPECT_TRUE(released);
-    EXPECT_FALSE(tickInside);
+    EXPECT_FALSE(tickInside.load());
     EXPECT_TRUE(windowGone.load());
     EXPECT_TRUE(windowThereAtLastMember);
     EXPECT_TRUE(script.shown().empty());
@@ -671,6 +674,7 @@ TEST_F(WindowJob, ARunOverOpenDocumentsReadsWhatItTookAtItsStart) {
     const std::vector<std::u16string> beforeLines = {
         u"<!DOCTYPE html>", u"<html lang=\"en\"><head><title>before</title></head>",
         u"<body><p>one</p>", u"<p>two</p></body></html>"};
+    prg->editorConfig->Flags40 &= ~prgconfigclass::kFlags40SyntaxHighlighting;  // no window loaded the schemes
     fileinfoclass::DocumentArray& open = *state().documents;
     HeldIntake& held = intake();
     held.real = engineEntryPoints().ZOLSetStringW;
