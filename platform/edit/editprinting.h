@@ -65,9 +65,12 @@ public:
     void accept() override;
 
 private:
+    Purpose purpose_;
     std::u16string refusal_;
     bool fieldHeld_ = false;  ///< the file field is disabled only to keep Qt's own check out
+    bool keepOpen_ = false;   ///< the user would not replace the file named: the dialog stays for another name
     void checkOutputFile();
+    bool replaceConfirmed(const std::u16string& path);
 };
 
 /// Gives the Print button of preview to print in place of Qt's handler, which shows a print dialog of its own

@@ -10,6 +10,7 @@
 #include "tests/testsupport/unreadpipe.h"
 
 #include "platform/ui/eventwaits.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
 
@@ -181,6 +182,14 @@ struct LinesFixture {
     EditView view;
 };
 
+/// The first line of file, empty when it cannot be read.
+std::string firstLine(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
 /// count lines prepared for printing on a PDF printer that writes name in a folder of its own.
 struct PreparedPrint {
     PreparedPrint(int count, const char* name)
@@ -322,10 +331,7 @@ TEST_F(EditPrinterTest, AnOutputFileThatCannotBeWrittenEndsThePrintAtOnceWithIts
     char byte = 0;
     EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing went into the pipe";
     ::close(reader);
-    std::ifstream kept(readOnly);
-    std::string text;
-    std::getline(kept, text);
-    EXPECT_EQ(text, "keep me");
+    EXPECT_EQ(firstLine(readOnly), "keep me");
 }
 
 TEST_F(EditPrinterTest, ThePrintDialogRefusesAPipeWhenConfirmedBeforeAnythingOpensIt) {
@@ -411,10 +417,44 @@ TEST_F(EditPrinterTest, PrinterSetupSaysOkAndRefusesAPipeAtItsOkWithoutOpeningAn
         EXPECT_EQ(printer->outputFileName(), c.refused ? named : file);
     }
     EXPECT_EQ(pipe.written(), "");
-    std::ifstream kept(existing);
-    std::string text;
-    std::getline(kept, text);
-    EXPECT_EQ(text, "old") << "the set-up writes nothing";
+    EXPECT_EQ(firstLine(existing), "old") << "the set-up writes nothing";
+}
+
+// Qt's own "replace?" question is kept out with the rest of its file check, so the print dialog asks its own,
+// through the modal-reply layer: No keeps the file and the dialog open for another name; the set-up never asks.
+TEST_F(EditPrinterTest, PrintingOverAnExistingFileAsksFirstAndNoKeepsTheDialogOpen) {
+    PreparedPrint prepared(5, "named.pdf");
+    ASSERT_TRUE(prepared.folder.ok());
+    const auto existing = prepared.folder.path() / "old.pdf";
+    { std::ofstream(existing) << "old"; }
+    const QString file = QString::fromStdString(existing.string());
+    EditPrintDialog dialog(prepared.printer.get(), nullptr);
+    dialog.show();
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(field && buttons);
+    field->setText(file);
+    StrayDialogCatcher stray;
+    {
+        ModalReplyScript script;
+        script.reply(kIdNo);
+        buttons->button(QDialogButtonBox::Ok)->click();
+        ASSERT_EQ(script.shown().size(), 1u);
+        EXPECT_EQ(script.shown()[0].text, u"\"" + existing.u16string() + u"\" already exists.\nDo you want to replace it?");
+        EXPECT_TRUE(dialog.isVisible()) << "No keeps the dialog for another name";
+        EXPECT_TRUE(field->isEnabled()) << "the file field is given back";
+    }
+    {
+        ModalReplyScript script;
+        script.reply(kIdYes);
+        buttons->button(QDialogButtonBox::Ok)->click();
+        EXPECT_EQ(script.shown().size(), 1u);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(prepared.printer->outputFileName(), file);
+    }
+    EXPECT_EQ(stray.caught, std::vector<std::string>{});
+    EXPECT_EQ(firstLine(existing), "old") << "the dialog only names the file; the print writes it";
 }
 
 // The print engine opens its file by name: whatever stands at the name once it was checked must not reach it. The
