@@ -158,7 +158,12 @@ TEST_F(BatchWizardFormTest, ARunHoldsThePageAndDisablesTheEditingCommands) {
     window->processing |= 0x08;
     window->UpdateControls();
     EXPECT_EQ(window->command("PlayBtn")->text(), QStringLiteral("Resume"));
-    EXPECT_FALSE(window->close());
+    {
+        ModalReplyScript notice;  // why the window stays
+        notice.reply(kIdOk);
+        EXPECT_FALSE(window->close());
+        EXPECT_EQ(notice.shown().size(), 1u);
+    }
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->dropFiles({QStringLiteral("/site/b.htm")}), 0);
 
