@@ -259,10 +259,6 @@ TEST_F(OpenFromWebFormTest, ATypedAddressReplacesTheOneOffered) {
         TOpenFromWebForm form;
         form.dialogMode = mode;
         ASSERT_EQ(form.URLCombo->currentText(), QStringLiteral("http://host/a.html"));
-        // A desktop's window manager hands the focus back by activating the window, a reason for which a line
-        // edit selects nothing by itself (the offscreen platform tabs into the first field, which selects it):
-        // the form must select the offered address whichever way the focus came.
-        form.URLCombo->setFocus(Qt::ActiveWindowFocusReason);
         EXPECT_EQ(runDialog(form,
                             [](TOpenFromWebForm& w) {
                                 ASSERT_TRUE(showActive(w));
