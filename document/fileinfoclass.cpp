@@ -45,6 +45,9 @@ std::set<std::uint32_t>& previewNumbersInUse() {
 /// The serial of the newest document; documents are made on the main thread only.
 std::uint64_t lastDocumentSerial = 0;
 
+/// The newest fileVersion given out (main thread only).
+std::uint64_t lastFileVersion = 0;
+
 std::uint32_t takePreviewNumber() {
     auto& used = previewNumbersInUse();
     // Numbers 1 .. n all taken (documents opened one after another, none closed) leave n + 1 as the first gap:
@@ -173,6 +176,7 @@ int fileinfoclass::copyFrom(fileinfoclass* source, std::uint32_t options) {
     fileTime = source->fileTime;
     fileTimeKnown = source->fileTimeKnown;
     fileSize = source->fileSize;
+    fileVersion = source->fileVersion;
     fileType = source->fileType;
     textFlags = source->textFlags;
     flags = source->flags;
@@ -244,6 +248,23 @@ void fileinfoclass::setRedoCopy(fileinfoclass* replaced) {
         replaced->majorChangeName = majorChangeName;
         majorChangeName.setString(u"");
     }
+}
+
+void fileinfoclass::takeFileStateOf(const fileinfoclass& replaced) {
+    // The copy's own save point says whether its text was the file's when it was set aside; the file is still that
+    // one only when the page has not been saved, reloaded or renamed since and its file facts are the same.
+    const bool sameFile = fileVersion == replaced.fileVersion && hasFile == replaced.hasFile &&
+                          path.view() == replaced.path.view() && fileTimeKnown == replaced.fileTimeKnown &&
+                          fileTime == replaced.fileTime && fileSize == replaced.fileSize;
+    const bool saved = sameFile && !isModified();
+    hasFile = replaced.hasFile;
+    path = replaced.path;
+    fileTime = replaced.fileTime;
+    fileTimeKnown = replaced.fileTimeKnown;
+    fileSize = replaced.fileSize;
+    fileVersion = replaced.fileVersion;
+    if (saved) updateModifiedState();
+    else setSaved(false);
 }
 
 void fileinfoclass::deleteLastMajorChangeCopies(DocumentArray* documents) {
@@ -665,6 +686,7 @@ void fileinfoclass::updateOpenedListItem(std::uint32_t listFlags) {
 }
 
 void fileinfoclass::setSaved(bool saved) {
+    if (saved) fileVersion = ++lastFileVersion;
     if (editDocument) {
         if (saved) editDocument->setSavePoint();
         else editDocument->setModified();

@@ -109,6 +109,10 @@ public:
     std::uint64_t fileTime = 0;
     std::uint8_t fileTimeKnown = 0;
     std::uint32_t fileSize = 0;
+    /// Which save or reload the editor document's save point stands for: a new number at each setSaved(true),
+    /// taken over by copyFrom. A copy set aside for undo whose number differs from the document's was set aside
+    /// before the file was last written or read.
+    std::uint64_t fileVersion = 0;
     std::int32_t configIndex = -1;
     std::uint8_t resultsOutdated = 1;
     /// The saved state last shown in the tab and the open-documents row: -1 unknown, 0 modified, 1 saved.
@@ -139,6 +143,10 @@ public:
     void setUndoCopy(fileinfoclass* old, const char16_t* name);
     /// Keeps replaced (owned from here on) as the redo copy.
     void setRedoCopy(fileinfoclass* replaced);
+    /// For an undo or redo copy coming back in replaced's place: takes over the file the page is now (name, file
+    /// time and size, fileVersion) and is saved when its text was the file's when it was set aside and that file
+    /// has been neither written nor read since, else modified; then updateModifiedState.
+    void takeFileStateOf(const fileinfoclass& replaced);
     /// Deletes the undo and redo copies of every document of documents (null: nothing).
     static void deleteLastMajorChangeCopies(DocumentArray* documents);
     /// Hands document to the main window's retired editor documents (deleted at once without a window) and
@@ -259,7 +267,7 @@ public:
     /// of the document; kOpenedListRefresh refreshes its rows (adding one when it has none); kOpenedListSort sorts
     /// the list. Bits in that order, in one update.
     void updateOpenedListItem(std::uint32_t flags);
-    /// Marks the editor document saved (or modified), then updateModifiedState.
+    /// Marks the editor document saved (or modified), then updateModifiedState. Saved gives a new fileVersion.
     void setSaved(bool saved);
     /// Saved: no editor document or not modified. Refreshes tab and row only when that differs from the state
     /// last shown; returns saved.

@@ -261,7 +261,8 @@ void TZOLQEForm::EditorPopupEndInBRClick() { EncloseSelectedLines(u"br", kEnclos
 
 void TZOLQEForm::runQuickTool(std::int32_t toolKind) {
     runToolOnDocument(this, toolKind, kToolReplaceText);
-    // The title follows whatever the tool did (a new document object, or nothing at all).
+    // The title and the state item follow whatever the tool did (a new document object, or nothing at all).
+    updateStatusBar(kStatusBarFromCurrentDocument, false, false);
     updateTitle(nullptr, nullptr);
 }
 

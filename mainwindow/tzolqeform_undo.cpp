@@ -148,7 +148,8 @@ void TZOLQEForm::swapMajorChangeCopy(bool redo) {
         copy->setUndoCopy(document, nullptr);
     else
         copy->setRedoCopy(document);
-    copy->setSaved(false);
+    // The text comes back, the file stays the one the page is now: saved when the copy's text is still the file's.
+    copy->takeFileStateOf(*document);
     if (tabinfoclass::UpdateForFileInfoChange(tabStrips(), copy, document, copy->owner, kSwapTabFlags) < 0)
         reportFunctionError(0, words.functionName, u"tabinfoclass::UpdateForFileInfoChange() failed");
     selectTabWithIndex(nullptr, -1, nullptr, 0);
@@ -159,6 +160,9 @@ void TZOLQEForm::swapMajorChangeCopy(bool redo) {
     // back as a coloured text or not, it goes.
     resetStatusGate();
     showStatusMessage(nullptr, kStatusReset);
+    // The same tab shows the copy, so selecting it refreshed neither the state item nor the title.
+    updateStatusBar(kStatusBarFromCurrentDocument, false, false);
+    updateTitle(nullptr, nullptr);
 }
 
 void TZOLQEForm::updateMajorChangeItems(const fileinfoclass* document) {

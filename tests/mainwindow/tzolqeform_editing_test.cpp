@@ -295,13 +295,14 @@ TEST_F(EditingTest, UndoOfAMajorChangeSwapsTheCopyBackAndRedoReturns) {
     EXPECT_EQ(before->owner, &documents());
     EXPECT_EQ(tool->owner, nullptr);
     EXPECT_EQ(form().ui->LMDEdit1->editDocument(), before->editDocument);
-    EXPECT_TRUE(before->editDocument->isModified());
+    EXPECT_FALSE(before->editDocument->isModified());  // back as it was set aside, at its save point
     EXPECT_EQ(other->editDocument->text(), u"other");
 
     form().Edit1Popup();
     EXPECT_EQ(form().ui->EditRedoLastMajorChange->text(), QStringLiteral("Redo Tidy && Fix"));
+    before->editDocument->setModified();
     script.reply(kIdNo);
-    form().EditRedoLastMajorChangeClick();  // the copy is marked modified: asks first
+    form().EditRedoLastMajorChangeClick();  // the copy is modified since: asks first
     ASSERT_EQ(script.shown().size(), 3u);
     EXPECT_EQ(script.shown()[2].instruction, u"Redo and lose changes?");
     EXPECT_EQ(form().getCurrentFileInfo(), before);

@@ -5,6 +5,7 @@
 #include "tests/mainwindow/documentwindowtest.h"
 
 #include "core/selectiontools.h"
+#include "editor/tfileencodingdlg.h"
 #include "engine/include/zolengine_ids.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editview.h"
@@ -25,6 +26,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -366,6 +368,95 @@ TEST_F(TextToolsTest, UndoingAToolTakesItsSuccessOffTheStatusLine) {
         EXPECT_EQ(script.remaining(), 0u);
         EXPECT_EQ(form().getCurrentFileInfo()->editDocument->text(), step.text);
         EXPECT_EQ(status(), "");
+    }
+}
+
+// Undo of a tool's change back to the text the file holds leaves the page unchanged, title and status; after the
+// tool's text was saved (under the page's name or another) the same undo leaves it changed, as the file the page
+// now is holds the tool's text, and asks nothing about that file on disk; redo brings back the saved text,
+// unchanged. Each step is a key in the focused editor; each question is answered Yes, the name (with Shift: and
+// encoding) question with other.htm.
+TEST_F(TextToolsTest, UndoingAToolBackToTheSavedTextLeavesThePageUnchanged) {
+    const std::u16string original = u"<p class=a>One</p>\n";
+    const std::u16string stripped = u"One\n";
+    const std::u16string undo = u"Zolvane: Undo?", redo = u"Zolvane: Redo?", saveAs = u"Save File with Encoding";
+    struct Step {
+        QKeyCombination key;
+        std::vector<std::u16string> questions;  // the captions, in order
+        const std::u16string* text;
+        bool changed;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        const char* name;  // the file the page is at the end
+        const std::u16string* onDisk;
+    };
+    const Case cases[] = {
+        {"undo and redo without a save",
+         {{Qt::CTRL | Qt::Key_F8, {}, &stripped, true},
+          {Qt::CTRL | Qt::Key_Z, {undo, undo}, &original, false},
+          {Qt::CTRL | Qt::Key_Y, {redo}, &stripped, true},
+          {Qt::CTRL | Qt::Key_Z, {undo, undo}, &original, false}},
+         "saved.htm", &original},
+        {"the tool's text saved before the undo",
+         {{Qt::CTRL | Qt::Key_F8, {}, &stripped, true},
+          {Qt::CTRL | Qt::Key_S, {}, &stripped, false},
+          {Qt::CTRL | Qt::Key_Z, {undo}, &original, true},
+          {Qt::CTRL | Qt::Key_Y, {redo, redo}, &stripped, false}},
+         "saved.htm", &stripped},
+        {"the tool's text saved under another name before the undo",
+         {{Qt::CTRL | Qt::Key_F8, {}, &stripped, true},
+          {Qt::CTRL | Qt::SHIFT | Qt::Key_S, {saveAs}, &stripped, false},
+          {Qt::CTRL | Qt::Key_Z, {undo}, &original, true},
+          {Qt::CTRL | Qt::Key_Y, {redo, redo}, &stripped, false}},
+         "other.htm", &stripped},
+    };
+    ASSERT_TRUE(showActive(form()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = file("saved.htm", "<p class=a>One</p>\n");
+        fileinfoclass* page = nullptr;
+        ASSERT_EQ(open(path, 0, &page), 0);
+        ASSERT_EQ(form().getCurrentFileInfo(), page);
+        ASSERT_FALSE(page->editDocument->isModified());
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+            ASSERT_TRUE(waitUntil([this] {
+                form().ui->LMDEdit1->setFocus();
+                return QApplication::focusWidget() == form().ui->LMDEdit1;
+            }));
+            const std::size_t before = script.shown().size();
+            for (const std::u16string& question : step.questions) {
+                ModalReply reply;
+                reply.result = kIdYes;
+                if (question == saveAs) {
+                    reply.result = QDialog::Accepted;
+                    reply.fill = [other = folder_ + "/other.htm"](QDialog& dialog) {
+                        static_cast<TFileEncodingDlg&>(dialog).edPath->setText(QString::fromStdString(other));
+                    };
+                }
+                script.reply(std::move(reply));
+            }
+            QTest::keyClick(QApplication::focusWidget(), step.key.key(), step.key.keyboardModifiers());
+            EXPECT_EQ(script.remaining(), 0u);
+            std::vector<std::u16string> asked;
+            for (std::size_t i = before; i < script.shown().size(); ++i) asked.push_back(script.shown()[i].caption);
+            EXPECT_EQ(asked, step.questions);
+            fileinfoclass* current = form().getCurrentFileInfo();
+            ASSERT_NE(current, nullptr);
+            EXPECT_EQ(current->editDocument->text(), *step.text);
+            EXPECT_EQ(current->isModified(), step.changed);
+            EXPECT_EQ(form().windowTitle().endsWith(QStringLiteral("**")), step.changed)
+                << form().windowTitle().toStdString();
+            EXPECT_EQ(form().ui->DocModifiedStatusBarLabel->text(),
+                      step.changed ? QStringLiteral("CHANGED") : QStringLiteral("UNCHANGED"));
+        }
+        const std::string name = folder_ + "/" + c.name;
+        EXPECT_EQ(form().getCurrentFileInfo()->path.view(), u16(name));
+        EXPECT_TRUE(form().windowTitle().contains(QString::fromStdString(name))) << form().windowTitle().toStdString();
+        EXPECT_EQ(u16(contentOf(name)), *c.onDisk);
+        tabinfoclass::DeleteTab(strips(), form().getCurrentFileInfo(), &documents(), tabinfoclass::kDeleteDocument);
     }
 }
 
