@@ -12,6 +12,7 @@
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/accesskeys.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/statuslabel.h"
 #include "platform/ui/tabcontrol.h"
@@ -331,6 +332,8 @@ protected:
     }
     /// Closes the windows a command left open (one would hold the activation, or keep the window disabled).
     void closeOtherWindows() {
+        ModalReplyScript notices;  // a batch window still running says why it stays
+        for (int i = 0; i < 4; ++i) notices.reply(kIdOk);
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window != &form() && window->isVisible() && !qobject_cast<QDockWidget*>(window)) window->close();
         form().setEnabled(true);
