@@ -48,13 +48,15 @@ run: release
 	@$(RELEASE_DIR)/app/zolvane $(ARGS); code=$$?; \
 	if [ $$code -eq 7 ]; then echo "Handed over to the running Zolvane."; code=0; fi; exit $$code
 
+# Every test process runs a watchdog thread, so a test that forks a child which starts threads of its own is a
+# fork of a threaded process: ThreadSanitizer allows it with die_after_fork=0 (the child has only the forking thread).
 # ThreadSanitizer over the foundation, the engine (no Qt), the batch job's threads (its runs, following links,
 # HTTP downloads, link checks and the window's runs), a check's worker and the installer hash thread: builds those
 # tests and runs them.
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DZOL_TSAN=ON $(CI_OPTIONS)
 	cmake --build $(TSAN_DIR) -j $(JOBS)
-	cd $(TSAN_DIR) && TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$(CURDIR)/tests/testsupport/tsan.supp" ctest --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
+	cd $(TSAN_DIR) && TSAN_OPTIONS="second_deadlock_stack=1 die_after_fork=0 suppressions=$(CURDIR)/tests/testsupport/tsan.supp" ctest --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
 
 # Optimised build of the benchmarks, then every benchmark.
 bench: deps
