@@ -33,6 +33,11 @@ int childSetsEveryThread() {
 }
 
 TEST(ProcessPriority, IdleClassReachesEveryThread) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer cannot follow a thread started in a child forked from a process with threads (the test
+    // watchdog's); the AddressSanitizer build runs this test.
+    GTEST_SKIP() << "a fork of a threaded process under ThreadSanitizer";
+#endif
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) _exit(childSetsEveryThread());
