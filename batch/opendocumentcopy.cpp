@@ -4,7 +4,6 @@
 #include "document/fileinfoextraclass.h"
 #include "engine/include/zolengine_ids.h"
 #include "platform/edit/editdocument.h"
-#include "program/checkedengine.h"
 #include "program/enginebinding.h"
 #include "support/filestorew.h"
 
@@ -37,14 +36,7 @@ OpenDocumentCopy::OpenDocumentCopy(fileinfoclass& document)
 OpenDocumentCopy::~OpenDocumentCopy() = default;
 
 void OpenDocumentCopy::setJobOptions(std::int32_t job) const {
-    if (job < 0) return;
-    setJobCodePage(job, saveCodePage_);
-    const EngineEntryPoints& e = engineEntryPoints();
-    if (e.ZOLSetFlag)
-        e.ZOLSetFlag(job, ZOLENGINE_JOB_FLAGS, ZOLENGINE_JOBFLAG_UNICODE_CODE_PAGE, unicodeCodePage_ ? 1 : 0);
-    if (bomKind_ != 0 && e.ZOLSetInteger)
-        e.ZOLSetInteger(job, ZOLENGINE_JOB_BOM_KIND, static_cast<std::int32_t>(bomKind_));
-    if (reply_) reply_->setEngineHttpInfo(job);
+    setDocumentJobOptions(job, saveCodePage_, unicodeCodePage_, bomKind_, reply_.get());
 }
 
 void OpenDocumentCopy::sendTextToEngine(std::int32_t job) {

@@ -334,7 +334,7 @@ public:
     /// False without an editor document; true when its code page is 1200, 1201, 12000, 12001, 65000 or 65001.
     bool hasUnicodeCodePage() const;
     /// Passes the save code page, whether it is a Unicode one, the byte-order-mark kind and the web request's
-    /// HTTP facts to job. Nothing for a negative job.
+    /// HTTP facts to job (setDocumentJobOptions). Nothing for a negative job.
     void setJobOptions(std::int32_t job) const;
     /// Options of setTextFromEngine.
     static constexpr std::uint32_t kEngineTextModified = 0x1;  ///< mark the document modified
@@ -720,6 +720,12 @@ private:
     fileinfoclass* document_ = nullptr;
     std::uint64_t serial_ = 0;
 };
+
+/// Passes what a document tells a check of it to job: its save code page, whether that is a Unicode page, its
+/// byte-order-mark kind (0: none is passed) and its web reply's charset, content type and header lines (reply may
+/// be null). Nothing for a negative job. For an open document and for a copy taken of one alike.
+void setDocumentJobOptions(std::int32_t job, std::int32_t codePage, bool unicodeCodePage, std::uint32_t bomKind,
+                           const fileinfoextraclass* reply);
 
 /// Result of saveDocument when the user chose not to write replacement characters over the file's bytes.
 inline constexpr int kSaveDocumentCancelled = -4;

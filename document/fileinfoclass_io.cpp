@@ -379,15 +379,20 @@ bool fileinfoclass::hasUnicodeCodePage() const {
 
 // ---- engine jobs and results -------------------------------------------------------------------------------------
 
-void fileinfoclass::setJobOptions(std::int32_t job) const {
+void setDocumentJobOptions(std::int32_t job, std::int32_t codePage, bool unicodeCodePage, std::uint32_t bomKind,
+                           const fileinfoextraclass* reply) {
     if (job < 0) return;
-    setJobCodePage(job, saveCodePage);
+    setJobCodePage(job, codePage);
     const EngineEntryPoints& e = engineEntryPoints();
     if (e.ZOLSetFlag)
-        e.ZOLSetFlag(job, ZOLENGINE_JOB_FLAGS, ZOLENGINE_JOBFLAG_UNICODE_CODE_PAGE, hasUnicodeCodePage() ? 1 : 0);
+        e.ZOLSetFlag(job, ZOLENGINE_JOB_FLAGS, ZOLENGINE_JOBFLAG_UNICODE_CODE_PAGE, unicodeCodePage ? 1 : 0);
     if (bomKind != 0 && e.ZOLSetInteger)
         e.ZOLSetInteger(job, ZOLENGINE_JOB_BOM_KIND, static_cast<std::int32_t>(bomKind));
-    if (webRequest) webRequest->setEngineHttpInfo(job);
+    if (reply) reply->setEngineHttpInfo(job);
+}
+
+void fileinfoclass::setJobOptions(std::int32_t job) const {
+    setDocumentJobOptions(job, saveCodePage, hasUnicodeCodePage(), bomKind, webRequest);
 }
 
 void fileinfoclass::setTextFromEngine(std::int32_t result, std::uint32_t options) {

@@ -388,22 +388,6 @@ std::vector<TextReplacement> TextFinder::replacements(std::size_t begin, std::si
     return found;
 }
 
-std::size_t TextFinder::replaceAll(std::size_t begin, std::size_t end, std::u16string& out,
-                                   const std::function<bool(const RegexMatch&, bool& stop)>& ask) {
-    end = std::min(end, text_.size());
-    const std::vector<TextReplacement> found = replacements(begin, end, ask);
-    out.clear();
-    std::size_t copied = begin;
-    for (const TextReplacement& replacement : found) {
-        const auto start = static_cast<std::size_t>(replacement.offset);
-        out.append(text_.substr(copied, start - copied));
-        out += replacement.text;
-        copied = start + static_cast<std::size_t>(replacement.count);
-    }
-    out.append(text_.substr(copied, end - std::min(end, copied)));
-    return found.size();
-}
-
 // ---- the view operations --------------------------------------------------------------------------------------
 
 EditViewSearch& viewSearch(EditView& view) {

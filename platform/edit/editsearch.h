@@ -94,13 +94,9 @@ public:
     /// it is, or expanded with match's groups.
     void appendReplacement(const RegexMatch& match, std::u16string& out);
 
-    /// Replaces every match in [begin, end) of the text, left to right; ask, when given, decides each (true
-    /// replaces) and may stop the run by setting stop. Builds the new text of [begin, end) once into out and
-    /// returns the number of replacements. Throws as forward.
-    std::size_t replaceAll(std::size_t begin, std::size_t end, std::u16string& out,
-                           const std::function<bool(const RegexMatch&, bool& stop)>& ask = {});
-    /// The replacements replaceAll makes in [begin, end), in text order: each match with its new text. Throws as
-    /// forward.
+    /// The replacements of every match in [begin, end) of the text, left to right and in text order: each match's
+    /// range with its new text. ask, when given, decides each (true replaces) and may stop the run by setting
+    /// stop. Throws as forward.
     std::vector<TextReplacement> replacements(std::size_t begin, std::size_t end,
                                               const std::function<bool(const RegexMatch&, bool& stop)>& ask = {});
 

@@ -34,6 +34,20 @@ std::string narrow(std::u16string_view text) {
     return out;
 }
 
+/// text with every replacement of found made: what a Replace All over the whole text writes.
+std::u16string replaced(std::u16string_view text, const std::vector<TextReplacement>& found) {
+    std::u16string out;
+    std::size_t copied = 0;
+    for (const TextReplacement& replacement : found) {
+        const auto start = static_cast<std::size_t>(replacement.offset);
+        out.append(text.substr(copied, start - copied));
+        out += replacement.text;
+        copied = start + static_cast<std::size_t>(replacement.count);
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
 struct FindCase {
     const char16_t* text;
     const char16_t* pattern;
@@ -73,9 +87,9 @@ TEST(TextFinder, ReplacesEveryMatchByTheOptions) {
         TextFinder finder(args);
         const std::u16string text = c.text;
         finder.setText(text);
-        std::u16string out;
-        EXPECT_EQ(finder.replaceAll(0, text.size(), out), c.count);
-        EXPECT_EQ(out, c.result);
+        const std::vector<TextReplacement> found = finder.replacements(0, text.size());
+        EXPECT_EQ(found.size(), c.count);
+        EXPECT_EQ(replaced(text, found), c.result);
     }
 }
 
@@ -117,8 +131,9 @@ TEST(TextFinder, AMegabyteReplacementIsCopiedWhole) {
     TextFinder finder(args);
     const std::u16string text = u"axbxc";
     finder.setText(text);
-    std::u16string out;
-    EXPECT_EQ(finder.replaceAll(0, text.size(), out), 2u);
+    const std::vector<TextReplacement> found = finder.replacements(0, text.size());
+    EXPECT_EQ(found.size(), 2u);
+    const std::u16string out = replaced(text, found);
     EXPECT_EQ(out.size(), 3 + 2 * ((1u << 20) + 1));
     EXPECT_EQ(out.substr(out.size() - 3), u"rxc");
 }
