@@ -1,6 +1,6 @@
 // findreplace_bench.cpp - find and replace on the generated 30 MB page: Replace All of 100,000 plain matches
-// through the edit layer (text read once, new text built once, one compound edit) beside a std::u16string
-// find-and-replace of the same text and one setText; the same with a regular expression beside
+// through the edit layer (text read once, each match written in its own place, all in one undo step) beside a
+// std::u16string find-and-replace of the same text and one setText; the same with a regular expression beside
 // pcre2_substitute; the shared pattern home's replace-all at 200,000 and 400,000 matches (twice the matches
 // should take about twice the time); and Find Next to a match at the page's end beside a plain scan.
 #define PCRE2_CODE_UNIT_WIDTH 16
