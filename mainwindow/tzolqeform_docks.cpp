@@ -346,7 +346,7 @@ void TZOLQEForm::buildDockItems() {
     for (const auto& [button, member] : buttons) {
         if (!button) continue;
         button->disconnect(this);
-        connect(button, &QAction::triggered, this, [this, member] {
+        connect(button, &QAction::triggered, this, [this, member = member] {
             if (!programClosing()) (this->*member)();
             updateToolbarButtons();
         });

@@ -913,7 +913,7 @@ void TZOLQEForm::connectSortColumnClicks() {
                                                                     {ui->ResultsErrorsListView, ResultsPage::Errors},
                                                                     {ui->ResultsWarningsListView, ResultsPage::Warnings}};
     for (const auto& [list, page] : messageLists)
-        onColumnClick(list, this, [this, page](int column) {
+        onColumnClick(list, this, [this, page = page](int column) {
             if (fileinfoclass* document = getCurrentFileInfo()) document->sortMessagesColumn(page, column, 1);
         });
     onColumnClick(ui->LinksListView, this, [this](int column) {
