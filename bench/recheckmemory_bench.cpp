@@ -2,8 +2,8 @@
 // F6 through the main window, as a user presses it again and again, beside the engine's check of the same page
 // alone ten times in the same run.
 //
-// After each check (once the results it replaced are freed) the benchmark reads the process's resident size from
-// /proc/self/statm as it is, with nothing given back first, and malloc's bytes in use over every arena (mallinfo2):
+// After each check (once the results it replaced are freed) the benchmark reads the process's resident size
+// (/proc/self/status's VmRSS) as it is, with nothing given back first, and malloc's bytes in use over every arena (mallinfo2):
 // rss_MiB_<n> and in_use_MiB_<n> for check n. rss_grown_pct is the largest rise of a later check's resident size
 // over the second's (the first check also makes what stays for the session: the window's lists, the engine's
 // tables); rss_first_to_last_MiB the rise from the first check to the tenth. BM_EngineTenTimes is the baseline:
@@ -13,6 +13,7 @@
 // messages), each with a local and a web link, an image without alternative text and misnested tags. Dialogs are
 // answered by a reply script. The window's benchmark runs first, in a fresh process: the resident sizes are the
 // whole process's.
+#include "bench/benchsupport.h"
 #include "bench/benchwindow.h"
 #include "core/char16.h"
 #include "document/backgroundcheck.h"
@@ -31,13 +32,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <malloc.h>
-#include <unistd.h>
 
 namespace {
 
@@ -46,13 +45,8 @@ constexpr int kChecks = 10;
 BenchWindow* theWindow = nullptr;
 std::vector<std::u16string>* thePageLines = nullptr;
 
-/// The process's resident size in bytes as /proc/self/statm has it: nothing is trimmed first.
-double residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
-}
+/// The process's resident size in bytes (VmRSS): nothing is trimmed first.
+double residentBytes() { return static_cast<double>(statusKilobytes("VmRSS:")) * 1024.0; }
 
 /// Malloc's bytes in use over every arena, mapped blocks included.
 double mallocInUse() {
