@@ -31,9 +31,11 @@ class BrowserPaneTest : public DocumentWindowTest {
 protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
+        // Each browser made serves the pages the test put in pendingPages before it was made.
         previousFactory_ = setBrowserControlFactory([this] {
             auto control = std::make_unique<FakeBrowser>();
             browser = control.get();
+            browser->pages = pendingPages;
             return control;
         });
         prg->runtimeState->startupFinished = 1;
@@ -123,12 +125,6 @@ TEST_F(BrowserPaneTest, AsRootTheEngineStartsWithoutItsSandboxAndThePaneSaysSoOn
 
 TEST_F(BrowserPaneTest, PreviewShowsTheCurrentDocumentsCopyAndFillsTheSourceDocument) {
     // The fake exists only once the pane is switched on: serve the page from the first navigation on.
-    setBrowserControlFactory([this] {
-        auto control = std::make_unique<FakeBrowser>();
-        browser = control.get();
-        browser->pages = pendingPages;
-        return control;
-    });
     fileinfoclass* doc = previewDocument("page.html", "<p>one</p>");
     ASSERT_NE(browser, nullptr);
     ASSERT_EQ(browser->navigations.size(), 1u);
@@ -160,12 +156,6 @@ TEST_F(BrowserPaneTest, PreviewShowsTheCurrentDocumentsCopyAndFillsTheSourceDocu
 // the closed page's late completion is neither shown as the source nor saved (its copy is gone: the save would
 // fail and turn the status line red). Closing the last page leaves a blank page, not the closed one.
 TEST_F(BrowserPaneTest, AClosedPagesLateLoadGivesWayToTheCurrentDocument) {
-    setBrowserControlFactory([this] {
-        auto control = std::make_unique<FakeBrowser>();
-        browser = control.get();
-        browser->pages = pendingPages;
-        return control;
-    });
     // The big page's tab before the other's, so that closing it makes the other current.
     fileinfoclass* big = nullptr;
     fileinfoclass* other = nullptr;
@@ -220,12 +210,6 @@ TEST_F(BrowserPaneTest, AClosedPagesLateLoadGivesWayToTheCurrentDocument) {
 
 // The waits before a preview's navigation run events: a document closed by them is not shown after all.
 TEST_F(BrowserPaneTest, APreviewWhoseDocumentClosesDuringTheWaitIsDropped) {
-    setBrowserControlFactory([this] {
-        auto control = std::make_unique<FakeBrowser>();
-        browser = control.get();
-        browser->pages = pendingPages;
-        return control;
-    });
     // The closing page's tab before the kept one's, so that closing it makes the kept one current.
     fileinfoclass* closing = nullptr;
     fileinfoclass* kept = nullptr;
@@ -259,12 +243,6 @@ TEST_F(BrowserPaneTest, APreviewWhoseDocumentClosesDuringTheWaitIsDropped) {
 }
 
 TEST_F(BrowserPaneTest, SavingTheShownDocumentRefreshesThePreviewOnlyWithTheOption) {
-    setBrowserControlFactory([this] {
-        auto control = std::make_unique<FakeBrowser>();
-        browser = control.get();
-        browser->pages = pendingPages;
-        return control;
-    });
     fileinfoclass* doc = previewDocument("saved.html", "<p>a</p>");
     ASSERT_NE(browser, nullptr);
     modify(doc);
@@ -359,12 +337,6 @@ TEST_F(BrowserPaneTest, AddressesThePaneShows) {
 }
 
 TEST_F(BrowserPaneTest, AutomaticRefreshRunsOnlyWhenEverythingAllowsIt) {
-    setBrowserControlFactory([this] {
-        auto control = std::make_unique<FakeBrowser>();
-        browser = control.get();
-        browser->pages = pendingPages;
-        return control;
-    });
     previewDocument("auto.html", "<p>auto</p>");
     ASSERT_NE(browser, nullptr);
     settings().Flags2V45 |= interfaceclass::kFlags2V45BrowserAutoRefresh;
