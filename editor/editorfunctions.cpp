@@ -309,11 +309,11 @@ void normalizeSelection(EditView* view) {
 }
 
 bool canUndo(QWidget* control) {
-    auto* view = dynamic_cast<EditView*>(control);
+    auto* view = qobject_cast<EditView*>(control);
     return view && view->editDocument() && view->editDocument()->canUndo();
 }
 bool canRedo(QWidget* control) {
-    auto* view = dynamic_cast<EditView*>(control);
+    auto* view = qobject_cast<EditView*>(control);
     return view && view->editDocument() && view->editDocument()->canRedo();
 }
 namespace {
@@ -332,10 +332,10 @@ void undoIfEditView(QWidget* control) {
         undoHook()(control);
         return;
     }
-    if (auto* view = dynamic_cast<EditView*>(control)) view->undo();
+    if (auto* view = qobject_cast<EditView*>(control)) view->undo();
 }
 void redoIfEditView(QWidget* control) {
-    if (auto* view = dynamic_cast<EditView*>(control)) view->redo();
+    if (auto* view = qobject_cast<EditView*>(control)) view->redo();
 }
 
 CaretPosition getCaretPosition(EditView* view) {

@@ -81,7 +81,7 @@ protected:
         if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride &&
             type != QEvent::InputMethod)
             return false;
-        const auto* view = dynamic_cast<EditView*>(watched);
+        const auto* view = qobject_cast<EditView*>(watched);
         if (!view || !showsADocument(*view)) return false;
         TKXTipForm* tip = tipOnScreen();
         if (!tip) return false;

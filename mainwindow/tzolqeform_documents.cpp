@@ -799,7 +799,7 @@ std::int32_t TZOLQEForm::UpdateTab(TabControl* control, fileinfoclass* document)
 
 void TZOLQEForm::EditEnter(QWidget* control) {
     if (programClosing()) return;
-    auto* view = dynamic_cast<EditView*>(control);
+    auto* view = qobject_cast<EditView*>(control);
     if (!view) return;
     typedChars.removeLastChars(static_cast<int>(typedChars.length));
     if (view != ui->ActiveEditView) {

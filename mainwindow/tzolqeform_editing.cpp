@@ -73,7 +73,7 @@ void TZOLQEForm::EditCopyClick() { cutOrCopy(/*cut=*/false); }
 void TZOLQEForm::cutOrCopy(bool cut) {
     if (Destroying || !startupFinished()) return;
     QWidget* control = focusWidget();
-    if (auto* view = dynamic_cast<EditView*>(control)) {
+    if (auto* view = qobject_cast<EditView*>(control)) {
         if (!view->hasSelectedText()) return;
         const std::u16string text = view->selectedText16();
         if (!runClipboardCommand([&] { return clipboard::writeText(text); })) return;
@@ -106,7 +106,7 @@ void TZOLQEForm::EditPasteClick() {
         }))
         return;
     if (read.status != ClipboardRead::Text || read.text.empty()) return;
-    if (auto* view = dynamic_cast<EditView*>(control)) {
+    if (auto* view = qobject_cast<EditView*>(control)) {
         EditDocument* document = view->editDocument();
         if (document && !document->isReadOnly()) view->replaceSelection(read.text);
         return;
@@ -122,7 +122,7 @@ void TZOLQEForm::EditPasteClick() {
 void TZOLQEForm::EditSelectAllClick() {
     if (Destroying || !startupFinished()) return;
     QWidget* control = focusWidget();
-    if (auto* view = dynamic_cast<EditView*>(control))
+    if (auto* view = qobject_cast<EditView*>(control))
         view->selectAll(true);
     else if (QLineEdit* edit = lineEditOf(control))
         edit->selectAll();
@@ -176,7 +176,7 @@ void TZOLQEForm::Edit1Popup() {
     updateMajorChangeItems(document);
     QWidget* focused = focusWidget();
     if (!focused) return;
-    EditView* view = dynamic_cast<EditView*>(focused);
+    EditView* view = qobject_cast<EditView*>(focused);
     if (!view) view = ui->ActiveEditView;
     const bool notBlank = view && !isDocumentBlankCached(view->editDocument());
     enable(ui->FoldSubmenu ? ui->FoldSubmenu->menuAction() : nullptr, notBlank);

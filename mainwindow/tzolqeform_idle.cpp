@@ -204,7 +204,7 @@ void TZOLQEForm::updateCommandStates() {
     // The window's active control: the child that has the focus, or last had it while another window is active.
     QWidget* focused = focusWidget();
     if (!focused) return;
-    auto* focusedView = dynamic_cast<EditView*>(focused);
+    auto* focusedView = qobject_cast<EditView*>(focused);
     EditView* view = focusedView ? focusedView : ui->ActiveEditView;
     if (!view) return;
     fileinfoclass* document = getCurrentFileInfo();
@@ -332,7 +332,7 @@ void TZOLQEForm::showLongLineNotice(fileinfoclass& document) {
 }
 
 bool TZOLQEForm::getWritableEditView(QWidget* control, EditView*& view, std::uint32_t flags) {
-    auto* editView = dynamic_cast<EditView*>(control);
+    auto* editView = qobject_cast<EditView*>(control);
     if (!editView) return false;
     view = editView;
     return resolveWritableEditView(view, flags);

@@ -69,7 +69,7 @@ void TZOLQEForm::buildMatchingTagItems() {
 
 void TZOLQEForm::SearchFindMatchingTagClick() {
     if (Destroying || programClosing()) return;
-    auto* view = dynamic_cast<EditView*>(focusWidget());
+    auto* view = qobject_cast<EditView*>(focusWidget());
     if (!view || !view->editDocument()) return;
     const EditDocumentTagScanText text(*view->editDocument());
     const MatchingTagSearch search = findMatchingTag(text, view->caretOffset());
@@ -85,7 +85,7 @@ void TZOLQEForm::TagsInsertAutoEndTagClick() { AutoInsertEndTag(ui->TagsInsertAu
 
 void TZOLQEForm::AutoInsertEndTag(QObject* sender, std::uint32_t mode) {
     if (Destroying || programClosing()) return;
-    if (!dynamic_cast<EditView*>(focusWidget())) return;
+    if (!qobject_cast<EditView*>(focusWidget())) return;
     // The view every editing command acts on: the one InsertTagItem writes to.
     EditView* view = ui->ActiveEditView;
     if (!view || !view->editDocument()) return;
@@ -144,7 +144,7 @@ void TZOLQEForm::LMDEdit1AfterCommand(EditView& view, EditCommand command, std::
     const bool writable = !view.isReadOnly() && view.editDocument() && !view.editDocument()->isReadOnly();
     if (writable && typed == u'/' && afterLessThan &&
         interfaceFlag(&interfaceclass::Flags4, interfaceclass::kFlags4AutoCompleteEndTags) &&
-        dynamic_cast<EditView*>(focusWidget())) {
+        qobject_cast<EditView*>(focusWidget())) {
         AutoInsertEndTag(&view, kAutoEndTagTyped);
     } else if (writable && typed == u'>' &&
                interfaceFlag(&interfaceclass::Flags3, interfaceclass::kFlags3AutoTypeEndTags)) {

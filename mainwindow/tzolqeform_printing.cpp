@@ -120,7 +120,7 @@ void TZOLQEForm::buildPrintItems(QMenu& fileMenu, QAction* before) {
 void TZOLQEForm::FilePrintClick(QObject* sender) {
     if (programClosing() || !startupFinished()) return;
     EditView* view = sender && sender == ui->GenericMemoPopupPrint ? getPopupEditView()
-                                                                   : dynamic_cast<EditView*>(focusWidget());
+                                                                   : qobject_cast<EditView*>(focusWidget());
     if (!view) return;
     try {
         ModalCountGuard modal;
@@ -136,7 +136,7 @@ void TZOLQEForm::FilePrintClick(QObject* sender) {
 
 void TZOLQEForm::FilePrintPreviewClick() {
     if (programClosing() || !startupFinished()) return;
-    auto* view = dynamic_cast<EditView*>(focusWidget());
+    auto* view = qobject_cast<EditView*>(focusWidget());
     if (!view) return;
     // What failed tells which error the user sees: the preview's own pages, or a print started from its button.
     bool printFailed = false;

@@ -106,7 +106,7 @@ void TZOLQEForm::buildSearchItems() {
 
 EditView* TZOLQEForm::searchTargetView() {
     if (Destroying || !startupFinished() || !isVisible()) return nullptr;
-    return dynamic_cast<EditView*>(focusWidget());
+    return qobject_cast<EditView*>(focusWidget());
 }
 
 int TZOLQEForm::runSearchDialog(EditView* view, bool replace, std::u16string* error) {

@@ -140,7 +140,7 @@ void TZOLQEForm::useSpellChecker(std::shared_ptr<SpellChecker> checker) {
 
 EditView* TZOLQEForm::getSpellTargetView(std::uint32_t flags) {
     if (!(flags & kSpellFocusedView)) return nullptr;
-    auto* focused = dynamic_cast<EditView*>(focusWidget());
+    auto* focused = qobject_cast<EditView*>(focusWidget());
     if (focused && focused != ui->ActiveEditView && focused->editDocument() &&
         !focused->editDocument()->isReadOnly())
         return focused;

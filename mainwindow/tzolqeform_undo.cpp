@@ -55,7 +55,7 @@ void TZOLQEForm::EditUndoClick() {
     if (Destroying || !startupFinished()) return;
     QWidget* control = focusWidget();
     if (!control) return;
-    if (auto* focused = dynamic_cast<EditView*>(control)) {
+    if (auto* focused = qobject_cast<EditView*>(control)) {
         EditView* view = focused;
         if (!getWritableEditView(focused, view, 0)) return;
         if (canUndo(view)) {
@@ -93,7 +93,7 @@ void TZOLQEForm::reportUndoFailure(std::u16string_view message) {
 
 void TZOLQEForm::EditRedoClick() {
     if (Destroying || !startupFinished()) return;
-    auto* focused = dynamic_cast<EditView*>(focusWidget());
+    auto* focused = qobject_cast<EditView*>(focusWidget());
     if (!focused) return;
     EditView* view = focused;
     if (!getWritableEditView(focused, view, 0)) return;

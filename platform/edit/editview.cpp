@@ -66,7 +66,7 @@ public:
     void accessibilityActiveChanged(bool active) override {
         listening() = active;
         for (QWidget* widget : QApplication::allWidgets())
-            if (auto* view = dynamic_cast<EditView*>(widget))
+            if (auto* view = qobject_cast<EditView*>(widget))
                 view->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, viewModEventMask());
         if (!active) return;
         std::vector<QPointer<QObject>> views;
@@ -97,7 +97,7 @@ private:
 
     // Factories installed later are asked first; null leaves the object to the editor component's factory.
     static QAccessibleInterface* plainInterface(const QString&, QObject* object) {
-        auto* view = dynamic_cast<EditView*>(object);
+        auto* view = qobject_cast<EditView*>(object);
         if (!view || listening() || QAccessible::isActive()) return nullptr;
         auto& views = plainViews();
         views.erase(std::remove(views.begin(), views.end(), nullptr), views.end());

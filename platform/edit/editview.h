@@ -95,7 +95,12 @@ private:
     bool backspaceUnindents_;
 };
 
+/// Code handed a QObject it did not make (focus widgets, event filters, accessibility factories) finds an edit
+/// view with qobject_cast, never dynamic_cast: some of Qt's own objects (the web engine's) carry no type
+/// information, and a dynamic_cast on one of them crashes.
 class EditView : public QsciScintilla {
+    Q_OBJECT
+
 public:
     explicit EditView(QWidget* parent = nullptr);
     ~EditView() override;

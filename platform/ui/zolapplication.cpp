@@ -9,7 +9,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QEvent>
-#include <QInputEvent>
 #include <QMetaObject>
 #include <QStatusTipEvent>
 #include <QThread>
@@ -54,7 +53,8 @@ bool isRealWake(const QEvent* event) {
     }
     if (event->type() == handedOverCallEventType()) return true;
     if (!event->spontaneous()) return false;
-    if (dynamic_cast<const QInputEvent*>(event)) return true;
+    // By type, not by a cast: events reach here from objects of every library, some without type information.
+    if (event->isInputEvent()) return true;
     switch (event->type()) {
     case QEvent::Close:
     case QEvent::DragEnter:

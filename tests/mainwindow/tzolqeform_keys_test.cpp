@@ -468,7 +468,7 @@ TEST_F(EditorKeysTest, AModalDialogsEditorTakesItsKeysWhileTheTipsWindowIsOpen) 
     QApplication::setActiveWindow(&lists);
     ASSERT_TRUE(waitUntil([&lists] {
         lists.activateWindow();
-        return dynamic_cast<EditView*>(QApplication::focusWidget()) && lists.isAncestorOf(QApplication::focusWidget());
+        return qobject_cast<EditView*>(QApplication::focusWidget()) && lists.isAncestorOf(QApplication::focusWidget());
     }));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
     EXPECT_EQ(lists.memoText(), u"abc");

@@ -165,7 +165,7 @@ TEST_F(PrintWindowTest, NothingToPrintOutsideAnEditView) {
     openLines(3);
     form().ui->ResultsListView->show();
     form().ui->ResultsListView->setFocus();
-    ASSERT_FALSE(dynamic_cast<EditView*>(form().focusWidget()));
+    ASSERT_FALSE(qobject_cast<EditView*>(form().focusWidget()));
     form().FilePrintClick(form().ui->FilePrint);  // an unscripted dialog would fail the test
     form().FilePrintPreviewClick();
     EXPECT_TRUE(script.shown().empty());

@@ -8,10 +8,12 @@
 // "xvfb-run -a env QT_QPA_PLATFORM=xcb ./platform_browser_tests".
 #include "mainwindow/tzolqeform.h"
 #include "platform/browser/browsercontrol.h"
+#include "platform/edit/editview.h"
 #include "platform/ui/dockpanels.h"
 #include "program/interfaceclass.h"
 #include "tests/mainwindow/documentwindowtest.h"
 #include "platform/ui/qtstrings.h"
+#include "tests/testsupport/childprocess.h"
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/loopbackserver.h"
 #include "tests/testsupport/tempfolder.h"
@@ -100,6 +102,35 @@ TEST(WebEngineBrowser, LoadsSavesTheServedSourceAndRefusesScriptAddresses) {
     ASSERT_TRUE(waitUntil([&] { return completed > 0; }, 30000));
     EXPECT_EQ(title, u"Local");
     saveShot(window, "browser-local.png");
+}
+
+// The engine's own objects, which carry no type information, take the focus when its window is activated, and
+// Qt asks every accessibility factory about them, the edit views' among them: that once ended the program at the
+// first click into a page. In a child, so a crash fails only this test.
+TEST(WebEngineBrowser, TakingTheFocusBesideAnEditViewDoesNotCrash) {
+    if (!std::getenv("ZOL_BROWSER_SMOKE")) GTEST_SKIP() << "the browser engine starts only with ZOL_BROWSER_SMOKE";
+    const ChildResult result = runInChild([] {
+        EditView view;  // installs the edit views' accessibility factory
+        std::unique_ptr<BrowserControl> browser = createBrowserControl();
+        if (!browser) return 3;
+        QWidget window;
+        window.resize(400, 300);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(&view);
+        layout->addWidget(browser->widget());
+        int completed = 0;
+        BrowserControl::Events events;
+        events.documentComplete = [&](const std::u16string&) { ++completed; };
+        browser->setEvents(events);
+        if (!showActive(window)) return 4;
+        browser->navigate(u"about:blank");
+        if (!waitUntil([&] { return completed > 0; }, 60000)) return 5;
+        browser->widget()->setFocus();
+        window.activateWindow();
+        waitForEvents(1000);
+        return 0;
+    }, std::chrono::seconds(120));
+    EXPECT_EQ(result.exitCode, 0) << result;
 }
 
 /// The pane in the main window on the real engine: previewing a local page, then browsing a loopback page.

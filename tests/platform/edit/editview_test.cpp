@@ -3,6 +3,8 @@
 
 #include "platform/edit/editdocument.h"
 #include "platform/edit/schemelexers.h"
+#include "tests/platform/edit/notypeinfowidget.h"
+#include "tests/testsupport/childprocess.h"
 #include "tests/testsupport/guitest.h"
 
 #include <QAccessible>
@@ -453,6 +455,26 @@ TEST(EditView, AccessibilityInterfaceIsPlainUntilAssistiveTechnologyListens) {
     EXPECT_FALSE(hearsInsertions());
     ASSERT_NE(full, nullptr);
     EXPECT_NE(full->textInterface(), nullptr);
+}
+
+// The views' accessibility factory is asked about every object that takes the focus, the web engine's among
+// them, whose classes carry no type information: it answers only for edit views, and finding them must not crash
+// on such an object (it did, at the first click into a web page). In a child, so a crash fails only this test.
+TEST(EditView, AccessibilityFactoryAnswersOnlyForEditViewsAndSurvivesObjectsWithoutTypeInformation) {
+    ASSERT_FALSE(QAccessible::isActive());
+    EditView view;  // installs the factory
+    const ChildResult result = runInChild([] {
+        std::unique_ptr<QWidget> opaque = makeWidgetWithoutTypeInformation();
+        opaque->show();
+        opaque->setFocus();
+        QAccessibleInterface* opaqueInterface = QAccessible::queryAccessibleInterface(opaque.get());
+        if (!opaqueInterface || opaqueInterface->role() == QAccessible::EditableText) return 2;
+        QsciScintilla plainEditor;  // the editor component's own class keeps the component's interface
+        QAccessibleInterface* editorInterface = QAccessible::queryAccessibleInterface(&plainEditor);
+        if (!editorInterface || !editorInterface->textInterface()) return 3;
+        return 0;
+    });
+    EXPECT_EQ(result.exitCode, 0) << result;
 }
 
 TEST(EditView, PlainSearchGoesForwardWithoutWrapAndNeverSplitsASurrogatePair) {
