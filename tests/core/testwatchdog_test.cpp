@@ -24,9 +24,13 @@ TEST(WatchdogChild, DISABLED_Hangs) {
     for (;;) ::pause();
 }
 
+// Run with kRaisingChildLimitMs: the raise comes first thing, so even a child descheduled for a long moment has
+// raised before that limit; it then runs past it.
+constexpr const char* kRaisingChildLimitMs = "1000";
+
 TEST(WatchdogChild, DISABLED_RaisesItsLimitAndOutlivesTheDefault) {
     raiseTestTimeLimit(std::chrono::seconds(60));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
 }
 
 namespace {
@@ -73,7 +77,7 @@ TEST(TestWatchdog, AHungTestNamesItselfOnStderrAndAbortsTheProgram) {
 }
 
 TEST(TestWatchdog, ATestThatRaisedItsLimitRunsPastTheDefault) {
-    const ChildRun run = runChildTest("WatchdogChild.DISABLED_RaisesItsLimitAndOutlivesTheDefault", "20");
+    const ChildRun run = runChildTest("WatchdogChild.DISABLED_RaisesItsLimitAndOutlivesTheDefault", kRaisingChildLimitMs);
     EXPECT_EQ(run.result.exitCode, 0) << run.result << "\n" << run.errors;
     EXPECT_EQ(run.errors.find("TIMEOUT"), std::string::npos) << run.errors;
 }

@@ -254,7 +254,7 @@ TEST_F(UpdateCheckTest, TheQuickCheckAsksOnlyWhenDueAndItsReplyShowsTheNotice) {
     // Due (a date in the future counts by its distance too): asked, and the reply is acted on.
     settings().QuickUpdateCheckLastDate_kedV160 = kToday + 8;
     QuickCheck::run(form());
-    ASSERT_TRUE(waitUntil([&] { return status() == QStringLiteral("A new version is out."); }, 10000));
+    waitForEnd([&] { return status() == QStringLiteral("A new version is out."); });
     const std::vector<std::string> requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].rfind("GET /php/quickupdatecheck.php?majorv=V160&minorv=160304&r=0&f=0 HTTP/1.1\r\n", 0), 0u);
@@ -278,9 +278,9 @@ TEST_F(UpdateCheckTest, AQuickReplyWithAFreeUpdateStartsAQuietFullCheck) {
     answerCheck("");
     form().ParseUpdateReply(parseQuickUpdateReply(":FREEUPDATEAVAIL::Update"));
     EXPECT_TRUE(form().UpdateChecks.UpdateCheckRunning);
-    ASSERT_TRUE(waitUntil([&] { return !server.requests().empty(); }, 10000));
+    waitForEnd([&] { return !server.requests().empty(); });
     EXPECT_NE(server.requests()[0].find("flags=100992&force=0"), std::string::npos);  // 0x8000 | 0x10000 | 0xA80
-    ASSERT_TRUE(waitUntil([&] { return !form().UpdateChecks.UpdateCheckRunning; }, 10000));
+    waitForEnd([&] { return !form().UpdateChecks.UpdateCheckRunning; });
     // A reply without "::" keeps the date and the notice, and the bit stays as it was.
     settings().QuickUpdateCheckLastDate_kedV160 = 5;
     settings().Flags5 &= ~interfaceclass::kFlags5AutoUpdate;
@@ -381,7 +381,7 @@ TEST_F(UpdateCheckTest, AFailedCheckIsReportedByItsTimeOutAndASecondStartWaits) 
     form().StartUpdateCheck(nullptr, 0);
     EXPECT_EQ(status(), QStringLiteral("Already checking for updates."));
     EXPECT_EQ(beeps, 1);
-    ASSERT_TRUE(waitUntil([&] { return !form().UpdateChecks.UpdateCheckRunning; }, 10000));
+    waitForEnd([&] { return !form().UpdateChecks.UpdateCheckRunning; });
     EXPECT_TRUE(script.shown().empty());  // a 404 shows nothing at once
     ASSERT_TRUE(form().UpdateChecks.UpdateCheckTimer);
     EXPECT_EQ(form().UpdateChecks.UpdateCheckTimer->interval(), 20000);
@@ -426,7 +426,7 @@ TEST_F(UpdateCheckTest, AnOfferedInstallerIsDownloadedVerifiedAndRunOnlyAfterYes
     EXPECT_TRUE(settings().Flags5 & interfaceclass::kFlags5FreeUpdate);
 
     // The progress in the status bar, once part of the file has come.
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(local) && fs::file_size(local) > 40; }, 10000));
+    waitForEnd([&] { return fs::exists(local) && fs::file_size(local) > 40; });
     // A plain text replaces the navy note only once that note has stood for 2 s.
     std::uint64_t ticks = 1000000;
     form().StatusLine.statusTicks = [&] { return ticks; };
@@ -449,7 +449,7 @@ TEST_F(UpdateCheckTest, AnOfferedInstallerIsDownloadedVerifiedAndRunOnlyAfterYes
     EXPECT_EQ(captions()[1], u"Download Complete");
     EXPECT_EQ(script.shown()[1].instruction, u"The update has been downloaded. Update now?");
     EXPECT_TRUE(registryNamesUpdate());
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(folder_ + "/ran"); }, 10000));
+    waitForEnd([&] { return fs::exists(folder_ + "/ran"); });
     EXPECT_EQ(InstallerSigningKey::readAll(folder_ + "/ran"), "/SILENT /SUPPRESSMSGBOXES /LAUNCH=TRUE\n");
 }
 
@@ -592,7 +592,7 @@ TEST_F(UpdateCheckTest, TheStartUpQuestionRunsDeletesOrDropsTheDownloadedInstall
     place(good);
     script.reply(kIdYes);
     EXPECT_TRUE(offerDownloadedUpdate(kOfferAtStartup));
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(folder_ + "/ran"); }, 10000));
+    waitForEnd([&] { return fs::exists(folder_ + "/ran"); });
     EXPECT_EQ(captions().size(), 3u);
 }
 
@@ -616,7 +616,7 @@ TEST_F(UpdateCheckTest, ADownloadThatTricklesEndsAtItsTotalTimeLimit) {
     runCheck();
     ASSERT_TRUE(updates().isDownloading());
     const std::string local = downloadFolder() + "/slow.run";
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(local) && fs::file_size(local) > 10; }, 10000));
+    waitForEnd([&] { return fs::exists(local) && fs::file_size(local) > 10; });
     MovedHttpClock::moveOn(61000);
     waitForDownload();
     EXPECT_TRUE(status().startsWith(QStringLiteral("Update download failed ("))) << status().toStdString();
