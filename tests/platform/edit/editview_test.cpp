@@ -464,11 +464,12 @@ TEST(EditView, AccessibilityFactoryAnswersOnlyForEditViewsAndSurvivesObjectsWith
     ASSERT_FALSE(QAccessible::isActive());
     EditView view;  // installs the factory
     const ChildResult result = runInChild([] {
-        std::unique_ptr<QWidget> opaque = makeWidgetWithoutTypeInformation();
-        opaque->show();
-        opaque->setFocus();
-        QAccessibleInterface* opaqueInterface = QAccessible::queryAccessibleInterface(opaque.get());
-        if (!opaqueInterface || opaqueInterface->role() == QAccessible::EditableText) return 2;
+        bool answeredAsAnEditor = true;
+        withWidgetWithoutTypeInformation([&](QObject& opaque) {
+            QAccessibleInterface* opaqueInterface = QAccessible::queryAccessibleInterface(&opaque);
+            answeredAsAnEditor = !opaqueInterface || opaqueInterface->role() == QAccessible::EditableText;
+        });
+        if (answeredAsAnEditor) return 2;
         QsciScintilla plainEditor;  // the editor component's own class keeps the component's interface
         QAccessibleInterface* editorInterface = QAccessible::queryAccessibleInterface(&plainEditor);
         if (!editorInterface || !editorInterface->textInterface()) return 3;

@@ -2,6 +2,8 @@
 // has no type information entry.
 #include "tests/platform/edit/notypeinfowidget.h"
 
+#include <QWidget>
+
 namespace {
 
 class WidgetWithoutTypeInformation final : public QWidget {
@@ -15,4 +17,10 @@ protected:
 
 }  // namespace
 
-std::unique_ptr<QWidget> makeWidgetWithoutTypeInformation() { return std::make_unique<WidgetWithoutTypeInformation>(); }
+void withWidgetWithoutTypeInformation(const std::function<void(QObject&)>& probe) {
+    WidgetWithoutTypeInformation widget;
+    widget.show();
+    widget.setFocus(Qt::OtherFocusReason);  // Qt's own, not the inline overload another file may have checked
+    QObject& object = widget;
+    probe(object);
+}

@@ -2,8 +2,10 @@
 // engine's) do: compiled without RTTI, so a dynamic_cast on it crashes where qobject_cast answers.
 #pragma once
 
-#include <QWidget>
+#include <QObject>
 
-#include <memory>
+#include <functional>
 
-std::unique_ptr<QWidget> makeWidgetWithoutTypeInformation();
+/// Shows and focuses such a widget, hands it to probe, then deletes it. Every call on the widget is made here,
+/// where the check of virtual calls that needs type information is off.
+void withWidgetWithoutTypeInformation(const std::function<void(QObject&)>& probe);
