@@ -67,7 +67,9 @@ public:
     virtual SaveResult saveSource(const std::u16string& path) = 0;
     /// Finds text on the page, from the selection on; empty text clears the highlight.
     virtual void find(const std::u16string& text, bool backward, bool matchCase) = 0;
-    /// Prints the page through the modal-reply layer's print dialog.
+    /// Prints the page as a BrowserPrintJob does: the program's checked print dialog, and a print to a file made in
+    /// a private file that reaches the chosen name when the print ends. A refused name or a failed write is told
+    /// in a message box.
     virtual void print() = 0;
 };
 

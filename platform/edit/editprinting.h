@@ -21,7 +21,6 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QPrintDialog>
 #include <QString>
 #include <Qsci/qsciprinter.h>
 
@@ -49,29 +48,6 @@ public:
 /// file without write permission (its mode bits, whoever runs the program), or a new file in a folder that cannot
 /// be written. Never opens the file, so a pipe cannot block it. Nothing for an empty path.
 void checkPrintOutputFile(std::u16string_view path);
-
-/// The print dialog: Qt's, with the output file it names checked (printOutputRefusal, never opened) when the
-/// user confirms, in place of Qt's own check, which opens the file and so waits for ever on a pipe without a
-/// reader. A name refused closes the dialog as declined, refusal() saying why, and the printer keeps its
-/// settings.
-class EditPrintDialog : public QPrintDialog {
-public:
-    /// What the dialog is for: a print (its button reads "Print") or the printer set-up, which only sets the
-    /// printer (its button reads "OK").
-    enum class Purpose { Print, Setup };
-    EditPrintDialog(QPrinter* printer, QWidget* owner, Purpose purpose = Purpose::Print);
-    /// The whole message why the output file named was refused, else empty.
-    const std::u16string& refusal() const noexcept { return refusal_; }
-    void accept() override;
-
-private:
-    Purpose purpose_;
-    std::u16string refusal_;
-    bool fieldHeld_ = false;  ///< the file field is disabled only to keep Qt's own check out
-    bool keepOpen_ = false;   ///< the user would not replace the file named: the dialog stays for another name
-    void checkOutputFile();
-    bool replaceConfirmed(const std::u16string& path);
-};
 
 /// Gives the Print button of preview to print in place of Qt's handler, which shows a print dialog of its own
 /// outside the modal-reply layer whose check opens the output file. False when the button is not found.
@@ -124,7 +100,7 @@ public:
 
     /// The page set-up dialog over owner through the modal-reply layer; true when confirmed.
     bool pageSetupDialog(QWidget* owner);
-    /// The printer set-up dialog (EditPrintDialog for the set-up) over owner through the modal-reply layer; true
+    /// The printer set-up dialog (CheckedPrintDialog for the set-up) over owner through the modal-reply layer; true
     /// when confirmed. Raises EPrintOutputError when the output file named cannot be written (the printer then
     /// keeps its settings).
     bool printerSetupDialog(QWidget* owner);
@@ -177,7 +153,7 @@ public:
     /// The text of the print copy (for tests), UTF-8.
     std::string preparedText() const;
 
-    /// The print dialog (EditPrintDialog) over owner (through the modal-reply layer); prints on the printer when
+    /// The print dialog (CheckedPrintDialog) over owner (through the modal-reply layer); prints on the printer when
     /// confirmed, with a progress window over owner that can cancel it (PrintProgressWindow). True when it
     /// printed; false when the dialog was declined or the print cancelled (cancelled() tells which). Raises
     /// EPrintOutputError when the output file chosen cannot be written (refused by the dialog, or by print before

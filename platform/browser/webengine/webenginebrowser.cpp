@@ -8,11 +8,10 @@
 #include "platform/browser/webengine/webenginebrowser.h"
 
 #include "platform/base/fileurl.h"
-#include "platform/base/printoutput.h"
 #include "platform/browser/browsercontrol.h"
+#include "platform/browser/browserprint.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
 
 #include <QCoreApplication>
@@ -22,7 +21,6 @@
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QPointer>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QUrl>
 #include <QWebEngineCertificateError>
@@ -92,6 +90,7 @@ protected:
 
 private:
     void commandsChanged();
+    void printEnded(bool printed);
     void watchChild(QObject* child);
 
     QPointer<QWebEngineView> view_;
@@ -100,8 +99,8 @@ private:
     Events events_;
     bool loading_ = false;
     bool loadedOk_ = false;
-    /// The printer of a print under way (the engine prints asynchronously); null when none runs.
-    std::unique_ptr<QPrinter> printer_;
+    /// The print under way (the engine prints asynchronously); null when none runs.
+    std::unique_ptr<BrowserPrintJob> printJob_;
 };
 
 WebEngineBrowser::WebEngineBrowser() : view_(new QWebEngineView), viewObject_(view_.data()) {
@@ -119,7 +118,7 @@ WebEngineBrowser::WebEngineBrowser() : view_(new QWebEngineView), viewObject_(vi
         commandsChanged();
         if (events_.documentComplete) events_.documentComplete(locationUrl());
     });
-    QObject::connect(view_, &QWebEngineView::printFinished, this, [this](bool) { printer_.reset(); });
+    QObject::connect(view_, &QWebEngineView::printFinished, this, [this](bool printed) { printEnded(printed); });
     // A page process that dies ends only the page: the load is over (no wait goes on for it) and the status
     // says what happened; Refresh starts a new process.
     QObject::connect(page_, &QWebEnginePage::renderProcessTerminated, this,
@@ -228,17 +227,26 @@ void WebEngineBrowser::find(const std::u16string& text, bool backward, bool matc
 }
 
 void WebEngineBrowser::print() {
-    if (printer_ || !hasDocument()) return;
-    auto printer = std::make_unique<QPrinter>();
-    QPrintDialog dialog(printer.get(), view_.data());
-    if (ModalReplyLayer::exec(dialog, ModalKind::PrintDialog) != QDialog::Accepted) return;
-    // Refused before the engine opens it: a pipe would block, a folder or a read-only file fail deep inside.
-    if (const std::u16string refused = printOutputRefusal(fromQString(printer->outputFileName())); !refused.empty()) {
-        showMessageBox(view_.data(), refused.c_str(), kCaption, kMbIconError);
+    if (printJob_ || !hasDocument()) return;
+    auto job = std::make_unique<BrowserPrintJob>();
+    switch (job->start(view_.data())) {
+    case BrowserPrintJob::Start::Declined:
         return;
+    case BrowserPrintJob::Start::Refused:
+        showMessageBox(view_.data(), job->refusal().c_str(), kCaption, kMbIconError);
+        return;
+    case BrowserPrintJob::Start::Ready:
+        break;
     }
-    printer_ = std::move(printer);
-    view_->print(printer_.get());
+    printJob_ = std::move(job);
+    view_->print(&printJob_->printer());
+}
+
+void WebEngineBrowser::printEnded(bool printed) {
+    const std::unique_ptr<BrowserPrintJob> job = std::move(printJob_);
+    if (!job) return;
+    if (const std::u16string refused = job->finish(printed); !refused.empty())
+        showMessageBox(view_.data(), refused.c_str(), kCaption, kMbIconError);
 }
 
 void WebEngineBrowser::watchChild(QObject* child) {

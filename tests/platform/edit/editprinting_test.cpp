@@ -10,7 +10,6 @@
 #include "tests/testsupport/unreadpipe.h"
 
 #include "platform/ui/eventwaits.h"
-#include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
 
@@ -334,43 +333,6 @@ TEST_F(EditPrinterTest, AnOutputFileThatCannotBeWrittenEndsThePrintAtOnceWithIts
     EXPECT_EQ(firstLine(readOnly), "keep me");
 }
 
-TEST_F(EditPrinterTest, ThePrintDialogRefusesAPipeWhenConfirmedBeforeAnythingOpensIt) {
-    PreparedPrint prepared(5, "named.pdf");
-    ASSERT_TRUE(prepared.folder.ok());
-    UnreadPipe pipe(prepared.folder.path() / "pipe.pdf");
-    ASSERT_TRUE(pipe.ok());
-    EditPrinter& printer = *prepared.printer;
-    const QString named = printer.outputFileName();
-    const QString pipeName = QString::fromStdString(pipe.path.string());
-    const QString newFile = QString::fromStdString((prepared.folder.path() / "new.pdf").string());
-    for (const QString& file : {pipeName, newFile}) {
-        SCOPED_TRACE(file.toStdString());
-        const bool refused = file == pipeName;
-        EditPrintDialog dialog(&printer, nullptr);
-        dialog.show();
-        auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
-        ASSERT_TRUE(field);
-        ASSERT_TRUE(field->isEnabled()) << "the PDF printer prints to a file";
-        field->setText(file);
-        auto* buttons = dialog.findChild<QDialogButtonBox*>();
-        ASSERT_TRUE(buttons);
-        StrayDialogCatcher stray;  // Qt's own questions about the file, had it opened it
-        buttons->button(QDialogButtonBox::Ok)->click();
-        EXPECT_EQ(stray.caught, std::vector<std::string>{});
-        EXPECT_FALSE(dialog.isVisible());
-        EXPECT_EQ(dialog.result(), refused ? QDialog::Rejected : QDialog::Accepted);
-        if (refused) {
-            EXPECT_EQ(dialog.refusal(), u"Cannot print to \"" + fromQString(pipeName) +
-                                            u"\": it is not a regular file (a pipe, a device or a socket).");
-            EXPECT_EQ(printer.outputFileName(), named) << "the printer keeps its file";
-        } else {
-            EXPECT_EQ(dialog.refusal(), u"");
-            EXPECT_EQ(printer.outputFileName(), newFile);
-        }
-    }
-    EXPECT_EQ(pipe.written(), "");
-}
-
 TEST_F(EditPrinterTest, PrinterSetupSaysOkAndRefusesAPipeAtItsOkWithoutOpeningAnything) {
     TempFolder folder;
     ASSERT_TRUE(folder.ok());
@@ -418,43 +380,6 @@ TEST_F(EditPrinterTest, PrinterSetupSaysOkAndRefusesAPipeAtItsOkWithoutOpeningAn
     }
     EXPECT_EQ(pipe.written(), "");
     EXPECT_EQ(firstLine(existing), "old") << "the set-up writes nothing";
-}
-
-// Qt's own "replace?" question is kept out with the rest of its file check, so the print dialog asks its own,
-// through the modal-reply layer: No keeps the file and the dialog open for another name; the set-up never asks.
-TEST_F(EditPrinterTest, PrintingOverAnExistingFileAsksFirstAndNoKeepsTheDialogOpen) {
-    PreparedPrint prepared(5, "named.pdf");
-    ASSERT_TRUE(prepared.folder.ok());
-    const auto existing = prepared.folder.path() / "old.pdf";
-    { std::ofstream(existing) << "old"; }
-    const QString file = QString::fromStdString(existing.string());
-    EditPrintDialog dialog(prepared.printer.get(), nullptr);
-    dialog.show();
-    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
-    auto* buttons = dialog.findChild<QDialogButtonBox*>();
-    ASSERT_TRUE(field && buttons);
-    field->setText(file);
-    StrayDialogCatcher stray;
-    {
-        ModalReplyScript script;
-        script.reply(kIdNo);
-        buttons->button(QDialogButtonBox::Ok)->click();
-        ASSERT_EQ(script.shown().size(), 1u);
-        EXPECT_EQ(script.shown()[0].text, u"\"" + existing.u16string() + u"\" already exists.\nDo you want to replace it?");
-        EXPECT_TRUE(dialog.isVisible()) << "No keeps the dialog for another name";
-        EXPECT_TRUE(field->isEnabled()) << "the file field is given back";
-    }
-    {
-        ModalReplyScript script;
-        script.reply(kIdYes);
-        buttons->button(QDialogButtonBox::Ok)->click();
-        EXPECT_EQ(script.shown().size(), 1u);
-        EXPECT_FALSE(dialog.isVisible());
-        EXPECT_EQ(dialog.result(), QDialog::Accepted);
-        EXPECT_EQ(prepared.printer->outputFileName(), file);
-    }
-    EXPECT_EQ(stray.caught, std::vector<std::string>{});
-    EXPECT_EQ(firstLine(existing), "old") << "the dialog only names the file; the print writes it";
 }
 
 // The print engine opens its file by name: whatever stands at the name once it was checked must not reach it. The

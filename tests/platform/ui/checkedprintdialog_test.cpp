@@ -1,0 +1,120 @@
+// checkedprintdialog_test.cpp - tests of the program's print dialog: the output file is checked at its Print
+// button without being opened (a pipe is refused and the printer keeps its file), and printing over an existing
+// file asks first, through the modal-reply layer.
+#include "platform/ui/checkedprintdialog.h"
+
+#include "core/char16.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/modalreply.h"
+#include "platform/ui/qtstrings.h"
+#include "tests/testsupport/guitest.h"
+#include "tests/testsupport/tempfolder.h"
+#include "tests/testsupport/unreadpipe.h"
+
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// A printer writing PDF to file, as after the user chose to print to a file.
+std::unique_ptr<QPrinter> pdfPrinter(const std::filesystem::path& file) {
+    auto printer = std::make_unique<QPrinter>();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString(file.string()));
+    return printer;
+}
+
+std::string firstLine(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// The pipe has a reader held open, so a check that wrongly opens it cannot hang the test.
+TEST(CheckedPrintDialog, RefusesAPipeWhenConfirmedBeforeAnythingOpensIt) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    UnreadPipe pipe(folder.path() / "pipe.pdf");
+    ASSERT_TRUE(pipe.ok());
+    const auto printer = pdfPrinter(folder.path() / "named.pdf");
+    const QString named = printer->outputFileName();
+    const QString pipeName = QString::fromStdString(pipe.path.string());
+    const QString newFile = QString::fromStdString((folder.path() / "new.pdf").string());
+    for (const QString& file : {pipeName, newFile}) {
+        SCOPED_TRACE(file.toStdString());
+        const bool refused = file == pipeName;
+        CheckedPrintDialog dialog(printer.get(), nullptr);
+        dialog.show();
+        auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(field->isEnabled()) << "the PDF printer prints to a file";
+        field->setText(file);
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(buttons);
+        StrayDialogCatcher stray;  // Qt's own questions about the file, had it opened it
+        buttons->button(QDialogButtonBox::Ok)->click();
+        EXPECT_EQ(stray.caught, std::vector<std::string>{});
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), refused ? QDialog::Rejected : QDialog::Accepted);
+        if (refused) {
+            EXPECT_EQ(dialog.refusal(), u"Cannot print to \"" + fromQString(pipeName) +
+                                            u"\": it is not a regular file (a pipe, a device or a socket).");
+            EXPECT_EQ(printer->outputFileName(), named) << "the printer keeps its file";
+        } else {
+            EXPECT_EQ(dialog.refusal(), u"");
+            EXPECT_EQ(printer->outputFileName(), newFile);
+        }
+    }
+    EXPECT_EQ(pipe.written(), "");
+}
+
+// Qt's own "replace?" question is kept out with the rest of its file check, so the print dialog asks its own,
+// through the modal-reply layer: No keeps the file and the dialog open for another name.
+TEST(CheckedPrintDialog, PrintingOverAnExistingFileAsksFirstAndNoKeepsTheDialogOpen) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const auto existing = folder.path() / "old.pdf";
+    { std::ofstream(existing) << "old"; }
+    const QString file = QString::fromStdString(existing.string());
+    const auto printer = pdfPrinter(folder.path() / "named.pdf");
+    CheckedPrintDialog dialog(printer.get(), nullptr);
+    dialog.show();
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(field && buttons);
+    field->setText(file);
+    StrayDialogCatcher stray;
+    {
+        ModalReplyScript script;
+        script.reply(kIdNo);
+        buttons->button(QDialogButtonBox::Ok)->click();
+        ASSERT_EQ(script.shown().size(), 1u);
+        EXPECT_EQ(script.shown()[0].text, u"\"" + existing.u16string() + u"\" already exists.\nDo you want to replace it?");
+        EXPECT_TRUE(dialog.isVisible()) << "No keeps the dialog for another name";
+        EXPECT_TRUE(field->isEnabled()) << "the file field is given back";
+    }
+    {
+        ModalReplyScript script;
+        script.reply(kIdYes);
+        buttons->button(QDialogButtonBox::Ok)->click();
+        EXPECT_EQ(script.shown().size(), 1u);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(printer->outputFileName(), file);
+    }
+    EXPECT_EQ(stray.caught, std::vector<std::string>{});
+    EXPECT_EQ(firstLine(existing), "old") << "the dialog only names the file; the print writes it";
+}
+
+}  // namespace
