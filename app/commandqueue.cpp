@@ -93,7 +93,10 @@ void linkCheckMessage(StrStoreW& rest) {
     std::u16string text = u"Checking links... ";
     MainWindowServices* window = mainWindowServices();
     fileinfoclass* document = window ? window->getCurrentFileInfo() : nullptr;
-    if (argument.view() != u"101") {
+    const bool roundEnds = argument.view() == u"101";
+    // A round stopped because its page was closed says nothing more; the current page still reads its answers.
+    const bool shown = !window || window->linkCheckNoticeWanted(roundEnds);
+    if (!roundEnds) {
         const std::int32_t value = getIntAndEnd(argument.c_str(), nullptr);
         // Each notice follows an answer: the rows show what is known so far, not only at the round's end, and the
         // counts the tab image comes from are current.
@@ -112,6 +115,7 @@ void linkCheckMessage(StrStoreW& rest) {
         if (window) window->updateLinkCheckItems();
         text += u"completed.";
     }
+    if (!shown) return;
     showStatus(text, MainWindowServices::kStatusResult);
     TBatchWizardForm* wizard = BatchWizardForm;
     if (wizard && (wizard->state.load() & TBatchWizardForm::kStateBusy)) wizard->UpdateStatusBar(text.c_str(), 2);

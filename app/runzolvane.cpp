@@ -13,6 +13,7 @@
 #include "editor/tkxtipform.h"
 #include "mainwindow/tzolqeform.h"
 #include "platform/base/folders.h"
+#include "platform/base/instancechannel.h"
 #include "platform/ui/widgethelpers.h"
 #include "platform/ui/zolapplication.h"
 #include "program/interfaceclass.h"
@@ -78,6 +79,9 @@ int runProgram(const std::u16string& commandLine, const std::function<void()>& m
     int exitCode = kExitRun;
     std::uint8_t refuse = 1;
     bool loopRan = false;
+    // This run's claim to be the instance: taken by the start-up checks, handed to the message window, and let go
+    // at the latest when the run ends.
+    InstanceClaim instanceClaim;
     std::unique_ptr<prgclass> program;
     std::unique_ptr<TZOLQEForm> mainWindow;
     try {
@@ -92,13 +96,13 @@ int runProgram(const std::u16string& commandLine, const std::function<void()>& m
             app->setHelpFile(programFolder() + u"/Documentation/getting_started.htm");
         initCharacterTables();
         readEarlyInterfaceFlags();
-        exitCode = runStartupChecks(refuse);
+        exitCode = runStartupChecks(refuse, instanceClaim);
         if (refuse == 0) {
             // The splash shows first and follows the main window's construction, which loads the engine library.
             showSplash();
             mainWindow = std::make_unique<TZOLQEForm>();
             mainWindow->fileEncodingDialog();
-            finishStartup();
+            finishStartup(&instanceClaim);
             showStartupStatus(u"Running...", 0);
             loopRan = true;
             messageLoop();
@@ -124,11 +128,11 @@ int runProgram(const std::u16string& commandLine, const std::function<void()>& m
     return exitCode;
 }
 
-void finishStartup() {
+void finishStartup(InstanceClaim* claim) {
     TZOLQEForm* form = ZOLQEForm;
     if (!form) return;
     // Later instances find this one from now on; the main window owns the message window.
-    new TZOLEditorMessageWindow(form);
+    new TZOLEditorMessageWindow(form, claim);
     loadEditorEncodings();  // the list the file-encoding dialog and the status texts offer
     // Once this run owns the message window: preview copies that an earlier run left behind go.
     removeLeftoverBrowserCopies();

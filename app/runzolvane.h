@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+class InstanceClaim;
+
 /// Runs the program with its arguments and returns its exit code in full (kExit... of startupchecks.h); main()
 /// hands processExitStatus of it to the system. Settles the process (prepareProcess), joins the arguments into
 /// the raw command line (joinCommandLine), creates the application object when there is none yet and runs
@@ -28,9 +30,11 @@ int processExitStatus(int exitCode) noexcept;
 /// kExitSettingsUnreadable unless the run had started.
 int runProgram(const std::u16string& commandLine, const std::function<void()>& messageLoop);
 
-/// The set-up that needs the main window, run right after it was built: its title and settings applied, its
-/// icon on screens above 96 dots per inch, and dropped files accepted. Nothing without a main window.
-void finishStartup();
+/// The set-up that needs the main window, run right after it was built: the message window, listening under
+/// claim when that holds its caption (the start-up checks' claim; the window takes it over), its title and
+/// settings applied, its icon on screens above 96 dots per inch, and dropped files accepted. Nothing without a
+/// main window.
+void finishStartup(InstanceClaim* claim = nullptr);
 
 /// Flags of showTipsWindow.
 inline constexpr std::uint32_t kTipsForced = 0x1;    ///< even when the tips are switched off or the start is quiet

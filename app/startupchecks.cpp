@@ -7,6 +7,7 @@
 #include "core/textsearch.h"
 #include "editor/fileassociations.h"
 #include "platform/base/enginewindowmarker.h"
+#include "platform/base/instancechannel.h"
 #include "platform/ui/messagebox.h"
 #include "program/accesscontrolw_editor.h"
 #include "program/interfaceclass.h"
@@ -29,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -83,7 +85,23 @@ bool installDownloadedUpdate() {
     return false;
 }
 
+/// Tells the user that the instance starting beside this process never became ready, so this start ends without
+/// handing its command line over.
+void reportInstanceNotReady(int waitedMs) {
+    std::u16string text = u"Another instance of Zolvane has been starting for more than ";
+    text += utf8ToUtf16(std::to_string(waitedMs / 1000));
+    text += u" seconds without becoming ready, so this start could not hand its command line over to it and ends "
+            u"without opening anything.\n\nTry again once the other instance has started.";
+    showTaskDialog(nullptr, text.c_str(), u"Zolvane: Another Instance Not Ready", kMbSetForeground | kMbIconError,
+                   u"Another instance is still starting.", nullptr);
+}
+
 }  // namespace
+
+InstanceStartWait& startupInstanceWait() {
+    static InstanceStartWait wait;
+    return wait;
+}
 
 void parseStartupSwitches() {
     volatileclass* state = runtimeState();
@@ -188,14 +206,27 @@ int runCommandLine(QWidget* window, const char16_t* text) {
     return 1;
 }
 
-int runStartupChecks(std::uint8_t& refuse) {
+int runStartupChecks(std::uint8_t& refuse, InstanceClaim& claim) {
     refuse = 1;
     volatileclass* state = runtimeState();
     if (!state) return kExitSettingsUnreadable;
-    if (InstanceConnection running = findRunningInstance(state->messageWindowCaption.get()); running.valid()) {
+    // Who is the instance is decided by the caption's claim, so two processes started at the same moment never
+    // both run: the one without it waits for the other's window and hands over to it.
+    const StrStoreW* wanted = state->messageWindowCaption.get();
+    const InstanceStartWait& wait = startupInstanceWait();
+    InstanceStart start =
+        startInstance(wanted ? wanted->c_str() : nullptr, TZOLEditorMessageWindow::runCaption(), wait);
+    if (start.role == InstanceStart::Role::NotReady) {
+        reportInstanceNotReady(wait.boundMs);
+        return kExitInstanceNotReady;
+    }
+    if (start.role == InstanceStart::Role::Running) {
         const int handedOver = handOverToRunningInstance(
-            [&running](const char16_t* text) { return sendToRunningInstance(&running, text); });
+            [&start](const char16_t* text) { return sendToRunningInstance(&start.running, text); });
         if (handedOver != kExitRun) return handedOver;
+    } else {
+        // Held until the message window takes it over, or the run ends before it exists.
+        claim = std::move(start.claim);
     }
     if (engineWindowOpen()) {
         showTaskDialog(nullptr,

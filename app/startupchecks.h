@@ -11,13 +11,16 @@
 #include <cstdint>
 #include <functional>
 
+class InstanceClaim;
 class QWidget;
+struct InstanceStartWait;
 
 /// Exit codes of the start-up checks: the process ends with them (its low 8 bits reach the system).
 inline constexpr int kExitRun = 0;                    ///< started normally and ran to its end
 inline constexpr int kExitSettingsUnreadable = 1;     ///< the settings could not be read
 inline constexpr int kExitCommandLineDone = 6;        ///< the command line was an operation that ends the run
 inline constexpr int kExitHandedOver = 7;             ///< a running instance took the command line over
+inline constexpr int kExitInstanceNotReady = 8;       ///< another instance is starting and never became ready
 inline constexpr int kExitEngineWindowOpen = 10;      ///< the engine's options window or configuration editor is open
 inline constexpr int kExitInstallUpdate = 2014090500; ///< a downloaded update is being installed
 
@@ -36,13 +39,19 @@ void parseStartupSwitches();
 /// missing) into the interface settings when they exist. Nothing without a program object.
 void readEarlyInterfaceFlags();
 
+/// The wait of the single-instance check (its clock, pause and bound); tests set their own.
+InstanceStartWait& startupInstanceWait();
+
 /// Decides whether this process runs. refuse is set to 1 first and cleared only when the run goes on normally
-/// (result kExitRun). In this order: another instance running (handOverToRunningInstance); the engine's own
-/// windows open (a dialog, that window brought forward:
-/// kExitEngineWindowOpen); a command line that was an operation (kExitCommandLineDone); the settings unreadable
-/// (kExitSettingsUnreadable); a downloaded update installed now (kExitInstallUpdate). A normal start counts the
-/// program run, switches full-screen mode off and repaints the splash.
-int runStartupChecks(std::uint8_t& refuse);
+/// (result kExitRun). In this order: another instance running (handOverToRunningInstance), or another process
+/// starting as the instance at the same moment, which this one waits for (startupInstanceWait) and then hands
+/// over to, or, when it never becomes ready, names in a dialog (kExitInstanceNotReady); when this process is the
+/// instance, claim holds its message window's caption from then on (see finishStartup); the engine's own
+/// windows open (a dialog, that window brought forward: kExitEngineWindowOpen); a command line that was an
+/// operation (kExitCommandLineDone); the settings unreadable (kExitSettingsUnreadable); a downloaded update
+/// installed now (kExitInstallUpdate). A normal start counts the program run, switches full-screen mode off and
+/// repaints the splash.
+int runStartupChecks(std::uint8_t& refuse, InstanceClaim& claim);
 
 /// What happens when another instance runs: the command line (when there is one) is handed over by send, else
 /// "-BringToFront" is; with Flags2V45 bit 0x10000000 and an empty command line the user is asked first, and any

@@ -914,8 +914,9 @@ void updateArrayFromArray(BatchWizardJobClass* job, BatchTargetList* temporary, 
 /// document's final address, appended to the temporary list in the documents' order.
 void copyDocuments(BatchWizardJobClass* job, OpenDocumentCopies& documents);
 /// After a target was processed: its texts shrink to their lengths, its link records are compacted and its link
-/// array shrinks (unless sparse); the engine is told to compact the job (5009) and the result (6021). Returns
-/// the engine's answer for the result, or the (negative) result handle.
+/// array shrinks (unless sparse); the engine is told to compact the job (5009) and the result (6021), unless the
+/// result goes back to an open document (the target has a document), which keeps it whole. Returns the engine's
+/// answer for the result (0 for one kept whole), or the (negative) result handle.
 std::int32_t compactTarget(BatchWizTargetClass& target);
 /// Compacts every link record of links, then shrinks the array to its count unless it is sparse.
 void shrinkRecordArray(EditorLinkList& links);

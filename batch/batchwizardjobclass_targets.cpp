@@ -133,5 +133,8 @@ std::int32_t compactTarget(BatchWizTargetClass& target) {
     target.text.shrinkToFit();
     if (target.links) shrinkRecordArray(*target.links);
     if (target.jobHandle >= 0) checkedSetInteger(target.jobHandle, ZOLENGINE_JOB_COMPACT, 1);
-    return target.resultHandle >= 0 ? checkedSetInteger(target.resultHandle, ZOLENGINE_RESULT_COMPACT, 1) : target.resultHandle;
+    if (target.resultHandle < 0) return target.resultHandle;
+    // A result that goes back to its open document keeps what a check of the page shows: links, outline, tags.
+    if (target.document) return 0;
+    return checkedSetInteger(target.resultHandle, ZOLENGINE_RESULT_COMPACT, 1);
 }

@@ -111,7 +111,8 @@ public:
     /// then adds its lines to the log in one compound edit and trims the log. Nothing unless a job runs.
     void ShowJobProgress(BatchWizardJobClass& job, ProgressHandOver& progress) override;
     /// Each target of the run that is an open document with a result hands that result to the document, which
-    /// becomes its one owner (the target's handle becomes -1).
+    /// becomes its one owner (the target's handle becomes -1). The result lists every message again (6022), so
+    /// the page shows what a check of it shows.
     void ApplyTargetResultsToDocuments(BatchWizardJobClass& job) override;
     std::intptr_t windowHandle() override;
     void refreshTargetRow(BatchWizTargetClass& target) override;

@@ -557,6 +557,10 @@ void TBatchWizardForm::ApplyTargetResultsToDocuments(BatchWizardJobClass& runnin
         // began is gone, and another opened at its address is not it. A result nobody takes goes with its target.
         fileinfoclass* document = target->document->openIn(open);
         if (!document) continue;
+        // The run asked the engine to fold repeated messages for the report; the page lists each one, as a check
+        // of it does.
+        if (const auto set = engineEntryPoints().ZOLSetInteger)
+            set(target->resultHandle, ZOLENGINE_RESULT_EVERY_MESSAGE, 1);
         document->setResultHandle(target->resultHandle, 2);
         target->resultHandle = -1;
     }

@@ -3,6 +3,12 @@
 // std::u16string find-and-replace of the same text and one setText; the same with a regular expression beside
 // pcre2_substitute; the shared pattern home's replace-all at 200,000 and 400,000 matches (twice the matches
 // should take about twice the time); and Find Next to a match at the page's end beside a plain scan.
+//
+// On minified XHTML pages of 1 MB and 4 MB on one line, with a marker at each "<br>" as a check places them (at
+// most as many as a check does): Replace All, its Undo and its Redo (through the view, as the Edit menu runs them)
+// of "<br>" by "<br />" and of "><" by ">\n<" (a line break at each match), each beside the span write that wrote
+// the text from the first match to the last as one deletion and one insertion, and its undo and redo. Each step
+// should stay within twice its baseline, and the 4 MB page within five times the 1 MB page.
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include "bench/benchsupport.h"
 #include "core/regex.h"
@@ -38,6 +44,7 @@ struct Editor {
     }
     ~Editor() { view.detachEditDocument(); }
     void reset() {
+        document.clearMarkers();
         document.setText(page);
         document.clearUndo();
         view.setCaretOffset(0, /*cancelSelection=*/true);
@@ -165,6 +172,115 @@ void BM_FindByPlainScan30MB(benchmark::State& state) {
 }
 BENCHMARK(BM_FindByPlainScan30MB)->Unit(benchmark::kMillisecond);
 
+// ---- one-line pages ----
+
+constexpr std::size_t kCheckMarkers = 10'001;   // a check places at most this many markers
+
+std::u16string oneLinePages[2];   // 1 MB and 4 MB
+
+/// A minified XHTML page of about megabytes MB on one line: rows of a paragraph with unclosed <br> and a link.
+std::u16string oneLinePage(std::size_t megabytes) {
+    std::u16string text =
+        u"<?xml version=\"1.0\" encoding=\"utf-8\"?><!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+        u"\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\"><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+        u"<title>Rows</title></head><body>";
+    for (std::size_t row = 0; text.size() < (megabytes << 20); ++row) {
+        const std::u16string n = fromQString(QString::number(row));
+        text += u"<div class=\"row\"><p>Row " + n + u" first line<br>second line<br>third line</p><a href=\"/rows/" + n +
+                u"\">row " + n + u"</a></div>";
+    }
+    text += u"</body></html>";
+    return text;
+}
+
+const std::u16string& oneLinePageOf(const benchmark::State& state) { return oneLinePages[state.range(0) == 4 ? 1 : 0]; }
+
+EditSearchArgs oneLineArgs(const benchmark::State& state) {
+    EditSearchArgs args;
+    args.text = state.range(1) ? u"><" : u"<br>";
+    args.replacement = state.range(1) ? u">\n<" : u"<br />";
+    args.options = Opt::kCaseSensitive;
+    args.start = Opt::kFromTextStart;
+    return args;
+}
+
+/// The page set, its undo list empty, a marker at each "<br>" as a check leaves them.
+void resetOneLine(const benchmark::State& state) {
+    const std::u16string& text = oneLinePageOf(state);
+    EditDocument& document = editor->document;
+    document.clearMarkers();
+    document.setText(text);
+    document.clearUndo();
+    std::size_t placed = 0;
+    for (std::size_t at = text.find(u"<br>"); at != std::u16string::npos && placed < kCheckMarkers;
+         at = text.find(u"<br>", at + 4), ++placed)
+        document.setMarker(u"mark" + fromQString(QString::number(placed)), static_cast<std::int32_t>(at));
+    editor->view.setCaretOffset(0, /*cancelSelection=*/true);
+}
+
+/// The baseline: the text from the first match to the last, replaced in a string and written as one deletion and
+/// one insertion in one undo step.
+void spanWrite(const EditSearchArgs& args) {
+    EditDocument& document = editor->document;
+    const std::u16string text = document.text();
+    const std::size_t first = text.find(args.text);
+    const std::size_t last = text.rfind(args.text) + args.text.size();
+    std::u16string span;
+    std::size_t copied = first;
+    for (std::size_t at = first; at != std::u16string::npos && at < last; at = text.find(args.text, copied)) {
+        span.append(text, copied, at - copied);
+        span += args.replacement;
+        copied = at + args.text.size();
+    }
+    UndoGroup group(document);
+    document.deleteText(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last - first));
+    document.insertText(static_cast<std::int32_t>(first), span);
+}
+
+enum class Step { Write, Undo, Redo };
+
+/// One step of a Replace All (span false) or of the span write (span true), the steps before it untimed.
+void oneLineStep(benchmark::State& state, Step step, bool span) {
+    const EditSearchArgs args = oneLineArgs(state);
+    const auto write = [&] {
+        if (span) spanWrite(args);
+        else if (replaceAll(editor->view, args).replacements <= 0) state.SkipWithError("nothing replaced");
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetOneLine(state);
+        if (step != Step::Write) write();
+        if (step == Step::Redo) editor->view.undo();
+        state.ResumeTiming();
+        switch (step) {
+        case Step::Write: write(); break;
+        case Step::Undo: editor->view.undo(); break;
+        case Step::Redo: editor->view.redo(); break;
+        }
+    }
+    state.PauseTiming();
+    if (step == Step::Undo && editor->document.text() != oneLinePageOf(state)) state.SkipWithError("not undone");
+    state.ResumeTiming();
+}
+
+void BM_OneLineReplaceAll(benchmark::State& state) { oneLineStep(state, Step::Write, false); }
+void BM_OneLineSpanWrite(benchmark::State& state) { oneLineStep(state, Step::Write, true); }
+void BM_OneLineReplaceAllUndo(benchmark::State& state) { oneLineStep(state, Step::Undo, false); }
+void BM_OneLineSpanWriteUndo(benchmark::State& state) { oneLineStep(state, Step::Undo, true); }
+void BM_OneLineReplaceAllRedo(benchmark::State& state) { oneLineStep(state, Step::Redo, false); }
+void BM_OneLineSpanWriteRedo(benchmark::State& state) { oneLineStep(state, Step::Redo, true); }
+
+/// Megabytes, and 0 for "<br>" -> "<br />", 1 for "><" -> ">\n<"; a few runs, each with its own set-up.
+void oneLinePageArgs(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgsProduct({{1, 4}, {0, 1}})->Iterations(3)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_OneLineReplaceAll)->Apply(oneLinePageArgs);
+BENCHMARK(BM_OneLineSpanWrite)->Apply(oneLinePageArgs);
+BENCHMARK(BM_OneLineReplaceAllUndo)->Apply(oneLinePageArgs);
+BENCHMARK(BM_OneLineSpanWriteUndo)->Apply(oneLinePageArgs);
+BENCHMARK(BM_OneLineReplaceAllRedo)->Apply(oneLinePageArgs);
+BENCHMARK(BM_OneLineSpanWriteRedo)->Apply(oneLinePageArgs);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,6 +299,8 @@ int main(int argc, char** argv) {
         copied = at + 2;
     }
     page.append(plain, copied);
+    oneLinePages[0] = oneLinePage(1);
+    oneLinePages[1] = oneLinePage(4);
     editor = std::make_unique<Editor>();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -18,6 +18,7 @@
 #include "platform/base/downloadfile.h"
 #include "platform/base/folders.h"
 #include "platform/base/savefile.h"
+#include "platform/base/unencodable.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editencodings.h"
 #include "platform/edit/editview.h"
@@ -37,11 +38,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -213,6 +216,120 @@ void writeBrowserCopy(const EditDocument& copy, const StrStoreW& target, int cod
     }
 }
 
+/// What a byte that could not be decoded became.
+constexpr char16_t kReplacementChar = 0xFFFD;
+
+/// The name the editor gives codePage, else "code page <number>".
+std::u16string encodingNameOf(int codePage) {
+    if (const EditEncoding* encoding = findEditorEncoding(codePage)) return encoding->name;
+    return u"code page " + decimalText(codePage);
+}
+
+/// Tells the user that bytes of the file at path were not valid in codePage and became U+FFFD.
+void tellReplacedBytes(const StrStoreW& path, int codePage) {
+    // Appended piece by piece: GCC 12's -O3 sees an impossible length in the prefix insert of "text" + string.
+    std::u16string text(u"\"");
+    text += path.toU16String();
+    text += u"\" holds bytes that are not valid in ";
+    text += encodingNameOf(codePage);
+    text += u". They are shown as replacement characters (\uFFFD), and saving the document writes those characters "
+            u"in their place.";
+    showTaskDialog(mainWindowWidget(), text.c_str(), u"Zolvane", kMbIconWarning, u"Some bytes could not be read.", nullptr);
+}
+
+/// Whether a save of document to path may go on: yes unless its text holds U+FFFD for bytes of its file that
+/// could not be decoded and the user does not answer Yes to writing those characters in their place.
+bool mayReplaceBytes(const fileinfoclass& document, const StrStoreW& path) {
+    if (!(document.flags & fileinfoclass::kReplacedBytes)) return true;
+    if (document.editDocument->text().find(kReplacementChar) == std::u16string::npos) return true;
+    const std::u16string text = u"The invalid bytes read into this document will be saved in \"" +
+                                path.toU16String() +
+                                u"\" as replacement characters (\uFFFD); the original bytes will be lost.";
+    KXTDInfo info(mainWindowWidget());
+    info.defaultButton = kIdNo;
+    return showTaskDialog(mainWindowWidget(), text.c_str(), u"Zolvane", kMbButtonsYesNo | kMbIconWarning,
+                          u"Save replacement characters?", &info) == kIdYes;
+}
+
+/// The code page a save of an editor document in codePage writes: its own for a negative one, and the ANSI page
+/// when that is negative too.
+int writtenCodePage(const EditDocument& document, int codePage) {
+    if (codePage < 0) codePage = document.codePage();
+    return codePage < 0 ? kCodePageAnsi : codePage;
+}
+
+/// The character at offset of text in quotes, and its code point: "\"日\" (U+65E5)".
+std::u16string characterNameAt(std::u16string_view text, std::size_t offset) {
+    const std::size_t units = kxCharacterUnits(text, offset);
+    char32_t point = text[offset];
+    if (units == 2) point = 0x10000 + ((point - 0xD800) << 10) + (text[offset + 1] - 0xDC00);
+    char hex[8];
+    const auto end = std::to_chars(hex, hex + sizeof hex, static_cast<std::uint32_t>(point), 16).ptr;
+    std::string digits(hex, end);
+    std::transform(digits.begin(), digits.end(), digits.begin(), [](char c) { return c >= 'a' ? c - 'a' + 'A' : c; });
+    if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+    std::u16string name(u"\"");
+    // A lone surrogate cannot be shown; its code point says what it is.
+    if (units == 2 || point < 0xD800 || point > 0xDFFF) name += text.substr(offset, units);
+    name += u"\" (U+";
+    name += utf8ToUtf16(digits);
+    name += u")";
+    return name;
+}
+
+/// The answer of the first custom button of the question before characters are lost: "&Save Anyway".
+constexpr int kSaveAnywayButton = kFirstCustomButton;
+
+/// What askBeforeLosingCharacters found and was told.
+enum class CharacterLoss { kNone, kAccepted, kCancelled };
+
+/// Before text of document is written to path in codePage (as written: writtenCodePage): when the page cannot hold
+/// a character of it, asks whether to write "?" for each such character, naming the first and its line, Cancel
+/// being the default. kNone when every character fits, else the answer.
+CharacterLoss askBeforeLosingCharacters(const EditDocument& document, const StrStoreW& path, int codePage) {
+    if (kxPageHoldsEveryCharacter(codePage)) return CharacterLoss::kNone;
+    const std::u16string text = document.text();
+    const std::size_t first = kxFirstUnencodable(codePage, text);
+    if (first == std::u16string::npos) return CharacterLoss::kNone;
+    const std::int32_t line = document.lineFromOffset(static_cast<std::int32_t>(first)) + 1;
+    // Appended piece by piece, as tellReplacedBytes builds its text.
+    std::u16string message(u"\"");
+    message += path.toU16String();
+    message += u"\" is to be saved in ";
+    message += encodingNameOf(codePage == kCodePageAnsi ? kCodePageWindows1252 : codePage);
+    message += u", which cannot hold every character of this document; the first is ";
+    message += characterNameAt(text, first);
+    message += u" on line ";
+    message += decimalText(line);
+    message += u". Each of them will be written as \"?\" and lost.";
+    KXTDInfo info(mainWindowWidget());
+    info.addButton(u"&Save Anyway");
+    info.flags |= KXTDInfo::kCancel | KXTDInfo::kNoOk;
+    info.defaultButton = kIdCancel;
+    const int answer = showTaskDialog(mainWindowWidget(), message.c_str(), u"Zolvane", kMbIconWarning,
+                                      u"Lose characters the encoding cannot hold?", &info);
+    return answer == kSaveAnywayButton ? CharacterLoss::kAccepted : CharacterLoss::kCancelled;
+}
+
+/// After a save in codePage that lost characters: the text shows what the file holds, "?" in place of each
+/// character lost, in one undo step (Undo brings the characters back, as a change not saved).
+void showWrittenText(EditDocument& document, int codePage) {
+    const std::u16string text = document.text();
+    std::vector<TextReplacement> lost;
+    for (const std::size_t at : kxUnencodableOffsets(codePage, text)) {
+        const auto offset = static_cast<std::int32_t>(at);
+        const auto units = static_cast<std::int32_t>(kxCharacterUnits(text, at));
+        // Characters side by side are one range, so a run of them is one change.
+        if (!lost.empty() && lost.back().offset + lost.back().count == offset) {
+            lost.back().count += units;
+            lost.back().text += u'?';
+        } else {
+            lost.push_back({offset, units, u"?"});
+        }
+    }
+    document.replaceRanges(lost);
+}
+
 /// Writes a copy of document's text (saveDocument options kSaveDocumentCopy and kSaveBrowserCopy).
 int saveDocumentCopy(fileinfoclass& document, const StrStoreW* path, std::int32_t codePage, bool bom,
                      std::uint32_t options) {
@@ -247,6 +364,9 @@ int saveDocumentCopy(fileinfoclass& document, const StrStoreW* path, std::int32_
     }
     const int page = codePage < 0 ? 65001 : codePage;
     const bool mark = codePage < 0 ? true : bom;
+    // The browser copy is the program's own; a copy the user asked for is the user's text, and asks first.
+    if (!browserCopy && askBeforeLosingCharacters(*source, target, page) == CharacterLoss::kCancelled)
+        return kSaveDocumentCancelled;
     // Saving takes the written code page as the document's own; a copy's code page is not the document's.
     struct KeepCodePage {
         EditDocument& document;
@@ -262,41 +382,6 @@ int saveDocumentCopy(fileinfoclass& document, const StrStoreW* path, std::int32_
         return -1;
     }
     return 0;
-}
-
-/// What a byte that could not be decoded became.
-constexpr char16_t kReplacementChar = 0xFFFD;
-
-/// The name the editor gives codePage, else "code page <number>".
-std::u16string encodingNameOf(int codePage) {
-    if (const EditEncoding* encoding = findEditorEncoding(codePage)) return encoding->name;
-    return u"code page " + decimalText(codePage);
-}
-
-/// Tells the user that bytes of the file at path were not valid in codePage and became U+FFFD.
-void tellReplacedBytes(const StrStoreW& path, int codePage) {
-    // Appended piece by piece: GCC 12's -O3 sees an impossible length in the prefix insert of "text" + string.
-    std::u16string text(u"\"");
-    text += path.toU16String();
-    text += u"\" holds bytes that are not valid in ";
-    text += encodingNameOf(codePage);
-    text += u". They are shown as replacement characters (\uFFFD), and saving the document writes those characters "
-            u"in their place.";
-    showTaskDialog(mainWindowWidget(), text.c_str(), u"Zolvane", kMbIconWarning, u"Some bytes could not be read.", nullptr);
-}
-
-/// Whether a save of document to path may go on: yes unless its text holds U+FFFD for bytes of its file that
-/// could not be decoded and the user does not answer Yes to writing those characters in their place.
-bool mayReplaceBytes(const fileinfoclass& document, const StrStoreW& path) {
-    if (!(document.flags & fileinfoclass::kReplacedBytes)) return true;
-    if (document.editDocument->text().find(kReplacementChar) == std::u16string::npos) return true;
-    const std::u16string text = u"The invalid bytes read into this document will be saved in \"" +
-                                path.toU16String() +
-                                u"\" as replacement characters (\uFFFD); the original bytes will be lost.";
-    KXTDInfo info(mainWindowWidget());
-    info.defaultButton = kIdNo;
-    return showTaskDialog(mainWindowWidget(), text.c_str(), u"Zolvane", kMbButtonsYesNo | kMbIconWarning,
-                          u"Save replacement characters?", &info) == kIdYes;
 }
 
 DocumentLoadProbe& documentLoadProbe() noexcept {
@@ -616,6 +701,9 @@ int saveDocument(fileinfoclass* document, const StrStoreW* path, std::int32_t co
 
     if (!path || path->isEmpty()) return -3;
     if (!mayReplaceBytes(*document, *path)) return kSaveDocumentCancelled;
+    const int page = writtenCodePage(*document->editDocument, codePage);
+    const CharacterLoss loss = askBeforeLosingCharacters(*document->editDocument, *path, page);
+    if (loss == CharacterLoss::kCancelled) return kSaveDocumentCancelled;
     try {
         if (codePage < 0) {
             KXSaveToFile(document->editDocument, *path, -1, false, nullptr);
@@ -631,6 +719,8 @@ int saveDocument(fileinfoclass* document, const StrStoreW* path, std::int32_t co
     }
     // The file is whole on disk: a copy that an earlier save of it left when cut short is of no more use.
     removeStaleSaveCopies(utf8Path(*path));
+    // The page is not left showing characters the file lost as if they were saved.
+    if (loss == CharacterLoss::kAccepted) showWrittenText(*document->editDocument, page);
     // Marked saved only once the file is whole on disk: a failed save leaves the document modified.
     document->setSaved(true);
     document->setWebBrowserSource(false);

@@ -210,6 +210,14 @@ bool TFileEncodingDlg::ExecuteSave(QFileDialog* saveDialog, std::int32_t& codePa
     return true;
 }
 
+void TFileEncodingDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The text set last put the cursor at its end; a read-only box (several files chosen) keeps what it says.
+    if (edPath->isReadOnly()) return;
+    edPath->setFocus(Qt::OtherFocusReason);
+    edPath->selectAll();
+}
+
 void TFileEncodingDlg::btnBrowseClick() {
     if (mode_ == kModeOpen) {
         if (!openDialog_ || ModalReplyLayer::exec(*openDialog_, ModalKind::FileDialog) != QDialog::Accepted) return;

@@ -18,6 +18,7 @@ class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QShowEvent;
 
 class TFileEncodingDlg : public QDialog {
 public:
@@ -78,6 +79,11 @@ public:
     int mode() const noexcept { return mode_; }
     /// What cbEncodings holds, process-wide: kListForOpening, kListForSaving or kListUnfilled.
     static std::int32_t listState() noexcept;
+
+protected:
+    /// A writable path box starts focused with its path selected, as an edit field does when a dialog opens: a
+    /// typed name replaces the path offered instead of being appended to it.
+    void showEvent(QShowEvent* event) override;
 
 private:
     /// Enables the signature box exactly for a Unicode encoding; its tick stays.

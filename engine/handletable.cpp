@@ -7,8 +7,11 @@
 namespace engine {
 
 HandleTable& HandleTable::instance() {
-    static HandleTable table;
-    return table;
+    // Never destroyed, as the link checker is not: a link-check worker that a forced shut-down left running
+    // removes its round's jobs when it ends, which may be after the exit handlers have run. The pointer keeps the
+    // table reachable, so it is no leak.
+    static HandleTable* const table = new HandleTable();
+    return *table;
 }
 
 std::int32_t HandleTable::add(std::shared_ptr<EngineObject> object) {

@@ -738,18 +738,24 @@ void runXmlPass(std::string_view text, const LineIndex& lines, std::deque<CheckM
 /// it: the rest are mostly its echoes (every later end tag "unexpected" inside the element left open). When the
 /// HTML parser already faulted that line, both saw the same misnesting and its words stay alone. Most XHTML pages
 /// are well-formed: a page the quick scan vouches for (xmlwellformed.h) is spared the second parse, which would
-/// report nothing. Called with the tag table held.
-void addXmlWellFormednessFault(std::string_view text, const LineIndex& lines, std::deque<CheckMessage>& messages) {
-    if (certainlyWellFormedXml(text)) return;
+/// report nothing. The XML parser recurses once per open element as the HTML parser does, but nests what HTML
+/// does not (every <br> left unclosed opens a level): a page nested deeper than nestingLimit by its rules is not
+/// given to it, and the start tag past the limit is answered instead. Called with the tag table held.
+std::optional<NestingExcess> addXmlWellFormednessFault(std::string_view text, const LineIndex& lines,
+                                                       std::int32_t nestingLimit,
+                                                       std::deque<CheckMessage>& messages) {
+    if (certainlyWellFormedXml(text)) return std::nullopt;
+    if (std::optional<NestingExcess> excess = findXmlNestingExcess(text, nestingLimit)) return excess;
     std::deque<CheckMessage> faults;
     runXmlPass(text, lines, faults);
-    if (faults.empty()) return;
+    if (faults.empty()) return std::nullopt;
     const std::int32_t line = faults.front().line;
     for (const CheckMessage& message : messages)
         if (message.line == line &&
             (message.type == ZOLENGINE_MESSAGE_ERROR || message.type == ZOLENGINE_MESSAGE_WARNING))
-            return;
+            return std::nullopt;
     messages.push_back(std::move(faults.front()));
+    return std::nullopt;
 }
 
 }  // namespace
@@ -823,6 +829,7 @@ CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings) 
     tidyBufAttach(&input, reinterpret_cast<byte*>(const_cast<char*>(text.data())), static_cast<uint>(text.size()));
     int parsed = -1;
     bool gathered = false;
+    std::optional<NestingExcess> xmlExcess;
     {
         const TagTableLock tagTable(text);
         parsed = tidyParseBuffer(d, &input);
@@ -838,12 +845,20 @@ CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings) 
                 holdToDoctype(d, mode);
             }
             if (!context.failure) tidyRunDiagnostics(d);
-            if (!context.failure && declaresXhtml(d)) addXmlWellFormednessFault(text, lines, report.messages);
+            if (!context.failure && declaresXhtml(d)) {
+                xmlExcess = addXmlWellFormednessFault(text, lines, settings.nestingLimit, report.messages);
+            }
         }
     }
     tidyBufDetach(&input);
     if (context.failure) {
         std::rethrow_exception(context.failure);
+    }
+    if (xmlExcess) {
+        // As a page too deep for the HTML parser: one error and nothing else of the check.
+        CheckReport refused;
+        refused.messages.push_back(nestingMessage(*xmlExcess, settings, lines));
+        return refused;
     }
     if (settings.gatherDocumentData && parsed >= 0 && !gathered) gatherDocumentData(d, text, lines, context, report);
     return report;

@@ -255,7 +255,7 @@ constexpr OptionDef kConfigurationOptions[] = {
      .label = u"Rules (folder=>address, one per tab)"},
 };
 
-// Counts are filled by the run; the tag-count and compact requests are the caller's to write.
+// Counts are filled by the run; the tag-count, compact and every-message requests are the caller's to write.
 constexpr OptionDef kResultValues[] = {
     // 1 no replacement text, 16 tool changed nothing
     {.id = ZOLENGINE_RESULT_TOOL_FLAGS, .kind = K::Flags, .readOnly = true},
@@ -273,6 +273,7 @@ constexpr OptionDef kResultValues[] = {
     {.id = ZOLENGINE_RESULT_MISSPELLINGS, .kind = K::Integer, .readOnly = true},
     {.id = ZOLENGINE_RESULT_REPEATED_WORDS, .kind = K::Integer, .readOnly = true},
     {.id = ZOLENGINE_RESULT_COMPACT, .kind = K::Integer},
+    {.id = ZOLENGINE_RESULT_EVERY_MESSAGE, .kind = K::Integer},
     {.id = ZOLENGINE_RESULT_CODE_PAGE,
      .kind = K::Integer,
      .defaultValue = ZOLENGINE_AUTOMATIC_CODE_PAGE,

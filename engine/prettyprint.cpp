@@ -52,6 +52,8 @@ PrettyPrintOutcome prettyPrint(std::string_view text, std::span<const TidyOption
     };
     for (const auto& [name, value] : kEngineSettings) tidyOptParseValue(d, name, value);
     tidySetCharEncoding(d, "utf8");
+    // A profile may have libtidy read the page as XML, which nests every element its HTML rules close.
+    if (tidyOptGetBool(d, TidyXmlTags) && findXmlNestingExcess(text, nestingLimit)) return PrettyPrintOutcome::TooDeep;
 
     TidyBuffer input;
     tidyBufInit(&input);

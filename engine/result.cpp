@@ -138,6 +138,39 @@ bool locationUrl(KXURL& url, const std::u16string& location) {
     return parseUrl(url, location, nullptr) && isSpecialScheme(url);
 }
 
+/// Folds each repeat of a message (same type, ID and text) into its first occurrence, which counts the repeats
+/// (15018) and asks for the note that explains the count. The list keeps the order of first occurrences. Whether
+/// anything was folded.
+bool foldRepeats(std::deque<CheckMessage>& messages) {
+    struct Key {
+        std::int32_t type;
+        std::int32_t id;
+        std::u16string_view text;  // views the message's shared text, which the kept message holds
+        bool operator==(const Key& o) const { return type == o.type && id == o.id && text == o.text; }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return std::hash<std::u16string_view>()(k.text) ^ (static_cast<std::size_t>(k.id) * 31u + k.type);
+        }
+    };
+    std::deque<CheckMessage> combined;
+    std::unordered_map<Key, std::size_t, KeyHash> first;  // keys point into combined, whose elements never move
+    bool folded = false;
+    for (CheckMessage& m : messages) {
+        combined.push_back(std::move(m));
+        CheckMessage& added = combined.back();
+        const auto [it, isNew] = first.try_emplace(Key{added.type, added.id, added.text.view()}, combined.size() - 1);
+        if (isNew) continue;
+        CheckMessage& kept = combined[it->second];
+        ++kept.combined;
+        kept.group |= ZOLENGINE_CODE_NOTE;
+        combined.pop_back();
+        folded = true;
+    }
+    messages = std::move(combined);
+    return folded;
+}
+
 }  // namespace
 
 const char16_t* messageTypeName(std::int32_t type) noexcept {
@@ -156,23 +189,17 @@ Result::Result() noexcept : EngineObject(HandleKind::Result, resultValues()) {}
 
 Result::~Result() = default;
 
-void Result::adopt(CheckReport report, std::u16string documentLocation) {
+void Result::adopt(CheckReport report, std::u16string documentLocation, bool combineSimilar) {
     std::lock_guard lock(mutex_);
     report_ = std::move(report);
     documentLocation_ = std::move(documentLocation);
-    std::int32_t counts[5] = {};
-    bool combined = false;
-    for (const CheckMessage& m : report_.messages) {
-        // A combined message counts every occurrence it stands for.
-        if (m.type >= ZOLENGINE_MESSAGE_ERROR && m.type <= ZOLENGINE_MESSAGE_MESSAGE) counts[m.type] += 1 + m.combined;
-        combined = combined || (m.group & ZOLENGINE_CODE_NOTE) != 0;
+    std::deque<CheckMessage>().swap(everyMessage_);
+    if (combineSimilar) {
+        // The copies share their texts with the originals: keeping them aside costs the fixed part of each.
+        std::deque<CheckMessage> every = report_.messages;
+        if (foldRepeats(report_.messages)) everyMessage_.swap(every);
     }
-    if (combined) values_.setText(ZOLENGINE_RESULT_NOTE, kCombinedMessagesNote);
-    values_.setInteger(ZOLENGINE_RESULT_ERRORS, counts[ZOLENGINE_MESSAGE_ERROR]);
-    values_.setInteger(ZOLENGINE_RESULT_WARNINGS, counts[ZOLENGINE_MESSAGE_WARNING]);
-    values_.setInteger(ZOLENGINE_RESULT_COMMENTS, counts[ZOLENGINE_MESSAGE_COMMENT]);
-    values_.setInteger(ZOLENGINE_RESULT_MESSAGE_TYPE_MESSAGES, counts[ZOLENGINE_MESSAGE_MESSAGE]);
-    values_.setInteger(ZOLENGINE_RESULT_MESSAGES, static_cast<std::int32_t>(report_.messages.size()));
+    countMessagesLocked();
     values_.setInteger(ZOLENGINE_RESULT_STRUCTURE_LINE_COUNT, static_cast<std::int32_t>(report_.structure.size()));
     values_.setInteger(ZOLENGINE_RESULT_TAG_ROWS, static_cast<std::int32_t>(report_.tags.size()));
     values_.setFlagWord(ZOLENGINE_RESULT_DOCUMENT_FLAGS, report_.resultFlags);
@@ -247,6 +274,26 @@ void Result::adopt(CheckReport report, std::u16string documentLocation) {
         link.localStatus = found ? ZOLENGINE_LINK_GOOD : ZOLENGINE_LINK_BAD;
         if (toPage) pageStatus = link.localStatus;
     }
+}
+
+void Result::countMessagesLocked() {
+    std::int32_t counts[5] = {};
+    bool combined = false;
+    for (const CheckMessage& m : report_.messages) {
+        // A combined message counts every occurrence it stands for.
+        if (m.type >= ZOLENGINE_MESSAGE_ERROR && m.type <= ZOLENGINE_MESSAGE_MESSAGE) counts[m.type] += 1 + m.combined;
+        combined = combined || (m.group & ZOLENGINE_CODE_NOTE) != 0;
+    }
+    if (combined) {
+        values_.setText(ZOLENGINE_RESULT_NOTE, kCombinedMessagesNote);
+    } else {
+        values_.eraseText(ZOLENGINE_RESULT_NOTE);
+    }
+    values_.setInteger(ZOLENGINE_RESULT_ERRORS, counts[ZOLENGINE_MESSAGE_ERROR]);
+    values_.setInteger(ZOLENGINE_RESULT_WARNINGS, counts[ZOLENGINE_MESSAGE_WARNING]);
+    values_.setInteger(ZOLENGINE_RESULT_COMMENTS, counts[ZOLENGINE_MESSAGE_COMMENT]);
+    values_.setInteger(ZOLENGINE_RESULT_MESSAGE_TYPE_MESSAGES, counts[ZOLENGINE_MESSAGE_MESSAGE]);
+    values_.setInteger(ZOLENGINE_RESULT_MESSAGES, static_cast<std::int32_t>(report_.messages.size()));
 }
 
 const CheckMessage* Result::message(std::int32_t number) const {
@@ -351,10 +398,17 @@ std::int32_t Result::setIntegerLocked(std::int32_t id, std::int32_t value) {
         std::vector<std::u16string>().swap(csvLines_);
         exportsCurrent_ = false;
         std::u16string().swap(scratch_);
+        std::deque<CheckMessage>().swap(everyMessage_);
         // A deque of messages keeps blocks as it grew.
         std::deque<CheckMessage> messages;
         for (CheckMessage& m : report_.messages) messages.push_back(std::move(m));
         report_.messages.swap(messages);
+    }
+    if (id == ZOLENGINE_RESULT_EVERY_MESSAGE && value == 1 && !everyMessage_.empty()) {
+        report_.messages.swap(everyMessage_);
+        std::deque<CheckMessage>().swap(everyMessage_);
+        exportsCurrent_ = false;
+        countMessagesLocked();
     }
     return EngineObject::setIntegerLocked(id, value);
 }

@@ -25,7 +25,6 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 namespace engine {
@@ -119,39 +118,10 @@ void mergeByLine(std::deque<CheckMessage>& messages, std::deque<CheckMessage> mo
     messages = std::move(merged);
 }
 
-/// Folds each repeat of a message (same type, ID and text) into its first occurrence, which counts the repeats
-/// (15018) and asks for the note that explains the count. The list keeps the order of first occurrences.
-void combineSimilar(std::deque<CheckMessage>& messages) {
-    struct Key {
-        std::int32_t type;
-        std::int32_t id;
-        std::u16string_view text;  // views the message's shared text, which the kept message holds
-        bool operator==(const Key& o) const { return type == o.type && id == o.id && text == o.text; }
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const {
-            return std::hash<std::u16string_view>()(k.text) ^ (static_cast<std::size_t>(k.id) * 31u + k.type);
-        }
-    };
-    std::deque<CheckMessage> combined;
-    std::unordered_map<Key, std::size_t, KeyHash> first;  // keys point into combined, whose elements never move
-    for (CheckMessage& m : messages) {
-        combined.push_back(std::move(m));
-        CheckMessage& added = combined.back();
-        const auto [it, isNew] = first.try_emplace(Key{added.type, added.id, added.text.view()}, combined.size() - 1);
-        if (isNew) continue;
-        CheckMessage& kept = combined[it->second];
-        ++kept.combined;
-        kept.group |= ZOLENGINE_CODE_NOTE;
-        combined.pop_back();
-    }
-    messages = std::move(combined);
-}
-
-/// What the job's second flag word asks of the messages of a check, after the filters. (Its bit 64, the batch's
-/// Line:Char column of the link report, asks for link positions, which every run gives.)
-void finishMessages(std::deque<CheckMessage>& messages, const JobRequest& request) {
-    if ((request.flags2 & ZOLENGINE_JOBFLAG2_COMBINE_SIMILAR) != 0) combineSimilar(messages);
+/// Whether the job's second flag word asks for repeats of a message to be folded into one (the result does it).
+/// (Its bit 64, the batch's Line:Char column of the link report, asks for link positions, which every run gives.)
+bool combineAsked(const JobRequest& request) {
+    return (request.flags2 & ZOLENGINE_JOBFLAG2_COMBINE_SIMILAR) != 0;
 }
 
 /// A CSS (kind 10), script (kind 14) or robots.txt (kind 20) document: its check's messages, filtered as those of
@@ -179,9 +149,8 @@ std::shared_ptr<Result> runSyntaxCheck(Configuration& configuration, JobRequest&
     }
     addInvalidBytesWarnings(request.invalidBytes, report.messages);
     filterMessages(report.messages, *held, request.validationType);
-    finishMessages(report.messages, request);
     auto result = std::make_shared<Result>();
-    result->adopt(std::move(report), std::move(request.location));
+    result->adopt(std::move(report), std::move(request.location), combineAsked(request));
     return result;
 }
 
@@ -250,11 +219,10 @@ std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
         report.messages.clear();
     } else {
         filterMessages(report.messages, runSettings, request.validationType);
-        finishMessages(report.messages, request);
     }
     if (phpTip) report.resultFlags |= ZOLENGINE_DOCUMENT_PHP_TIP;
     const std::u16string document = request.location;
-    result->adopt(std::move(report), std::move(request.location));
+    result->adopt(std::move(report), std::move(request.location), combineAsked(request));
     if (runSettings.logFile && request.kind == ZOLENGINE_JOBKIND_CHECK_HTML) {
         const CheckCounts counts{result->integer(ZOLENGINE_RESULT_ERRORS), result->integer(ZOLENGINE_RESULT_WARNINGS),
                                  result->integer(ZOLENGINE_RESULT_MESSAGE_TYPE_MESSAGES),

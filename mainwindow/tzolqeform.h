@@ -256,6 +256,9 @@ public:
     /// Enables Check Links (both items) when no link check runs and the current document has links, and Stop
     /// Checking Links (both) while one runs.
     void updateLinkCheckItems() override;
+    /// False for the notices of the round checkLinks started when closing its document stopped it; a round-end
+    /// notice also forgets the round.
+    bool linkCheckNoticeWanted(bool roundEnds) override;
     /// The engine's about box; its answer 1 runs the update check.
     void HelpAboutZOLClick(QObject* sender) override;
     /// Checks the Options menu's items from their settings and Offline Mode, in this window and in the batch
@@ -1930,6 +1933,20 @@ private:
     DocumentRef RunningCheckDocument;
     /// Empties the status line when it still shows the running check's "Validating" text.
     void clearCheckStatus();
+    /// Stops what runs for document, which is about to close: its check on the worker thread is given up with its
+    /// "Validating" text (the worker frees the late result), and its link check (stopLinkCheckOf). Every path that
+    /// closes a document calls it just before the document goes.
+    void stopDocumentChecks(const fileinfoclass& document);
+    /// The link-check part of stopDocumentChecks: the round checkLinks started for document, or its links waiting
+    /// in the checker's queue while no round runs, are stopped, and the round's notices show nothing more.
+    void stopLinkCheckOf(const fileinfoclass& document);
+    /// The round checkLinks started last: the document whose links it checks, and whether closing that document
+    /// stopped it. Forgotten at the round's end notice.
+    struct LinkCheckRound {
+        DocumentRef document;
+        bool stopped = false;
+    };
+    LinkCheckRound LinkRound;
     /// Shows the running check's Stop and starts its elapsed seconds; endCheckDisplay hides them again.
     void beginCheckDisplay(const fileinfoclass& document);
     void endCheckDisplay();

@@ -159,6 +159,7 @@ std::int32_t TZOLQEForm::CloseFileTab(TabControl* strip, fileinfoclass* document
     document->getName(name, fileinfoclass::kNameFileName);
     const std::u16string status = u"Closed \"" + std::u16string(name.view()) + u"\".";
 
+    stopDocumentChecks(*document);
     std::uint32_t deleteFlags = tabinfoclass::kDeleteDocument;
     if (flags & kCloseTabAllMode) deleteFlags |= tabinfoclass::kKeepSelection;
     if (flags & kCloseTabNoPreview) deleteFlags |= 0x4;

@@ -822,6 +822,7 @@ void TZOLQEForm::closeUntouchedPlaceholder(TabControl* control, std::uint32_t op
         first->flags &= ~fileinfoclass::kStartupPlaceholder;
         return;
     }
+    stopDocumentChecks(*first);
     std::uint32_t deleteFlags = tabinfoclass::kDeleteDocument;
     if (openFlags & AddNewFileTabParmClass::kNoPreview) deleteFlags |= 0x4;
     if (openFlags & AddNewFileTabParmClass::kQuiet) deleteFlags |= 0x1000;

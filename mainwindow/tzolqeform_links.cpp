@@ -82,6 +82,16 @@ const EditorLinkStore_Main* linkOfRow(const ReportListView* list, int row, const
     return place ? place->link : nullptr;
 }
 
+/// Whether document handed links to the checker that have no answer yet: they may still wait in its queue.
+bool hasLinksInChecker(const fileinfoclass& document) {
+    if (!document.links) return false;
+    for (const EditorLinkStore_Loc* place : *document.links) {
+        const EditorLinkStore_Main* link = place ? place->link : nullptr;
+        if (link && (link->flags & EditorLinkStore_Main::kSubmitted) && link->waitsForAnswer()) return true;
+    }
+    return false;
+}
+
 std::u16string withoutFragment(std::u16string_view address) {
     return std::u16string(address.substr(0, address.find(u'#')));
 }
@@ -152,6 +162,7 @@ int TZOLQEForm::checkLinks(QObject* sender, std::uint32_t flags) {
         checkedSetStringW(job, ZOLENGINE_JOB_APPEND_LINE, messageLine.c_str()) < 0)
         return dropJob();
     if (checkedRunJob(engineWindowHandle(this), heldConfigurationHandle(), job, 0) < 0) return dropJob();
+    LinkRound = LinkCheckRound{DocumentRef(document), /*stopped=*/false};
     showStatusMessage(u"Checking links...", 0);
     updateLinkCheckItems();
     return kCheckLinksDone;
@@ -183,6 +194,26 @@ void TZOLQEForm::LinksStopBtnClick() {
         if (isOpenDocument(listed)) listed->setResultsOutdated(1, 1);
     }
     updateLinkCheckItems();
+}
+
+void TZOLQEForm::stopLinkCheckOf(const fileinfoclass& document) {
+    const bool itsRound = !LinkRound.stopped && LinkRound.document.openIn(documentArray()) == &document;
+    // Links handed to the checker while no round runs wait in its queue, and the next round, for whichever page,
+    // would take them along. While another page's round runs they are its to check: the checker cannot drop
+    // one page's links alone.
+    if (!itsRound && (!hasLinksInChecker(document) || linkCheckThreads() > 0)) return;
+    if (const auto setFlag = engineEntryPoints().ZOLSetFlag2)
+        setFlag(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_STOP_LINK_CHECKING, 1);
+    if (itsRound) LinkRound.stopped = true;
+    // The stop empties the checker's whole queue: the other pages' links in it are handed over again at their
+    // next check (those already answered come from the checker's cache).
+    fileinfoclass::resetLinkCheckMarks(documentArray());
+}
+
+bool TZOLQEForm::linkCheckNoticeWanted(bool roundEnds) {
+    const bool wanted = !LinkRound.stopped;
+    if (roundEnds) LinkRound = LinkCheckRound();
+    return wanted;
 }
 
 void TZOLQEForm::ResultsPopupResetLinkCacheClick() {

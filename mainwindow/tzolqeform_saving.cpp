@@ -144,8 +144,11 @@ std::int32_t TZOLQEForm::saveFileTab(TabControl* strip, fileinfoclass* document,
         StrStoreW encoding(u"");
         document->getEncodingName(encoding, 15);
         const std::u16string target = inQuotes(document->saveCopyName.view());
-        if (saveDocument(document, &document->saveCopyName, document->codePage, document->hasBom != 0,
-                         kSaveDocumentCopy) >= 0) {
+        const int written = saveDocument(document, &document->saveCopyName, document->codePage,
+                                         document->hasBom != 0, kSaveDocumentCopy);
+        if (written == kSaveDocumentCancelled) {
+            result = 1;
+        } else if (written >= 0) {
             const std::u16string text = u"Saved copy to " + target + std::u16string(encoding.view());
             showStatusMessage(text.c_str(), kStatusResult);
         } else {
@@ -332,9 +335,10 @@ std::int32_t TZOLQEForm::saveAsName(TabControl* strip, fileinfoclass& document, 
 
     if (copy) {
         document.saveCopyName.setString(name.c_str());
-        saveFileTab(strip, &document, nullptr,
-                    (flags & ~(kSaveAskName | kSaveCopy | kSaveAskEncoding)) | kSaveCopyWrite | kSaveNoDiskQuestion);
-        return 0;
+        // The copy's write tells how Save Copy ended: cancelled at a question, failed or done.
+        return saveFileTab(strip, &document, nullptr,
+                           (flags & ~(kSaveAskName | kSaveCopy | kSaveAskEncoding)) | kSaveCopyWrite |
+                               kSaveNoDiskQuestion);
     }
     // The new name becomes the document's only once the write succeeded: after a failed or cancelled write the
     // path, caption, recent list, scheme and modified state are as they were.

@@ -386,6 +386,17 @@ void TZOLQEForm::showCheckElapsed() {
     showStatusMessage(text.c_str(), kStatusResult);
 }
 
+void TZOLQEForm::stopDocumentChecks(const fileinfoclass& document) {
+    if (backgroundCheckRunning() && RunningCheckDocument.openIn(documentArray()) == &document) {
+        // Nobody will see the results: the wait ends as Stop ends it (no other document of a Validate All is
+        // skipped for it), and the status line no longer speaks of the check.
+        if (ui->CheckElapsedTimer) ui->CheckElapsedTimer->stop();
+        clearCheckStatus();
+        cancelBackgroundCheck();
+    }
+    stopLinkCheckOf(document);
+}
+
 void TZOLQEForm::clearCheckStatus() {
     StatusLabel* label = ui->StatusTextStatusBarLabel;
     if (!label || RunningCheckName.empty()) return;

@@ -13,10 +13,14 @@
 
 TZOLEditorMessageWindow* ZOLEditorMessageWindow = nullptr;
 
-TZOLEditorMessageWindow::TZOLEditorMessageWindow(QObject* owner) : QObject(owner) {
-    ZOLEditorMessageWindow = this;
+std::u16string TZOLEditorMessageWindow::runCaption() {
     const StrStoreW* given = prg && prg->runtimeState ? prg->runtimeState->messageWindowCaption.get() : nullptr;
-    caption_ = given ? std::u16string(given->view()) : std::u16string(kDefaultCaption);
+    return given ? std::u16string(given->view()) : std::u16string(kDefaultCaption);
+}
+
+TZOLEditorMessageWindow::TZOLEditorMessageWindow(QObject* owner, InstanceClaim* claim) : QObject(owner) {
+    ZOLEditorMessageWindow = this;
+    caption_ = runCaption();
     // Called on the engine's threads: only a queued call reaches this window, on the main thread. The id is
     // unregistered before the window goes, and a call queued before that is dropped with the window.
     engineWindowId_ = registerEngineWindow([this](std::int32_t, std::u16string command) {
@@ -24,7 +28,11 @@ TZOLEditorMessageWindow::TZOLEditorMessageWindow(QObject* owner) : QObject(owner
             this, [text = std::move(command)]() mutable { receiveCommand(std::move(text)); }, Qt::QueuedConnection);
     });
     receiver_ = std::make_unique<InstanceChannelReceiver>(&TZOLEditorMessageWindow::receiveCommand);
-    listening_ = receiver_->listen(caption_) == InstanceChannelReceiver::kListening;
+    if (claim && claim->held() && claim->caption() == caption_) {
+        listening_ = receiver_->listen(*claim) == InstanceChannelReceiver::kListening;
+    } else {
+        listening_ = receiver_->listen(caption_) == InstanceChannelReceiver::kListening;
+    }
     if (!listening_) return;
     listenNotifier_ = new QSocketNotifier(receiver_->listenFd(), QSocketNotifier::Read, this);
     connect(listenNotifier_, &QSocketNotifier::activated, this, [this] { acceptConnections(); });

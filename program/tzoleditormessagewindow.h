@@ -9,11 +9,13 @@
 // thread.
 //
 // Start-up uses it so:
-//   - the single-instance check, before any window exists: `InstanceConnection window =
-//     findRunningInstance(state.messageWindowCaption.get());` when window.valid(), the command line (or
-//     "-BringToFront") goes over with `sendToRunningInstance(&window, text)` and the run ends with exit code 7;
-//   - once the main window exists (finishStartup): `new TZOLEditorMessageWindow(ZOLQEForm)`, owned by the main
-//     window, which deletes it; it keeps itself in ZOLEditorMessageWindow.
+//   - the single-instance check, before any window exists: startInstance (platform/base/instancechannel.h) with
+//     the msgwindow caption (null: any) and runCaption(); when an instance runs, the command line (or
+//     "-BringToFront") goes over with `sendToRunningInstance(&start.running, text)` and the run ends with exit
+//     code 7; when this run is the first, it holds its claim on runCaption() from then on, so no other start
+//     becomes an instance while this one builds its window;
+//   - once the main window exists (finishStartup): `new TZOLEditorMessageWindow(ZOLQEForm, &claim)`, owned by the
+//     main window, which deletes it; it listens under that claim and keeps itself in ZOLEditorMessageWindow.
 #pragma once
 
 #include "core/strstorew.h"
@@ -36,10 +38,15 @@ public:
     /// The caption when the msgwindow switch gave none.
     static constexpr const char16_t* kDefaultCaption = u"ZOL Editor Message Window";
 
-    /// Makes the window, captioned with the run-time state's message-window caption when one was given, else
-    /// kDefaultCaption, and starts receiving. It becomes ZOLEditorMessageWindow. When its caption is held by a
-    /// live instance already (or the channel folder cannot be used), it receives nothing: isListening() false.
-    explicit TZOLEditorMessageWindow(QObject* owner);
+    /// The caption of this run's window: the run-time state's message-window caption when one was given, else
+    /// kDefaultCaption.
+    static std::u16string runCaption();
+
+    /// Makes the window, captioned with runCaption(), and starts receiving, under claim when that holds the
+    /// caption (the window takes it over; null or another caption's: the window claims the caption itself). It
+    /// becomes ZOLEditorMessageWindow. When its caption is held by another live holder (or the channel folder
+    /// cannot be used), it receives nothing: isListening() false.
+    explicit TZOLEditorMessageWindow(QObject* owner, InstanceClaim* claim = nullptr);
     /// Stops receiving (the socket file goes) and clears ZOLEditorMessageWindow when it points here.
     ~TZOLEditorMessageWindow() override;
 

@@ -229,6 +229,7 @@
 #define ZOLENGINE_RESULT_MISSPELLINGS 6009
 #define ZOLENGINE_RESULT_REPEATED_WORDS 6020
 #define ZOLENGINE_RESULT_COMPACT 6021 // written by the caller: the result may give up memory it keeps
+#define ZOLENGINE_RESULT_EVERY_MESSAGE 6022 // written by the caller: repeats folded by the job listed again
 #define ZOLENGINE_RESULT_CODE_PAGE 6023 // the result text's; ZOLENGINE_AUTOMATIC_CODE_PAGE: the document's
 #define ZOLENGINE_RESULT_HAS_BOM 6024
 

@@ -2,12 +2,14 @@
 #include "platform/base/codepage.h"
 
 #include "platform/base/iconvhandle.h"
+#include "platform/base/unencodable.h"
 
 #include <iconv.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -362,9 +364,9 @@ std::int64_t encode1252(const char16_t* t, std::size_t n, Sink<char>& sink) {
 }
 
 // Runs iconv over the input in chunks into a scratch buffer and hands each converted chunk to the sink.
-// On an invalid or incomplete input unit it emits `bad` and skips `badSkip(in, left)` bytes.
-template <class Unit, class SkipFn>
-std::int64_t runIconv(IconvHandle& cd, const char* in, std::size_t inBytes, Sink<Unit>& sink, Unit bad,
+// On an invalid or incomplete input unit it emits what `putBad(sink)` puts and skips `badSkip(in, left)` bytes.
+template <class Unit, class BadFn, class SkipFn>
+std::int64_t runIconv(IconvHandle& cd, const char* in, std::size_t inBytes, Sink<Unit>& sink, BadFn putBad,
                       SkipFn badSkip) {
     char scratch[4096];
     char* inPtr = const_cast<char*>(in);
@@ -393,7 +395,7 @@ std::int64_t runIconv(IconvHandle& cd, const char* in, std::size_t inBytes, Sink
         if (r != static_cast<std::size_t>(-1) || left == 0) continue;
         if (errno == E2BIG) continue;
         // EILSEQ or EINVAL: replace the offending unit and go on.
-        sink.put(bad);
+        putBad(sink);
         const std::size_t skip = badSkip(inPtr, left);
         inPtr += skip;
         left -= skip;
@@ -404,7 +406,9 @@ std::int64_t runIconv(IconvHandle& cd, const char* in, std::size_t inBytes, Sink
 std::int64_t decodeIconv(const char* name, const char* bytes, std::size_t n, Sink<char16_t>& sink) {
     IconvHandle cd("UTF-16LE", name);
     if (!cd.valid()) return 0;
-    return runIconv<char16_t>(cd, bytes, n, sink, kReplacementChar, [](const char*, std::size_t) { return 1; });
+    return runIconv<char16_t>(
+        cd, bytes, n, sink, [](Sink<char16_t>& out) { out.put(kReplacementChar); },
+        [](const char*, std::size_t) { return 1; });
 }
 
 std::int64_t encodeIconv(const char* name, const char16_t* text, std::size_t n, Sink<char>& sink) {
@@ -420,10 +424,96 @@ std::int64_t encodeIconv(const char* name, const char16_t* text, std::size_t n, 
         }
         return left >= 2 ? 2 : left;
     };
-    return runIconv<char>(cd, reinterpret_cast<const char*>(text), n * sizeof(char16_t), sink, '?', skip);
+    // The "?" goes through the converter too: a page that shifts between character sets (ISO-2022-JP) may stand
+    // in a double-byte set at this point, where a bare "?" byte would join the next byte as one character.
+    const auto question = [&cd](Sink<char>& out) {
+        char16_t mark = u'?';
+        char* markIn = reinterpret_cast<char*>(&mark);
+        std::size_t markLeft = sizeof mark;
+        char bytes[16];
+        char* bytesOut = bytes;
+        std::size_t bytesLeft = sizeof bytes;
+        if (iconv(cd.get(), &markIn, &markLeft, &bytesOut, &bytesLeft) == static_cast<std::size_t>(-1)) {
+            out.put('?');  // a page without "?" (none is named here) still loses the character visibly
+            return;
+        }
+        for (const char* b = bytes; b < bytesOut; ++b) out.put(*b);
+    };
+    return runIconv<char>(cd, reinterpret_cast<const char*>(text), n * sizeof(char16_t), sink, question, skip);
+}
+
+bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Calls visit(offset) for each character of text that the page cannot hold, in text order, while visit answers
+// true. The page's own encoder decides, so what is found is exactly what kxWideToMultiByte writes as "?".
+template <class Visit>
+void scanUnencodable(int codePage, std::u16string_view text, Visit visit) {
+    codePage = effectivePage(codePage);
+    if (text.empty() || kxPageHoldsEveryCharacter(codePage) || !kxIsCodePageSupported(codePage)) return;
+    if (codePage == kCodePageWindows1252) {
+        const char16_t* t = text.data();
+        const std::size_t n = text.size();
+        for (std::size_t i = 0; i < n;) {
+            if (i + 8 <= n && narrowAscii8(t + i, nullptr)) {
+                i += 8;
+                continue;
+            }
+            const std::size_t units = kxCharacterUnits(text, i);
+            // A unit above ASCII that the page lacks is written as "?", which no such unit is written as otherwise.
+            if (t[i] >= 0x80 && (units == 2 || encode1252Char(t[i]) == '?') && !visit(i)) return;
+            i += units;
+        }
+        return;
+    }
+    IconvHandle cd(kxIconvNameForCodePage(codePage), "UTF-16LE");
+    if (!cd.valid()) return;
+    char scratch[4096];
+    char* const start = const_cast<char*>(reinterpret_cast<const char*>(text.data()));
+    char* in = start;
+    std::size_t left = text.size() * sizeof(char16_t);
+    while (left > 0) {
+        char* out = scratch;
+        std::size_t outLeft = sizeof(scratch);
+        if (iconv(cd.get(), &in, &left, &out, &outLeft) != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+        // EILSEQ or EINVAL: the encoder writes "?" for the character here and goes on after it, as this does.
+        const auto offset = static_cast<std::size_t>(in - start) / sizeof(char16_t);
+        if (!visit(offset)) return;
+        const std::size_t skip = kxCharacterUnits(text, offset) * sizeof(char16_t);
+        in += std::min(skip, left);
+        left -= std::min(skip, left);
+    }
 }
 
 }  // namespace
+
+bool kxPageHoldsEveryCharacter(int codePage) noexcept {
+    return codePage == kCodePageUtf8 || codePage == kCodePageUtf7 || codePage == kCodePageUtf16LE ||
+           codePage == kCodePageUtf16BE || codePage == kCodePageUtf32LE || codePage == kCodePageUtf32BE;
+}
+
+std::size_t kxCharacterUnits(std::u16string_view text, std::size_t offset) noexcept {
+    if (offset >= text.size()) return 0;
+    return isHighSurrogate(text[offset]) && offset + 1 < text.size() && isLowSurrogate(text[offset + 1]) ? 2 : 1;
+}
+
+std::size_t kxFirstUnencodable(int codePage, std::u16string_view text) {
+    std::size_t found = std::u16string_view::npos;
+    scanUnencodable(codePage, text, [&](std::size_t offset) {
+        found = offset;
+        return false;
+    });
+    return found;
+}
+
+std::vector<std::size_t> kxUnencodableOffsets(int codePage, std::u16string_view text) {
+    std::vector<std::size_t> offsets;
+    scanUnencodable(codePage, text, [&](std::size_t offset) {
+        offsets.push_back(offset);
+        return true;
+    });
+    return offsets;
+}
 
 const char* kxIconvNameForCodePage(int codePage) noexcept {
     for (const auto& entry : kCodePageNames) {

@@ -1,11 +1,11 @@
 // instancechannel.cpp - per-user local sockets between running instances.
 //
 // A receiver becomes reachable only once it listens: it binds a private temporary name, listens, and then, holding
-// the caption's lock, renames that socket to the caption's name, replacing whatever a gone receiver left there. So
-// a sender never meets a half-made socket. The folder lock orders the few steps that decide a name: a receiver
-// locks the caption and renames its socket under it, a receiver that ends removes its files under it, and a sender
-// that met a stale socket looks at the caption's lock and removes the socket under it. A caption's lock is taken
-// only under the folder lock, so a failed attempt always means a live receiver, never a sender looking.
+// the caption's claim, renames that socket to the caption's name, replacing whatever a gone receiver left there. So
+// a sender never meets a half-made socket. The folder lock orders the few steps that decide a name: a claim is
+// taken under it, a claim let go removes its lock file under it, a receiver that ends removes its socket under it,
+// and a sender that met a stale socket looks at the caption's lock and removes the socket under it. A caption's lock
+// is taken only under the folder lock, so a failed attempt always means a live holder, never a sender looking.
 #include "platform/base/instancechannel.h"
 
 #include "core/char16.h"
@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -234,6 +235,79 @@ InstanceConnection InstanceConnection::find(const char16_t* caption) {
     return {};
 }
 
+InstanceClaim& InstanceClaim::operator=(InstanceClaim&& other) noexcept {
+    if (this == &other) return *this;
+    release();
+    lock_ = std::move(other.lock_);
+    caption_ = std::exchange(other.caption_, {});
+    socketPath_ = std::exchange(other.socketPath_, {});
+    return *this;
+}
+
+int InstanceClaim::take(std::u16string_view caption) {
+    release();
+    const std::string path = instanceSocketPath(caption);
+    if (path.empty()) return kNoFolder;
+    const FolderLock folderLock(folderOf(path));
+    if (!folderLock.locked()) return kSocketError;
+    UniqueFd lock(::open(lockPathOf(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!lock.valid()) return kSocketError;
+    // A lock file whose holder has ended is unlocked: the kernel let go of it with the process.
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? kInUse : kSocketError;
+    lock_ = std::move(lock);
+    caption_ = caption;
+    socketPath_ = path;
+    return kClaimed;
+}
+
+void InstanceClaim::release() noexcept {
+    if (!lock_.valid()) return;
+    {
+        // The lock file goes only under the folder lock, where nobody is between opening it and locking it;
+        // without the folder lock it stays, and the next claim locks it as it is.
+        const FolderLock folderLock(folderOf(socketPath_));
+        const std::string lockPath = lockPathOf(socketPath_);
+        struct stat held {};
+        struct stat st {};
+        if (folderLock.locked() && fstat(lock_.get(), &held) == 0 && lstat(lockPath.c_str(), &st) == 0 &&
+            st.st_ino == held.st_ino) {
+            ::unlink(lockPath.c_str());
+        }
+    }
+    lock_.reset();  // after the folder lock: a new holder may take the caption from here on
+    caption_.clear();
+    socketPath_.clear();
+}
+
+InstanceStart startInstance(const char16_t* wanted, std::u16string_view caption, const InstanceStartWait& wait) {
+    const auto now = [&wait] { return wait.clock ? wait.clock() : getTickCount64(); };
+    const std::uint64_t deadline = now() + static_cast<std::uint64_t>(std::max(wait.boundMs, 0));
+    InstanceStart start;
+    for (;;) {
+        start.running = InstanceConnection::find(wanted);
+        if (start.running.valid()) {
+            start.role = InstanceStart::Role::Running;
+            return start;
+        }
+        // Only a live holder refuses the claim; with no usable channel there is nothing to wait for either.
+        if (start.claim.take(caption) != InstanceClaim::kInUse) {
+            start.role = InstanceStart::Role::First;
+            return start;
+        }
+        // The holder is starting: its receiver comes once its window exists, or it ends and frees the claim.
+        if (now() >= deadline) {
+            start.role = InstanceStart::Role::NotReady;
+            return start;
+        }
+        if (wait.pause) {
+            wait.pause(kInstanceStartLookMs);
+        } else {
+            const timespec look{0, kInstanceStartLookMs * 1000000L};
+            nanosleep(&look, nullptr);
+        }
+    }
+}
+
 bool InstanceConnection::send(std::u16string_view text) {
     UniqueFd fd = std::move(fd_);
     if (!fd.valid() || text.size() > kInstanceCommandMaxUnits) return false;
@@ -263,26 +337,25 @@ InstanceChannelReceiver::InstanceChannelReceiver(CommandHandler handler, uid_t a
 InstanceChannelReceiver::~InstanceChannelReceiver() {
     connections_.clear();
     if (path_.empty()) return;
-    // The lock file goes only under the folder lock, where nobody is between opening it and locking it; without
-    // the folder lock both files stay, and the next receiver replaces them.
     const FolderLock folderLock(folderOf(path_));
-    if (!folderLock.locked()) return;
-    // Only our own files: an outside hand may have put others there.
+    if (!folderLock.locked()) return;  // the socket stays, and the next holder of the claim replaces it
+    // Only our own file: an outside hand may have put another there.
     struct stat st {};
     if (lstat(path_.c_str(), &st) == 0 && st.st_ino == inode_) ::unlink(path_.c_str());
-    const std::string lockPath = lockPathOf(path_);
-    struct stat held {};
-    if (fstat(owner_.get(), &held) == 0 && lstat(lockPath.c_str(), &st) == 0 && st.st_ino == held.st_ino) {
-        ::unlink(lockPath.c_str());
-    }
-}  // owner_ closes after the folder lock is let go: a new receiver may take the caption from then on
+}  // claim_ lets go of the caption after the folder lock is let go, removing its lock file
 
 int InstanceChannelReceiver::listen(std::u16string_view caption) {
     if (listen_.valid()) return kInUse;
-    const std::string path = instanceSocketPath(caption);
-    if (path.empty()) return kNoFolder;
-    const std::string folder = folderOf(path);
-    std::string temporary = folder + "/.";
+    InstanceClaim claim;
+    const int claimed = claim.take(caption);
+    if (claimed != InstanceClaim::kClaimed) return claimed;
+    return listen(claim);
+}
+
+int InstanceChannelReceiver::listen(InstanceClaim& claim) {
+    if (listen_.valid() || !claim.held()) return kInUse;
+    const std::string& path = claim.socketPath();
+    std::string temporary = folderOf(path) + "/.";
     appendHex(temporary, static_cast<std::uint64_t>(getpid()), 8);
     appendHex(temporary, reinterpret_cast<std::uintptr_t>(this), 16);
     sockaddr_un address {};
@@ -292,34 +365,21 @@ int InstanceChannelReceiver::listen(std::u16string_view caption) {
     if (!fd.valid()) return kSocketError;
     ::unlink(temporary.c_str());
     if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return kSocketError;
-    int result = kSocketError;
-    UniqueFd owner;
+    // The claim keeps every other receiver and every stale-socket removal away from the name: whatever stands
+    // there belongs to nobody and is replaced.
     struct stat st {};
-    if (::listen(fd.get(), SOMAXCONN) == 0) {
-        const FolderLock folderLock(folder);
-        if (folderLock.locked()) {
-            owner = UniqueFd(::open(lockPathOf(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-        }
-        if (!folderLock.locked() || !owner.valid()) {
-            result = kSocketError;
-        } else if (::flock(owner.get(), LOCK_EX | LOCK_NB) != 0) {
-            // Only receivers hold a caption's lock outside the folder lock: a live one has it.
-            result = errno == EWOULDBLOCK ? kInUse : kSocketError;
-        } else if (::rename(temporary.c_str(), path.c_str()) == 0 && lstat(path.c_str(), &st) == 0) {
-            // The name is ours: whatever stood there belonged to nobody.
-            result = kListening;
-        }
-    }
+    const bool placed = ::listen(fd.get(), SOMAXCONN) == 0 && ::rename(temporary.c_str(), path.c_str()) == 0 &&
+                        lstat(path.c_str(), &st) == 0;
     const int savedErrno = errno;
     ::unlink(temporary.c_str());  // still there unless the rename moved it
-    if (result != kListening) {
+    if (!placed) {
         errno = savedErrno;
-        return result;
+        return kSocketError;
     }
     inode_ = st.st_ino;
     listen_ = std::move(fd);
-    owner_ = std::move(owner);
     path_ = path;
+    claim_ = std::move(claim);
     return kListening;
 }
 

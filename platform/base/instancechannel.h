@@ -7,12 +7,17 @@
 // and the units themselves, so any length arrives whole or not at all. The receiver takes commands only from
 // processes of its own user (the peer's credentials, SO_PEERCRED); another user's connection is closed unread.
 //
-// Who owns a caption is decided by its lock file (the socket's name with ".lock"): a receiver holds an exclusive
-// flock on it for its whole life, and the kernel lets go of it when the process ends, however it ends. A socket
-// file whose receiver is gone (a crashed run) refuses connections; whoever meets it removes it, but only when no
-// receiver holds the lock. Taking a caption and removing a stale socket happen under a short lock on the folder
-// itself, so a sender never removes the socket of a receiver that is just starting, and of two receivers starting
-// at once exactly one gets the caption.
+// Who owns a caption is decided by its lock file (the socket's name with ".lock"): its claim (InstanceClaim) is an
+// exclusive flock on it, which a starting instance takes before it makes its receiver and the receiver then holds
+// for its whole life; the kernel lets go of it when the process ends, however it ends. A socket file whose
+// receiver is gone (a crashed run) refuses connections; whoever meets it removes it, but only when nobody holds
+// the claim. Taking a claim and removing a stale socket happen under a short lock on the folder itself, so a
+// sender never removes the socket of a receiver that is just starting, and of two processes claiming at once
+// exactly one gets the caption.
+//
+// A start decides what it is with startInstance: it hands over to a running receiver, or claims its caption and
+// becomes the instance, or, when another process holds the claim but is still starting, waits a bounded time for
+// that one's receiver.
 //
 // A receiver spends at most kInstanceMaxConnections descriptors on connections, closes a connection that has not
 // delivered its command within kInstanceCommandTimeoutMs, and when accepting fails (no descriptor left) it pauses
@@ -57,6 +62,42 @@ std::string instanceSocketPath(std::u16string_view caption);
 /// another user, for a descriptor that is no socket and for -1.
 bool instancePeerIsUser(int fd, uid_t uid) noexcept;
 
+/// This process's hold on a caption: the caption's lock file, locked. Whoever holds it is the one instance under
+/// that caption (a receiver listens only with it), from before its receiver exists until the receiver ends.
+/// Move-only; releasing it removes the lock file when that is still the file it locked.
+class InstanceClaim {
+public:
+    // Results of take.
+    static constexpr int kClaimed = 0;
+    static constexpr int kNoFolder = -1;     ///< no channel folder, or the caption's path does not fit
+    static constexpr int kInUse = -2;        ///< another holder has the caption (a live process)
+    static constexpr int kSocketError = -3;  ///< a system call failed (errno tells)
+
+    InstanceClaim() noexcept = default;
+    ~InstanceClaim() { release(); }
+    InstanceClaim(InstanceClaim&&) noexcept = default;
+    InstanceClaim& operator=(InstanceClaim&& other) noexcept;
+    InstanceClaim(const InstanceClaim&) = delete;
+    InstanceClaim& operator=(const InstanceClaim&) = delete;
+
+    /// Takes caption's lock without waiting; a claim held already is released first. Returns a result above;
+    /// held() only for kClaimed. A lock file left by a process that has ended does not stand in the way.
+    int take(std::u16string_view caption);
+    bool held() const noexcept { return lock_.valid(); }
+    /// The caption and its socket path while held(); empty otherwise.
+    const std::u16string& caption() const noexcept { return caption_; }
+    const std::string& socketPath() const noexcept { return socketPath_; }
+    /// Lets go of the caption (nothing when none is held).
+    void release() noexcept;
+
+private:
+    friend class InstanceChannelReceiver;
+
+    UniqueFd lock_;  ///< the lock file, flocked; closing it lets go
+    std::u16string caption_;
+    std::string socketPath_;
+};
+
 /// A connection from this process to a running receiver: the "window" a later instance has found. Move-only;
 /// closing it without a send leaves the receiver as it was.
 class InstanceConnection {
@@ -84,6 +125,38 @@ private:
 /// could not be written whole. Any thread and any process of this user may call it.
 bool postInstanceCommand(const char16_t* caption, std::u16string_view text);
 
+/// How long a start waits for the process that holds its caption's claim to make its receiver, and how often it
+/// looks meanwhile. A first instance makes it as soon as its main window exists, within a few seconds normally.
+inline constexpr int kInstanceStartWaitMs = 30000;
+inline constexpr int kInstanceStartLookMs = 20;
+
+/// The clock and the pause of startInstance's wait; tests pass their own, so no test waits out the bound.
+struct InstanceStartWait {
+    std::function<std::uint64_t()> clock;  ///< milliseconds, never going back; empty: getTickCount64
+    std::function<void(int ms)> pause;     ///< empty: sleeps
+    int boundMs = kInstanceStartWaitMs;
+};
+
+/// What a starting process is among this user's instances.
+struct InstanceStart {
+    enum class Role {
+        First,     ///< no instance runs: this process is the instance (claim held, unless no channel is usable)
+        Running,   ///< an instance runs: running is connected to it, for the hand-over
+        NotReady,  ///< another process holds the caption's claim but made no receiver within the bound
+    };
+    Role role = Role::First;
+    InstanceConnection running;
+    InstanceClaim claim;
+};
+
+/// Decides, atomically among processes starting together, whether this one runs. Looks for a running receiver
+/// (InstanceConnection::find(wanted): null finds any caption's); with none, claims caption. Of processes starting
+/// together exactly one gets the claim; the others look again every kInstanceStartLookMs until its receiver answers
+/// (Running) or wait.boundMs has passed (NotReady). A holder that ends without a receiver frees the claim, and
+/// the next look takes it (First). When the channel cannot be used at all (no folder, a failed call) the answer is
+/// First without a claim, as there is nothing to hand over to.
+InstanceStart startInstance(const char16_t* wanted, std::u16string_view caption, const InstanceStartWait& wait = {});
+
 /// The receiving side of one caption. It never blocks: an event loop watches listenFd() while acceptPaused() is
 /// false and the descriptors acceptConnections() returns, calls the matching member when one is readable, and
 /// calls handleTimeouts() once msUntilTimeout() has passed; processEvents does all that with poll for callers
@@ -97,9 +170,9 @@ public:
 
     // Results of listen.
     static constexpr int kListening = 0;
-    static constexpr int kNoFolder = -1;     ///< no channel folder, or the caption's path does not fit
-    static constexpr int kInUse = -2;        ///< a live receiver holds the caption's lock
-    static constexpr int kSocketError = -3;  ///< a system call failed (errno tells)
+    static constexpr int kNoFolder = InstanceClaim::kNoFolder;  ///< no channel folder, or the path does not fit
+    static constexpr int kInUse = InstanceClaim::kInUse;        ///< a live process holds the caption's claim
+    static constexpr int kSocketError = InstanceClaim::kSocketError;  ///< a system call failed (errno tells)
 
     /// allowedUid: the user whose processes may send; others are refused at the socket. clock: the time-outs'
     /// clock, getTickCount64 when empty (tests pass their own).
@@ -109,10 +182,13 @@ public:
     InstanceChannelReceiver(const InstanceChannelReceiver&) = delete;
     InstanceChannelReceiver& operator=(const InstanceChannelReceiver&) = delete;
 
-    /// Starts listening under caption and holds its lock until the receiver ends. Whatever stands at the socket
-    /// path while no receiver holds the lock (a stale socket, a plain file) is replaced; while one holds it the
+    /// Starts listening under caption and holds its claim until the receiver ends. Whatever stands at the socket
+    /// path while nobody holds the claim (a stale socket, a plain file) is replaced; while one holds it the
     /// answer is kInUse and nothing is touched. Once only. Returns a result above.
     int listen(std::u16string_view caption);
+    /// The same under a claim this process holds already (InstanceClaim::take): on kListening the receiver has
+    /// taken the claim over (claim no longer held); otherwise claim stays as it was. kInUse for a claim not held.
+    int listen(InstanceClaim& claim);
     /// The listening socket; -1 before listen succeeded.
     int listenFd() const noexcept { return listen_.get(); }
     /// The socket file; empty before listen succeeded.
@@ -151,7 +227,7 @@ private:
     uid_t allowedUid_;
     Clock clock_;
     UniqueFd listen_;
-    UniqueFd owner_;  ///< the caption's lock file, locked while this receiver lives
+    InstanceClaim claim_;  ///< held while this receiver lives
     std::string path_;
     ino_t inode_ = 0;
     std::vector<std::unique_ptr<Connection>> connections_;

@@ -16,6 +16,7 @@
 #include <cassert>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,7 +42,11 @@ constexpr int kIndicatorValueFore = 1;   // SC_INDICFLAG_VALUEFORE: the indicato
 // The worker reports what is about to be inserted or deleted: that is what moves markers and the highlight range.
 // Not the reports made after the change: the editor component answers each of those by counting the characters
 // from the start of the text to the change, so a run of edits far down a long text would take quadratic time.
-constexpr int kReportedModifications = QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE;
+// Container actions too: they carry the tokens of batch steps (see EditDocument::BatchStep), met when such a step is
+// undone or redone; the notices of unreported undos and of a batch's replay take only them.
+constexpr int kBatchTokens = QsciScintillaBase::SC_MOD_CONTAINER;
+constexpr int kReportedModifications =
+    QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE | kBatchTokens;
 
 constexpr std::uint32_t classMarkerMask() {
     std::uint32_t mask = 0;
@@ -125,8 +130,8 @@ EditDocument::EditDocument()
     applyStyles(*worker_);
     // Only the worker reports edits: every view shares its document, so one report per edit.
     QObject::connect(worker_.get(), &QsciScintillaBase::SCN_MODIFIED, worker_.get(),
-                     [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
-                         onModified(position, type, length);
+                     [this](int position, int type, const char*, int length, int, int, int, int, int token, int) {
+                         onModified(position, type, length, token);
                      });
     QObject::connect(worker_.get(), &QsciScintillaBase::SCN_SAVEPOINTLEFT, worker_.get(), [this] {
         if (onModifiedChange) onModifiedChange(*this, true);
@@ -340,8 +345,8 @@ bool EditDocument::replaceRanges(const std::vector<TextReplacement>& replacement
         if (piece.offset < behind || piece.count < 0 || piece.count > total - piece.offset) return false;
         behind = piece.offset + piece.count;
     }
-    // Everything is taken before the first write (byte ranges, the new texts in UTF-8, the markers' changes), so a
-    // failure to get memory leaves the text as it was.
+    // Everything is taken before the first write (byte ranges, the new texts in UTF-8, the markers' changes, the
+    // step's record), so a failure to get memory leaves the text as it was.
     struct Piece {
         std::int64_t from;
         std::int64_t to;
@@ -350,9 +355,11 @@ bool EditDocument::replaceRanges(const std::vector<TextReplacement>& replacement
     };
     std::vector<Piece> pieces;
     pieces.reserve(replacements.size());
-    std::vector<NamedMarkerSet::TextChange> changes;
-    if (markers_.size() > 0) changes.reserve(replacements.size());
+    BatchStep step;
+    step.changes.reserve(replacements.size());
     std::string texts;
+    bool changesText = false;
+    int breakingPieces = 0;
     {
         // One walk over the text's bytes from the first range to the last, counting UTF-16 units (every byte that
         // is not a continuation byte is one, a four-byte lead two): no range is measured from its line's start,
@@ -373,15 +380,34 @@ bool EditDocument::replaceRanges(const std::vector<TextReplacement>& replacement
             }
             return byte;
         };
+        const auto isBreak = [](char c) { return c == '\n' || c == '\r'; };
         for (const TextReplacement& piece : replacements) {
             const std::int64_t from = advance(piece.offset);
             const std::int64_t to = advance(piece.offset + piece.count);
             const std::size_t start = texts.size();
             texts += toUtf8(piece.text);
             pieces.push_back({from, to, start, texts.size() - start});
-            if (markers_.size() > 0)
-                changes.push_back({piece.offset, piece.count, static_cast<std::int32_t>(piece.text.size())});
+            step.changes.push_back({piece.offset, piece.count, static_cast<std::int32_t>(piece.text.size())});
+            if (from == to && start == texts.size()) continue;
+            changesText = true;
+            // A piece makes or joins lines when its old or new text holds a break, or when it lies between a CR and
+            // an LF (they become one break or two).
+            const auto newText = texts.begin() + static_cast<std::ptrdiff_t>(start);
+            if (std::any_of(bytes + from, bytes + to, isBreak) || std::any_of(newText, texts.end(), isBreak) ||
+                (from > 0 && bytes[from - 1] == '\r' && to < length && bytes[to] == '\n'))
+                ++breakingPieces;
         }
+    }
+    // With the index kept, every piece that makes or joins lines has the editor component count its line again from
+    // the line's start: on a one-line page, the page at each piece. Built once after the writes instead (one piece
+    // costs no more with it kept).
+    step.releasesIndex = breakingPieces > 1;
+    // The step is recorded only where undo collects it: without it, the writes leave no step to undo.
+    int token = 0;
+    if (changesText && send(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0) {
+        token = lastBatchToken_ == std::numeric_limits<int>::max() ? 1 : lastBatchToken_ + 1;
+        batchSteps_[token] = BatchStep{};
+        lastBatchToken_ = token;
     }
     {
         WritableScope writable(*worker_);
@@ -391,22 +417,29 @@ bool EditDocument::replaceRanges(const std::vector<TextReplacement>& replacement
         const bool wasQuiet = quiet_;
         if (!wasQuiet) beginQuietEdits();
         beginUpdate();
+        if (token != 0) send(QsciScintillaBase::SCI_ADDUNDOACTION, static_cast<std::uintptr_t>(token), 0);
+        if (step.releasesIndex)
+            send(QsciScintillaBase::SCI_RELEASELINECHARACTERINDEX, QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
         for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
             send(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(piece->from),
                  static_cast<std::intptr_t>(piece->to));
             send(QsciScintillaBase::SCI_REPLACETARGET, piece->textLength,
                  reinterpret_cast<std::intptr_t>(texts.data() + piece->textStart));
         }
+        if (step.releasesIndex)
+            send(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX, QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
+        if (token != 0) send(QsciScintillaBase::SCI_ADDUNDOACTION, static_cast<std::uintptr_t>(token), 0);
         endUpdate();
         if (!wasQuiet) endQuietEdits();
     }
     textRevision_ = nextTextRevision();
-    markers_.textChanged(changes);
+    markers_.textChanged(step.changes);
     if (highlightLength_ > 0)
         for (auto piece = replacements.rbegin(); piece != replacements.rend(); ++piece) {
             highlightDeleted(piece->offset, piece->count);
             highlightInserted(piece->offset, static_cast<std::int32_t>(piece->text.size()));
         }
+    if (token != 0) batchSteps_[token] = std::move(step);   // a move into the entry made above: no allocation
     linesMayHaveChanged();
     return true;
 }
@@ -416,20 +449,78 @@ void EditDocument::beginQuietEdits() {
     settlePendingInsertion();
     quiet_ = true;
     send(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
-    quietMasks_.clear();
-    for (EditView* view : views_) {
-        quietMasks_.push_back(view->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK));
-        view->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
-    }
+    muteViews(quietMasks_);
 }
 
 void EditDocument::endQuietEdits() {
     if (!quiet_) return;
     quiet_ = false;
     send(QsciScintillaBase::SCI_SETMODEVENTMASK, kReportedModifications);
-    for (std::size_t i = 0; i < views_.size() && i < quietMasks_.size(); ++i)
-        views_[i]->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(quietMasks_[i]));
-    quietMasks_.clear();
+    unmuteViews(quietMasks_);
+}
+
+// Room for every view's mask is made when a view attaches, so this takes no memory inside a notice.
+void EditDocument::muteViews(std::vector<long>& masks) {
+    masks.clear();
+    for (EditView* view : views_) {
+        masks.push_back(view->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK));
+        view->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
+    }
+}
+
+void EditDocument::unmuteViews(std::vector<long>& masks) {
+    for (std::size_t i = 0; i < views_.size() && i < masks.size(); ++i)
+        views_[i]->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(masks[i]));
+    masks.clear();
+}
+
+void EditDocument::batchTokenReplayed(int token, bool undoing) {
+    if (replayToken_ != 0) {
+        // Batches never interleave: the next token is the other end of the same batch.
+        if (token == replayToken_) endBatchReplay();
+        return;
+    }
+    const auto found = batchSteps_.find(token);
+    if (found == batchSteps_.end()) return;
+    // The edits before the batch in the same step are measured while the index is whole.
+    settlePendingInsertion();
+    replayToken_ = token;
+    replayUndoing_ = undoing;
+    replayMask_ = static_cast<long>(send(QsciScintillaBase::SCI_GETMODEVENTMASK));
+    send(QsciScintillaBase::SCI_SETMODEVENTMASK, kBatchTokens);
+    muteViews(replayViewMasks_);
+    if (found->second.releasesIndex)
+        send(QsciScintillaBase::SCI_RELEASELINECHARACTERINDEX, QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
+}
+
+void EditDocument::endBatchReplay() {
+    if (replayToken_ == 0) return;
+    const auto found = batchSteps_.find(replayToken_);
+    replayToken_ = 0;
+    if (found != batchSteps_.end() && found->second.releasesIndex)
+        send(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX, QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
+    send(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<std::uintptr_t>(replayMask_));
+    unmuteViews(replayViewMasks_);
+    textRevision_ = nextTextRevision();
+    if (found == batchSteps_.end()) return;
+    const std::vector<NamedMarkerSet::TextChange>& changes = found->second.changes;
+    markers_.textChanged(changes, /*undone=*/replayUndoing_);
+    if (highlightLength_ == 0) return;
+    // Right to left, so the offsets still ahead hold; undone, a change lies where the changes before it moved it.
+    std::int64_t moved = 0;
+    if (replayUndoing_)
+        for (const NamedMarkerSet::TextChange& change : changes) moved += change.inserted - change.removed;
+    for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
+        if (!replayUndoing_) {
+            highlightDeleted(change->offset, change->removed);
+            highlightInserted(change->offset, change->inserted);
+            continue;
+        }
+        moved -= change->inserted - change->removed;
+        const auto offset = static_cast<std::int32_t>(change->offset + moved);
+        highlightDeleted(offset, change->inserted);
+        highlightInserted(offset, change->removed);
+    }
 }
 
 void EditDocument::deleteText(std::int32_t offset, std::int32_t count) {
@@ -448,7 +539,12 @@ void EditDocument::deleteText(std::int32_t offset, std::int32_t count) {
     linesMayHaveChanged();
 }
 
-void EditDocument::onModified(int position, int type, int length) {
+void EditDocument::onModified(int position, int type, int length, int token) {
+    if (type & QsciScintillaBase::SC_MOD_CONTAINER) {
+        if (type & (QsciScintillaBase::SC_PERFORMED_UNDO | QsciScintillaBase::SC_PERFORMED_REDO))
+            batchTokenReplayed(token, (type & QsciScintillaBase::SC_PERFORMED_UNDO) != 0);
+        return;
+    }
     const bool inserting = (type & QsciScintillaBase::SC_MOD_BEFOREINSERT) != 0;
     if (!inserting && !(type & QsciScintillaBase::SC_MOD_BEFOREDELETE)) return;
     // The text is still as the last change left it: the insertion before this one can be measured now.
@@ -594,20 +690,32 @@ void EditDocument::setSaveLineBreak(std::u16string_view lineBreak) {
 
 void EditDocument::beginCompoundEdit() { send(QsciScintillaBase::SCI_BEGINUNDOACTION); }
 void EditDocument::endCompoundEdit() { send(QsciScintillaBase::SCI_ENDUNDOACTION); }
-void EditDocument::clearUndo() { send(QsciScintillaBase::SCI_EMPTYUNDOBUFFER); }
+void EditDocument::clearUndo() {
+    send(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    batchSteps_.clear();
+}
 bool EditDocument::canUndo() const { return send(QsciScintillaBase::SCI_CANUNDO) != 0; }
 bool EditDocument::canRedo() const { return send(QsciScintillaBase::SCI_CANREDO) != 0; }
-void EditDocument::undo() { undoOrRedo(QsciScintillaBase::SCI_UNDO); }
-void EditDocument::redo() { undoOrRedo(QsciScintillaBase::SCI_REDO); }
 
-void EditDocument::undoOrRedo(unsigned int message) {
-    WritableScope w(*worker_);
+void EditDocument::undo() {
+    WritableScope writable(*worker_);
+    undoOrRedo(QsciScintillaBase::SCI_UNDO, *worker_);
+}
+
+void EditDocument::redo() {
+    WritableScope writable(*worker_);
+    undoOrRedo(QsciScintillaBase::SCI_REDO, *worker_);
+}
+
+void EditDocument::undoOrRedo(unsigned int message, QsciScintilla& editor) {
     settlePendingInsertion();
     // With nothing to move, the step (an indent of every line is a change for each line) goes without the
-    // worker's reports; the revision changes once.
+    // worker's reports but for the batch tokens; the revision changes once.
     const bool unreported = !quiet_ && !tracksOffsets();
-    if (unreported) send(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
-    send(message);
+    if (unreported) send(QsciScintillaBase::SCI_SETMODEVENTMASK, kBatchTokens);
+    editor.SendScintilla(message);
+    // A batch whose closing token did not come (a step this layer did not write) is closed here.
+    endBatchReplay();
     if (unreported) {
         send(QsciScintillaBase::SCI_SETMODEVENTMASK, kReportedModifications);
         textRevision_ = nextTextRevision();
@@ -885,6 +993,8 @@ void EditDocument::linesMayHaveChanged() {
 
 void EditDocument::attach(EditView* view) {
     views_.push_back(view);
+    quietMasks_.reserve(views_.size());
+    replayViewMasks_.reserve(views_.size());
     applyStyles(*view);
     if (updateDepth_ > 0) view->setUpdatesEnabled(false);
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -86,9 +87,10 @@ public:
     /// Replaces each range of replacements (in text order, not overlapping, offsets into the text as it is now) by
     /// its text, as one compound edit. Each range is written on its own, so the text between them keeps its lines
     /// and what sits on them (line marks and classes, bookmarks, text colours), and undo brings each range back in
-    /// its place; markers inside a replaced range become not valid, the others follow. Ranges outside the text or
-    /// out of order are refused with false before anything is written; memory running out (EOutOfMemoryError or
-    /// std::bad_alloc) also leaves the text unchanged.
+    /// its place; markers inside a replaced range become not valid, the others follow. Undo and redo of the step
+    /// (through the document or any view) take time in proportion to the text, whatever the number of ranges and
+    /// line breaks. Ranges outside the text or out of order are refused with false before anything is written;
+    /// memory running out (EOutOfMemoryError or std::bad_alloc) also leaves the text unchanged.
     bool replaceRanges(const std::vector<TextReplacement>& replacements);
     /// Between these, edits send the editors no change notices (each costs time in proportion to the text, as
     /// the editor component counts characters for them); the document keeps its own bookkeeping. For many small
@@ -271,11 +273,36 @@ private:
     std::uint64_t textRevision_ = 0;
 
     std::intptr_t send(unsigned int message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
-    void onModified(int position, int type, int length);
+    void onModified(int position, int type, int length, int token);
     void settlePendingInsertion() const;
     /// Whether edits move anything the document keeps in UTF-16 offsets (markers, the highlight range).
     bool tracksOffsets() const noexcept { return markers_.size() > 0 || highlightLength_ > 0; }
-    void undoOrRedo(unsigned int message);
+    /// Undo or redo (message) performed by editor: the worker, or a view (which then places its caret as the
+    /// editor component does). The view's read-only state holds; the document's own undo lifts it.
+    void undoOrRedo(unsigned int message, QsciScintilla& editor);
+
+    // A batch of replaceRanges is one undo step whose writes lie between two container actions carrying the
+    // batch's token. Undone or redone, the first token met silences the reports (each would count UTF-16 units from
+    // its line's start, on a one-line page the whole page) and, where the batch adds or removes line breaks,
+    // releases the editor component's UTF-16 line index (rebuilt from each edit's line start at every such edit);
+    // the second token builds the index once, restores the reports and moves the markers once by the batch's
+    // changes, inverted for an undo.
+    struct BatchStep {
+        std::vector<NamedMarkerSet::TextChange> changes;  ///< offsets into the text before the batch, in text order
+        bool releasesIndex = false;
+    };
+    std::unordered_map<int, BatchStep> batchSteps_;  ///< by token; forgotten with the undo list
+    int lastBatchToken_ = 0;
+    int replayToken_ = 0;   ///< the batch being undone or redone, 0 for none
+    bool replayUndoing_ = false;
+    long replayMask_ = 0;   ///< the worker's notice mask before the replay
+    std::vector<long> replayViewMasks_;
+    /// A token of a batch met while undoing (undoing) or redoing.
+    void batchTokenReplayed(int token, bool undoing);
+    void endBatchReplay();
+    /// Silences (saving their masks in masks) and restores the views' notices of changes.
+    void muteViews(std::vector<long>& masks);
+    void unmuteViews(std::vector<long>& masks);
     /// Moves markers and the highlight range for units inserted or deleted at offset.
     void textInserted(std::int32_t offset, std::int32_t units) const;
     void textDeleted(std::int32_t offset, std::int32_t units) const;

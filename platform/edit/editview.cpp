@@ -628,6 +628,24 @@ bool EditView::goToPreviousBookmark() {
 
 void EditView::clearBookmarks() { SendScintilla(SCI_MARKERDELETEALL, static_cast<unsigned long>(kBookmarkMarker)); }
 
+// ---- undo ----
+
+void EditView::undo() {
+    if (!document_) {
+        QsciScintilla::undo();
+        return;
+    }
+    if (!isReadOnly()) document_->undoOrRedo(SCI_UNDO, *this);
+}
+
+void EditView::redo() {
+    if (!document_) {
+        QsciScintilla::redo();
+        return;
+    }
+    if (!isReadOnly()) document_->undoOrRedo(SCI_REDO, *this);
+}
+
 // ---- events ----
 
 void EditView::focusInEvent(QFocusEvent* event) {
@@ -674,6 +692,11 @@ int boundKeyCode(const QKeyEvent& event) {
 }
 
 }  // namespace
+
+int EditView::boundCommandOfKey(const QKeyEvent& event) const {
+    const QsciCommand* bound = standardCommands()->boundTo(boundKeyCode(event));
+    return bound ? static_cast<int>(bound->command()) : 0;
+}
 
 bool EditView::editorBindsKey(const QKeyEvent& event) const {
     return standardCommands()->boundTo(boundKeyCode(event)) != nullptr;
@@ -751,6 +774,9 @@ void EditView::keyPressEvent(QKeyEvent* event) {
                                                                       : std::u16string();
     if (command != *keyCommand) {
         executeCommand(command, argument);
+        event->accept();
+    } else if (const int bound = boundCommandOfKey(*event); bound == QsciCommand::Undo || bound == QsciCommand::Redo) {
+        bound == QsciCommand::Undo ? undo() : redo();
         event->accept();
     } else {
         const long lineBefore =

@@ -246,6 +246,13 @@ public:
     bool goToPreviousBookmark();
     void clearBookmarks();
 
+    // ---- undo ----
+    /// The editor's undo and redo, through the document (menus, toolbars and the keys bound to them alike), so
+    /// its markers follow and a large step costs time in proportion to the text; the caret goes to the change.
+    /// Nothing happens to a read-only document.
+    void undo() override;
+    void redo() override;
+
     // ---- editing commands (one undo step each) ----
     /// The selected text; empty without a selection.
     std::u16string selectedText16() const;
@@ -359,6 +366,8 @@ private:
     std::optional<EditCommand> commandOfKey(const QKeyEvent& event) const;
     /// Whether the editor's key bindings hold a command for the key as pressed.
     bool editorBindsKey(const QKeyEvent& event) const;
+    /// The editor command (QsciCommand::Command) bound to the key as pressed, 0 for none.
+    int boundCommandOfKey(const QKeyEvent& event) const;
     /// Runs command itself (the command's own behaviour, without the hooks).
     void executeCommand(EditCommand command, std::u16string_view argument);
     /// Draws the caret line as a band, or as a frame while the caret's line has a background colour of its own

@@ -74,22 +74,28 @@ void NamedMarkerSet::textDeleted(std::int32_t offset, std::int32_t count) {
     }
 }
 
-void NamedMarkerSet::textChanged(const std::vector<TextChange>& changes) {
+void NamedMarkerSet::textChanged(const std::vector<TextChange>& changes, bool undone) {
     if (changes.empty() || offsets_.empty()) return;
     // Every marker moves by what the changes wholly before it added or took; one inside a removed range goes. The
-    // order of the markers that stay holds, so the vectors are compacted in place.
+    // order of the markers that stay holds, so the vectors are compacted in place. Undone, change next lies where
+    // the changes before it (moved) put it, and takes back what it inserted.
     std::size_t kept = 0;
     std::size_t next = 0;   // the first change not wholly before the marker
     std::int64_t shift = 0;
+    std::int64_t moved = 0;
+    const auto offsetOf = [&](const TextChange& change) { return change.offset + (undone ? moved : 0); };
+    const auto removedBy = [undone](const TextChange& change) { return undone ? change.inserted : change.removed; };
+    const auto insertedBy = [undone](const TextChange& change) { return undone ? change.removed : change.inserted; };
     for (std::size_t slot = 0; slot < offsets_.size(); ++slot) {
         const std::int32_t at = offsets_[slot];
-        while (next < changes.size() && changes[next].offset + changes[next].removed <= at &&
-               (changes[next].removed > 0 || changes[next].offset <= at)) {
-            shift += changes[next].inserted - changes[next].removed;
+        while (next < changes.size() && offsetOf(changes[next]) + removedBy(changes[next]) <= at &&
+               (removedBy(changes[next]) > 0 || offsetOf(changes[next]) <= at)) {
+            shift += insertedBy(changes[next]) - removedBy(changes[next]);
+            moved += changes[next].inserted - changes[next].removed;
             ++next;
         }
         const std::uint32_t id = idOfSlot_[slot];
-        if (next < changes.size() && changes[next].offset <= at) {
+        if (next < changes.size() && offsetOf(changes[next]) <= at) {
             slotOfId_[id] = kNoSlot;   // inside a removed range
             continue;
         }

@@ -42,8 +42,10 @@ public:
         std::int32_t inserted = 0;
     };
     /// changes, in text order without overlaps and with offsets into the text before any of them, were made: each
-    /// as textDeleted then textInserted at its offset, in one pass over the markers whatever their number.
-    void textChanged(const std::vector<TextChange>& changes);
+    /// as textDeleted then textInserted at its offset, in one pass over the markers whatever their number. Undone
+    /// (the markers are in the changed text), each change's inserted units, where the changes before it put them,
+    /// gave way to its removed ones again.
+    void textChanged(const std::vector<TextChange>& changes, bool undone = false);
 
 private:
     static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;

@@ -16,6 +16,7 @@
 #include "mainwindow/tzolqeform.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/base/enginewindowmarker.h"
+#include "platform/base/instancechannel.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/messagebox.h"
@@ -26,9 +27,11 @@
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
 #include "program/tsplashform.h"
+#include "program/tzoleditormessagewindow.h"
 #include "program/volatileclass.h"
 #include "support/filestorew.h"
 #include "support/kxregistryexw.h"
+#include "support/stringarraystorew.h"
 #include "support/windowhelpers.h"
 #include "tests/testsupport/childprocess.h"
 #include "tests/testsupport/guitest.h"
@@ -47,11 +50,13 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRect>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <csignal>
@@ -62,6 +67,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include <sys/resource.h>
@@ -98,6 +104,7 @@ TEST(RunZolvane, TheSystemKeepsTheLowEightBitsOfTheExitCode) {
                             {kExitSettingsUnreadable, 1},
                             {kExitCommandLineDone, 6},
                             {kExitHandedOver, 7},
+                            {kExitInstanceNotReady, 8},
                             {kExitEngineWindowOpen, 10},
                             {kExitInstallUpdate, 4}};
     for (const auto& c : cases) EXPECT_EQ(processExitStatus(c[0]), c[1]) << c[0];
@@ -223,6 +230,8 @@ class ProgramRunTest : public StartupTest {
 protected:
     void SetUp() override {
         StartupTest::SetUp();
+        // The runs' message windows and claims live in this test's folder, apart from any other program's.
+        runtimeFolder_.emplace("XDG_RUNTIME_DIR", folder_.c_str());
         // Not the first run after installing, and no welcome dialog: once the editor has the focus it would come
         // up over a run that takes a little longer.
         putInteger(u"Software\\Brackenfold\\Zolvane v4", u"FirstTimeAfterInstallEditorV160", 0);
@@ -231,6 +240,7 @@ protected:
     }
     void TearDown() override {
         engineEntryPoints() = EngineEntryPoints{};
+        runtimeFolder_.reset();
         StartupTest::TearDown();
     }
     int run(const std::u16string& commandLine, const std::function<void()>& whileRunning = {}) {
@@ -262,6 +272,7 @@ protected:
     }
 
     bool loopRan_ = false;
+    std::optional<EnvGuard> runtimeFolder_;
 };
 
 constexpr const char16_t* kProductKey = u"Software\\Brackenfold\\Zolvane v4";
@@ -401,7 +412,6 @@ TEST(RunZolvane, ProgramsStartedByTestsIgnoreTheSameLeaksAsTheTests) {
 /// program started again with another file hands that over and ends with 7; started a third time with "-Quit" it
 /// ends the first instance.
 TEST_F(ProgramRunTest, ASecondInstanceHandsItsFileOverAndAThirdQuitsTheFirst) {
-    const EnvGuard runtimeFolder("XDG_RUNTIME_DIR", folder_.c_str());  // this test's instances only
     const std::string first = folder_ + "/first page.htm";
     std::ofstream(first) << "<!DOCTYPE html>\n<html><head><title>First</title></head><body>\n"
                             "<p><b>bold <i>text</b></i></p>\n<p><img src=\"a.png\"></p>\n</body></html>\n";
@@ -451,6 +461,93 @@ TEST_F(ProgramRunTest, ASecondInstanceHandsItsFileOverAndAThirdQuitsTheFirst) {
         EXPECT_FALSE(ZOLQEForm->isVisible()) << "-Quit from the third instance closes the first";
     });
     EXPECT_EQ(exitCode, kExitRun);
+}
+
+/// Two starts of the program at the same moment, each with its own page, as a file manager starts them: one hands
+/// its page over and ends with 7, the other stays as the one instance and opens both pages (its list of recent
+/// files, written when "-Quit" ends it, holds them).
+TEST_F(ProgramRunTest, TwoStartsAtTheSameMomentMakeOneInstanceWithBothPages) {
+    constexpr int kRounds = 3;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const std::string pages[2] = {file("first " + std::to_string(round) + ".htm"),
+                                      file("second " + std::to_string(round) + ".htm")};
+        QProcess starts[2];
+        for (QProcess& start : starts) start.setProcessChannelMode(QProcess::ForwardedChannels);
+        for (int i = 0; i < 2; ++i) {
+            starts[i].start(QStringLiteral(ZOL_TEST_PROGRAM), {QString::fromStdString(pages[i])});
+        }
+        const auto ended = [&] {
+            return starts[0].state() == QProcess::NotRunning || starts[1].state() == QProcess::NotRunning;
+        };
+        const bool oneEnded = waitUntil(ended, 120000);
+        const int loser = starts[0].state() == QProcess::NotRunning ? 0 : 1;
+        QProcess& instance = starts[1 - loser];
+        if (oneEnded) {
+            EXPECT_EQ(starts[loser].exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(starts[loser].exitCode(), kExitHandedOver) << "the later start hands its page over";
+            EXPECT_NE(instance.state(), QProcess::NotRunning) << "the instance stays";
+        } else {
+            ADD_FAILURE() << "both starts run as instances";
+        }
+        // The instance takes "-Quit" after the page handed over, and ends.
+        EXPECT_TRUE(postInstanceCommand(nullptr, u"-Quit"));
+        const bool quit = waitUntil([&] { return instance.state() == QProcess::NotRunning; }, 120000);
+        for (QProcess& start : starts) {
+            if (start.state() == QProcess::NotRunning) continue;
+            start.kill();
+            start.waitForFinished();
+        }
+        ASSERT_TRUE(oneEnded && quit);
+        EXPECT_EQ(instance.exitCode(), kExitRun);
+        // The recent files as the exit wrote them: "String0" on, as many as were opened (at most 15).
+        KXRegistryExW registry(/*fallback=*/false);
+        StringArrayStoreW recent;
+        const std::u16string recentKey = std::u16string(kProductKey) + u"\\Editor\\Reopen";
+        recent.loadFromRegistry(&registry, RegistryRoot::CurrentUser, recentKey.c_str(), 15, 0);
+        std::vector<std::u16string> opened;
+        recent.copyToStringArray(opened);
+        for (const std::string& page : pages) {
+            EXPECT_NE(std::find(opened.begin(), opened.end(), utf8ToUtf16(page)), opened.end()) << page;
+        }
+    }
+}
+
+/// A start beside another process that holds the instance's claim but never makes its window: after the wait's
+/// bound (on the test's clock) it says so and ends, opening nothing. Once that process has gone, a start is the
+/// instance and its message window listens under the claim the start took.
+TEST_F(ProgramRunTest, AStartBesideAnInstanceThatNeverBecomesReadySaysSoAndEnds) {
+    InstanceStartWait& wait = startupInstanceWait();
+    const InstanceStartWait saved = wait;
+    std::uint64_t now = 0;
+    wait.clock = [&now] { return now; };
+    wait.pause = [&now](int ms) { now += static_cast<std::uint64_t>(ms); };
+    const auto restore = qScopeGuard([&] { wait = saved; });
+
+    InstanceClaim starting;
+    ASSERT_EQ(starting.take(TZOLEditorMessageWindow::kDefaultCaption), InstanceClaim::kClaimed);
+    const std::string page = file("page.htm");
+    script.reply(kIdOk);
+    EXPECT_EQ(run(utf8ToUtf16(page)), kExitInstanceNotReady);
+    EXPECT_FALSE(loopRan_);
+    EXPECT_EQ(now, static_cast<std::uint64_t>(kInstanceStartWaitMs));
+    ASSERT_FALSE(script.shown().empty());
+    EXPECT_EQ(script.shown().back().caption, u"Zolvane: Another Instance Not Ready");
+    EXPECT_NE(script.shown().back().text.find(u"more than 30 seconds"), std::u16string::npos);
+
+    starting.release();
+    bool listening = false;
+    int claimWhileRunning = InstanceClaim::kClaimed;
+    EXPECT_EQ(run(u"", [&] {
+                  listening = ZOLEditorMessageWindow && ZOLEditorMessageWindow->isListening();
+                  InstanceClaim another;
+                  claimWhileRunning = another.take(TZOLEditorMessageWindow::kDefaultCaption);
+              }),
+              kExitRun);
+    EXPECT_TRUE(listening);
+    EXPECT_EQ(claimWhileRunning, InstanceClaim::kInUse);
+    InstanceClaim afterwards;
+    EXPECT_EQ(afterwards.take(TZOLEditorMessageWindow::kDefaultCaption), InstanceClaim::kClaimed);
 }
 
 /// A batch job given on the command line runs to its end in the batch window: a folder of pages with faults and
@@ -550,7 +647,6 @@ TEST_F(ProgramRunTest, RunsThatEndAtStartUpGiveTheirExitCode) {
 }
 
 TEST_F(ProgramRunTest, AnEngineWindowOfAnotherProcessRefusesTheStartUnlessItsMarkerIsStale) {
-    const EnvGuard runtimeFolder("XDG_RUNTIME_DIR", folder_.c_str());  // this test's markers only
     const long parent = static_cast<long>(getppid());
     const std::string marker = engineWindowMarkerPath(parent);
     ASSERT_FALSE(marker.empty());

@@ -250,7 +250,7 @@ protected:
         ASSERT_TRUE(folder.ok());
         bindTestEngine();
     }
-    void TearDown() override { engineEntryPoints() = EngineEntryPoints{}; }
+    void TearDown() override { unbindTestEngine(); }
 
     /// Sets job up to check the page a.html of the folder, following its links, on control with clock.
     void prepare(J& job, FunctionThread& control, BatchJobClock& clock) {

@@ -119,8 +119,16 @@ inline void bindTestEngine() {
     ASSERT_EQ(initDLLPointers(library), 0);
 }
 
+/// Frees every engine handle, as the program does when it lets the engine go (which also stops the link
+/// checker and joins its workers), and unbinds the engine calls. Nothing when they are not bound.
+inline void unbindTestEngine() {
+    if (auto freeHandle = engineEntryPoints().ZOLFreeHandle) freeHandle(0, ZOLENGINE_FREE_ALL);
+    engineEntryPoints() = EngineEntryPoints{};
+}
+
 /// A started program bound to the engine built with the tests, with an editor configuration. A fixture that
-/// owns a job resets it before calling TearDown here; the engine calls are unbound after the program has ended.
+/// owns a job resets it before calling TearDown here; the engine's handles are freed and its calls unbound after
+/// the program has ended.
 class BatchEngineTest : public ProgramTest {
 protected:
     void SetUp() override {
@@ -131,7 +139,7 @@ protected:
     }
     void TearDown() override {
         ProgramTest::TearDown();
-        engineEntryPoints() = EngineEntryPoints{};
+        unbindTestEngine();
     }
     /// Every progress level shown, and the bit 0x1000 of the second option word clear, as the job tests expect.
     static void showEveryLevel(batchwizclass& settings) {

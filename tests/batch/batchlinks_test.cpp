@@ -614,7 +614,7 @@ TEST_F(LinkTables, ResponseTimesTakeTheThresholdClasses) {
     EXPECT_NE(html.find("<span class=\"rtime\">499</span>"), std::string::npos);
     EXPECT_NE(html.find("<span class=\"rtime rtime_slow\">500</span>"), std::string::npos);
     job.reset();
-    engineEntryPoints() = EngineEntryPoints{};
+    unbindTestEngine();
 }
 
 TEST_F(LinkTables, NoTableWithoutBadLinksAHeaderOnlyTableOnRequestAndTheHookDropsRows) {

@@ -60,7 +60,7 @@ protected:
         job->setJobVariable(u"starttime", u"18:00:00");
         job->setReportFilename(StrStoreW(utf8ToUtf16(folder.file("report.html").string()).c_str()));
     }
-    void TearDown() override { engineEntryPoints() = EngineEntryPoints{}; }
+    void TearDown() override { unbindTestEngine(); }
 
     /// A processed target with its counts, page and anchor "p" + anchor.
     Target* add(const std::u16string& name, std::int32_t errors, std::int32_t warnings, std::int32_t page,

@@ -6,7 +6,11 @@
 
 #include "batch/batchwizardjobclass.h"
 #include "batch/batchwiztargetclass.h"
+#include "document/checkresults.h"
+#include "document/enginejobs.h"
 #include "document/fileinfoclass.h"
+#include "document/msginfoclass.h"
+#include "document/resultrow.h"
 #include "editor/parserclass.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
@@ -30,6 +34,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -729,6 +734,93 @@ TEST_F(WindowJob, ARunOverOpenDocumentsReadsWhatItTookAtItsStart) {
         fileinfoclass* left = close ? other : document;
         ASSERT_TRUE(open.detachAt(static_cast<std::uint32_t>(open.indexOf(left))));
         left->~fileinfoclass();
+    }
+}
+
+/// What a checked page shows of its result: the counts of the status bar and of the Errors and Warnings tabs,
+/// every listed message, the links of the Links tab with their counts, and the structure.
+struct PageShows {
+    std::vector<std::int32_t> counts;
+    std::vector<std::u16string> messages;
+    std::vector<std::u16string> links;
+    std::u16string structure;
+};
+
+PageShows pageShows(fileinfoclass& page) {
+    PageShows shows;
+    using F = fileinfoclass;
+    for (const std::uint32_t what : {F::kGetErrors, F::kGetWarnings, F::kGetMessages, F::kGetMainMessages,
+                                     F::kGetLinks, F::kGetNotCheckedLinks, F::kGetBadLinks, F::kGetGoodLinks})
+        shows.counts.push_back(page.getInteger(what));
+    EXPECT_GE(page.importResults(F::kImportMessages | F::kImportLinks), 0);
+    if (page.messages.numbers) {
+        shows.counts.push_back((*page.messages.numbers)[static_cast<int>(F::kCountAllErrors)]);
+        shows.counts.push_back((*page.messages.numbers)[static_cast<int>(F::kCountAllWarnings)]);
+    }
+    shows.counts.push_back(static_cast<std::int32_t>(page.linkCount));
+    for (std::uint32_t i = 0; i < page.messages.inarray; ++i) {
+        const msginfoclass& m = *page.messages.getPointer(i);
+        shows.messages.push_back(decimalText(static_cast<int>(m.type)) + u" " + decimalText(m.line) + u":" +
+                                 decimalText(m.character) + u" " + m.text.toU16String());
+    }
+    std::uint32_t next = 0;
+    for (const ResultRow& row : page.linkRows(/*onlyBad=*/false, next, UINT32_MAX))
+        shows.links.push_back(row.caption + u" " + row.columns[0] + u" " + row.columns[1] + u" " + row.columns[2]);
+    shows.structure = structureTextOf(page.resultHandle);
+    return shows;
+}
+
+// A run over open documents hands each page its result, which the run had the engine make for its report, with
+// repeated messages folded into one. The page shows what a check of it shows (every message, the counts, the
+// links and the structure), while the report still folds the repeats.
+TEST_F(WindowJob, APageThatTakesARunsResultShowsWhatACheckOfItShows) {
+    prg->editorConfig->Flags40 &= ~prgconfigclass::kFlags40SyntaxHighlighting;  // no window loaded the schemes
+    ASSERT_TRUE(prg->batchSettings->optionFlags2 & batchwizclass::kOption2CombineMessages);
+    std::u16string big = u"<!DOCTYPE html>\n<html lang=\"en\"><head><title>big</title></head>\n<body>\n";
+    for (int i = 0; i < 4; ++i) {
+        const std::u16string n = decimalText(i);
+        big += u"<p><img src=\"p" + n + u".png\"> <a href=\"page" + n + u".html\">page " + n + u"</a>\n";
+        big += u"<b><i>x</b></i> <a href=\"#s" + n + u"\">s" + n + u"</a></p>\n";
+    }
+    big += u"</body></html>\n";
+    fileinfoclass::DocumentArray& open = *state().documents;
+    std::vector<fileinfoclass*> documents;
+    const std::pair<const char*, std::u16string> pages[] = {
+        {"big.html", big},
+        {"small.html", u"<!DOCTYPE html>\n<html lang=\"en\"><head><title>s</title></head>\n<body><p>ok</p>"
+                       u"</body></html>"}};
+    for (const auto& [name, text] : pages) {
+        auto document = std::make_unique<fileinfoclass>(&open);
+        document->path.setString(utf8ToUtf16(folder.file(name).string()).c_str());
+        document->hasFile = 1;
+        document->editDocument->setText(text);
+        open.push(document.get());
+        documents.push_back(document.release());
+    }
+    fileinfoclass& page = *documents[0];
+
+    window->StartProcessing(nullptr, &documents, TBatchWizardForm::kModeDocuments);
+    waitForRunEnd();
+    ASSERT_TRUE(page.isChecked()) << toQString(window->progressText()).toStdString();
+    const PageShows adopted = pageShows(page);
+    // The report lists each repeated message once with its count.
+    std::ifstream in(folder.file("report1.html"), std::ios::binary);
+    const std::string report{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(report.find("Warning&nbsp;(x4)"), std::string::npos) << report;
+    EXPECT_NE(report.find("Similar messages were combined"), std::string::npos);
+
+    ASSERT_EQ(validateDocument(&page, kValidateOwnConfiguration, kValidateQuiet), kJobDone);
+    const PageShows checked = pageShows(page);
+    EXPECT_GE(checked.messages.size(), 8u);
+    EXPECT_EQ(checked.links.size(), 12u);  // an image and two anchors a paragraph
+    EXPECT_EQ(adopted.counts, checked.counts);
+    EXPECT_EQ(adopted.messages, checked.messages);
+    EXPECT_EQ(adopted.links, checked.links);
+    EXPECT_EQ(adopted.structure, checked.structure);
+
+    for (fileinfoclass* document : documents) {
+        ASSERT_TRUE(open.detachAt(static_cast<std::uint32_t>(open.indexOf(document))));
+        delete document;
     }
 }
 

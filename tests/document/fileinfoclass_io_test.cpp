@@ -437,6 +437,73 @@ TEST_F(DocumentIo, BytesThatCouldNotBeReadAreToldAndASaveAsksBeforeReplacingThem
     EXPECT_EQ(replies.remaining(), 0u);
 }
 
+// A save in an encoding that cannot hold characters of the text asks first, naming the first of them (an emoji is
+// one character) and its line, with Cancel the default: Cancel writes nothing; Save Anyway writes "?" for each, and
+// the page then shows what the file holds, Undo bringing the characters back as a change not saved. A copy asks
+// the same and leaves the page as it is; the browser's copy and a text that fits ask nothing.
+TEST_F(DocumentIo, ASaveThatWouldLoseCharactersAsksFirst) {
+    prg->editorConfig->SaveFileFormat = 2;  // LF
+    const std::string bytes = "<p>caf\xE9</p>\n<p></p>\n";
+    FileDocument page(folder_, "latin1.html", bytes);
+    fileinfoclass& document = page.document;
+    ASSERT_EQ(loadDocumentFile(&document, document.path, document.editDocument, 28591), 0);
+    document.setCodePage(28591, true);
+    EditDocument& edit = *document.editDocument;
+    const std::u16string typed = u"<p>caf\u00E9</p>\n<p>\U0001F600\u65E5\u672C \u20AC</p>\n";
+    edit.insertText(edit.lineStart(1) + 3, u"\U0001F600\u65E5\u672C \u20AC");
+    ASSERT_EQ(edit.text(), typed);
+
+    ModalReplyScript replies;
+    replies.reply(kIdCancel);
+    EXPECT_EQ(document.save(), kSaveDocumentCancelled);
+    ASSERT_EQ(replies.shown().size(), 1u);
+    const ModalDialogRecord& asked = replies.shown()[0];
+    EXPECT_EQ(asked.caption, u"Zolvane");
+    EXPECT_EQ(asked.instruction, u"Lose characters the encoding cannot hold?");
+    EXPECT_EQ(asked.text, u"\"" + document.path.toU16String() +
+                              u"\" is to be saved in code page 28591, which cannot hold every character of this "
+                              u"document; the first is \"\U0001F600\" (U+1F600) on line 2. Each of them will be "
+                              u"written as \"?\" and lost.");
+    EXPECT_EQ(asked.icon, 0x30);
+    EXPECT_EQ(asked.buttons, (std::vector<ModalButton>{{100, u"&Save Anyway"}, {kIdCancel, u"Cancel"}}));
+    EXPECT_EQ(asked.defaultButton, kIdCancel);
+    EXPECT_EQ(readBytes(page.file), bytes);
+    EXPECT_EQ(edit.text(), typed);
+    EXPECT_TRUE(edit.isModified());
+
+    replies.reply(100);
+    ASSERT_EQ(document.save(), 0);
+    EXPECT_EQ(readBytes(page.file), "<p>caf\xE9</p>\n<p>??? ?</p>\n");
+    EXPECT_EQ(edit.text(), u"<p>caf\u00E9</p>\n<p>??? ?</p>\n");
+    EXPECT_FALSE(edit.isModified());
+    ASSERT_EQ(document.save(), 0);
+    EXPECT_EQ(replies.shown().size(), 2u) << "the text fits now";
+    edit.undo();
+    EXPECT_EQ(edit.text(), typed);
+    EXPECT_TRUE(edit.isModified());
+
+    // A copy: Cancel writes no file; Save Anyway writes the copy and leaves the page alone.
+    const StrStoreW copy = nameOf(folder_.file("copy.html"));
+    replies.reply(kIdCancel);
+    EXPECT_EQ(saveDocument(&document, &copy, 28591, false, kSaveDocumentCopy), kSaveDocumentCancelled);
+    EXPECT_FALSE(fs::exists(pathOf(copy)));
+    replies.reply(100);
+    ASSERT_EQ(saveDocument(&document, &copy, 28591, false, kSaveDocumentCopy), 0);
+    ASSERT_EQ(replies.shown().size(), 4u);
+    EXPECT_NE(replies.shown()[3].text.find(u"\"" + copy.toU16String() + u"\" is to be saved"), std::u16string::npos);
+    EXPECT_EQ(readBytes(pathOf(copy)), "<p>caf\xE9</p>\n<p>??? ?</p>\n");
+    EXPECT_EQ(edit.text(), typed);
+    EXPECT_TRUE(edit.isModified());
+
+    // The browser's copy, and a save in an encoding that holds the text, ask nothing.
+    ASSERT_EQ(saveDocument(&document, nullptr, 28591, false, kSaveBrowserCopy), 0);
+    document.setCodePage(65001, true);
+    ASSERT_EQ(document.save(), 0);
+    EXPECT_EQ(readBytes(page.file), utf16ToUtf8(typed));
+    EXPECT_EQ(replies.shown().size(), 4u);
+    EXPECT_EQ(replies.remaining(), 0u);
+}
+
 // A page that declares UTF-8 where the sniff at the start of the file does not look (no doctype first, a comment
 // before it, a long head) and holds a byte that is not UTF-8 opens as UTF-8 all the same, with the notice; its
 // bytes survive unless the user lets a save replace them.

@@ -5,6 +5,7 @@
 #include "editor/editorfunctions.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/modalreply.h"
+#include "tests/testsupport/guitest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +197,27 @@ TEST_F(FileEncodingDialogTest, SavingEnablesTheSignatureOnlyForUnicode) {
     script.reply(std::move(browse));
     dialog->btnBrowseClick();
     EXPECT_EQ(dialog->edPath->text(), target);
+}
+
+// The path offered starts selected in the focused path box, as an edit field does when a dialog opens: a name
+// typed there replaces it instead of being appended to it.
+TEST_F(FileEncodingDialogTest, ANameTypedIntoTheOfferedPathReplacesIt) {
+    dialog->edPath->setReadOnly(false);
+    dialog->edPath->setText(folder.filePath(QStringLiteral("page.htm")));
+    ModalReply reply;
+    reply.result = QDialog::Accepted;
+    reply.fill = [&](QDialog& shown) {
+        ASSERT_TRUE(showActive(shown));
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_EQ(focused, static_cast<QWidget*>(dialog->edPath));
+        QTest::keyClicks(focused, QStringLiteral("typed.html"));
+        shown.hide();
+    };
+    script.reply(std::move(reply));
+    std::int32_t codePage = 65001;
+    bool signature = false;
+    ASSERT_TRUE(dialog->ExecuteSave(&saveDialog, codePage, signature));
+    EXPECT_EQ(dialog->edPath->text(), QStringLiteral("typed.html"));
 }
 
 TEST_F(FileEncodingDialogTest, TheListIsRebuiltOnlyWhenTheModeChanges) {

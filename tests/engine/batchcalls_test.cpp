@@ -1,6 +1,6 @@
 // batchcalls_test.cpp - the engine as the batch engine calls it: combined messages with their count, prefix and
-// note, compaction of jobs and results, every identifier the batch reads on every handle kind, and the main
-// thread changing options while worker threads check, run tools and check links.
+// note, every occurrence listed again, compaction of jobs and results, every identifier the batch reads on every
+// handle kind, and the main thread changing options while worker threads check, run tools and check links.
 #include "tests/engine/engineloader.h"
 
 #include "core/char16.h"
@@ -86,6 +86,44 @@ TEST(BatchCalls, SimilarMessagesCombineIntoTheirFirstWithACountAndTheNote) {
     }
 }
 
+// A result handed back to an open document lists every occurrence again, as a run without folding does; after
+// compaction the occurrences are gone and the folded list stays.
+TEST(BatchCalls, EveryMessageListsTheFoldedRepeatsAgainUntilCompaction) {
+    const EngineExports& e = boundEngine();
+    const std::int32_t configuration = e.ZOLGetNewHandle(ZOLENGINE_KIND_BATCH_CONFIGURATION);
+    const BatchRun apart = batchCheck(e, configuration, kRepeats, /*combine=*/false);
+    const BatchRun together = batchCheck(e, configuration, kRepeats, /*combine=*/true);
+    const BatchRun compacted = batchCheck(e, configuration, kRepeats, /*combine=*/true);
+    ASSERT_GT(apart.result, 0);
+    ASSERT_GT(together.result, 0);
+    ASSERT_GT(compacted.result, 0);
+    const std::vector<std::u16string> separate = rows(e, apart.result);
+    const std::vector<std::u16string> folded = rows(e, compacted.result);
+    ASSERT_NE(separate, folded);
+
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        EXPECT_EQ(e.ZOLSetInteger(together.result, ZOLENGINE_RESULT_EVERY_MESSAGE, 1), 0);
+        EXPECT_EQ(rows(e, together.result), separate);
+        EXPECT_EQ(e.ZOLGetStringW(together.result, ZOLENGINE_RESULT_NOTE), nullptr);
+        for (const std::int32_t id : {ZOLENGINE_RESULT_ERRORS, ZOLENGINE_RESULT_WARNINGS, ZOLENGINE_RESULT_MESSAGES}) {
+            EXPECT_EQ(e.ZOLGetIntegerEZ(together.result, id), e.ZOLGetIntegerEZ(apart.result, id)) << id;
+        }
+    }
+    EXPECT_EQ(e.ZOLSetInteger(apart.result, ZOLENGINE_RESULT_EVERY_MESSAGE, 1), 0);
+    EXPECT_EQ(rows(e, apart.result), separate);
+
+    EXPECT_EQ(e.ZOLSetInteger(compacted.result, ZOLENGINE_RESULT_COMPACT, 1), 0);
+    EXPECT_EQ(e.ZOLSetInteger(compacted.result, ZOLENGINE_RESULT_EVERY_MESSAGE, 1), 0);
+    EXPECT_EQ(rows(e, compacted.result), folded);
+    EXPECT_NE(e.ZOLGetStringW(compacted.result, ZOLENGINE_RESULT_NOTE), nullptr);
+    for (const BatchRun& run : {apart, together, compacted}) {
+        EXPECT_EQ(e.ZOLFreeHandle(run.job, 0), 0);
+        EXPECT_EQ(e.ZOLFreeHandle(run.result, 0), 0);
+    }
+    EXPECT_EQ(e.ZOLFreeHandle(configuration, 0), 0);
+}
+
 TEST(BatchCalls, MessageCodesNameTheirPrefixAndTypes) {
     const EngineExports& e = boundEngine();
     struct Case {
@@ -160,7 +198,7 @@ TEST(BatchCalls, BatchIdentifiersAnswerOnEveryHandleKind) {
     const std::int32_t flagIds[] = {ZOLENGINE_OPTION_BATCH_OPTIONS, ZOLENGINE_JOB_FLAGS, ZOLENGINE_JOB_FLAGS2,
                                     ZOLENGINE_RESULT_TOOL_FLAGS, ZOLENGINE_RESULT_RUN_FLAGS};
     const std::int32_t integerIds[] = {4004, 4016, 4017, 4018, 5000, 5001, 5003, 5004, 5008, 5009, 6000, 6001,
-                                       6003, 6009, 6020, 6021};
+                                       6003, 6009, 6020, 6021, 6022};
     const std::int32_t textIds[] = {7091, 7115, 8000, 8004, 8006, 8007, 8008, 9005};
     const std::int32_t indexedIds[] = {15000, 15001, 15002, 15003, 15008, 15013, 15015, 15018};
     const std::int32_t listIds[] = {10000, 12001, 12004};

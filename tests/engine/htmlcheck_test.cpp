@@ -5,6 +5,7 @@
 #include "core/char16.h"
 #include "engine/include/zolengine_ids.h"
 
+#include "tests/testsupport/childprocess.h"
 #include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <dlfcn.h>
+#include <pthread.h>
 
 namespace {
 
@@ -563,6 +566,57 @@ TEST_F(HtmlCheckTest, PagesNestedPastTheLimitGetOneErrorInsteadOfACheck) {
         EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6000), 1);
         EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6004), 0);
     }
+}
+
+/// Runs body on a thread with a stack of stackBytes, as a check runs on a worker thread, and answers its result.
+int onThreadWithStack(std::size_t stackBytes, const std::function<int()>& body) {
+    struct Call {
+        const std::function<int()>* body;
+        int result = 99;
+    } call{&body};
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0 || pthread_attr_setstacksize(&attributes, stackBytes) != 0) return 97;
+    pthread_t thread;
+    const int created = pthread_create(
+        &thread, &attributes,
+        [](void* argument) -> void* {
+            auto* c = static_cast<Call*>(argument);
+            c->result = (*c->body)();
+            return nullptr;
+        },
+        &call);
+    pthread_attr_destroy(&attributes);
+    if (created != 0 || pthread_join(thread, nullptr) != 0) return 96;
+    return call.result;
+}
+
+// libtidy's XML parse of an XHTML page nests every <br> and <img> left unclosed, where HTML nests none: a page of
+// them 60,000 levels deep overflowed a check thread's stack (of 1 MiB here) in that parse, ending the program.
+// Such a page gets the same one error as a page too deep for HTML. The check runs in a child, so the overflow
+// fails the test, not the run.
+TEST_F(HtmlCheckTest, AnXhtmlPageTooDeepForTheXmlParseGetsOneErrorInsteadOfACrash) {
+    std::vector<std::u16string> lines = {u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                                         u"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+                                         u"\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">",
+                                         u"<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"en\" lang=\"en\">",
+                                         u"<head><title>Deep</title></head>",
+                                         u"<body>"};
+    for (int i = 0; i < 8600; ++i) lines.push_back(u"<p>a<br>b<br>c<br>d<br>e<br>f <img src=\"a.png\" alt=\"a\"></p>");
+    lines.push_back(u"</body>");
+    lines.push_back(u"</html>");
+
+    const ChildResult child = runInChild([&] {
+        return onThreadWithStack(1024 * 1024, [&] {
+            const std::int32_t result = check(lines);
+            const std::vector<Message> messages = messagesOf(result);
+            // html and body, then seven levels a line: the 715th line's <p> (line 720) opens level 5,001.
+            const Message refusal{u"Error",
+                                  u"<p> is nested more than 5000 levels deep; the document was not checked", 720, 1};
+            if (messages.size() != 1 || !(messages[0] == refusal)) return 1;
+            return e.ZOLGetInteger2EZ(result, 15015, 1) == 1113 ? 0 : 2;
+        });
+    });
+    EXPECT_EQ(child.exitCode, 0) << child;
 }
 
 // A large page repeats a few message texts hundreds of thousands of times: each is stored once, and every message

@@ -3,7 +3,9 @@
 // and shut-down, and the progress notices. Short limits are set as options, so no case waits out a default
 // time-out. The tests' build of the library is used: it can trust the TLS server's test certificate.
 #include "tests/engine/engineloader.h"
+#include "tests/testsupport/childprocess.h"
 #include "tests/testsupport/loopbackserver.h"
+#include "tests/testsupport/tempfolder.h"
 
 #include "core/char16.h"
 
@@ -17,7 +19,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -701,6 +706,96 @@ TEST_F(LinkChecker, MediaTypeClassesForBinaryAndJson) {
         EXPECT_EQ(e.ZOLGetInteger5EZW(ZOLENGINE_IS_BINARY_TYPE, c.type), c.binary);
         EXPECT_EQ(e.ZOLGetInteger5EZW(ZOLENGINE_IS_JSON_TYPE, c.type), c.json);
     }
+}
+
+/// In the child of the exit test: the worker's progress notice waits here until an exit handler releases it.
+struct ExitGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool noticeWaiting = false;
+    bool released = false;
+    std::size_t threadsBefore = 0;
+};
+
+ExitGate& exitGate() {
+    static ExitGate* const gate = new ExitGate();  // used by the exit handlers: never destroyed
+    return *gate;
+}
+
+void waitingWindowMessage(std::intptr_t, std::int32_t, const char16_t*) {
+    ExitGate& gate = exitGate();
+    std::unique_lock lock(gate.mutex);
+    gate.noticeWaiting = true;
+    gate.changed.notify_all();
+    gate.changed.wait(lock, [&gate] { return gate.released; });
+}
+
+std::size_t threadCount() {
+    std::error_code error;
+    std::size_t count = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+         it.increment(error)) {
+        ++count;
+    }
+    return count;
+}
+
+/// The first exit handler to run: lets the worker go on and waits until its thread has ended, as a worker left
+/// running by a forced shut-down ends while the program exits. The wait reads the thread count only, so nothing
+/// orders the worker's last use of the handle table before the exit handlers that run next.
+void releaseWorkerAtExit() {
+    ExitGate& gate = exitGate();
+    {
+        std::lock_guard lock(gate.mutex);
+        gate.released = true;
+    }
+    gate.changed.notify_all();
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (threadCount() > gate.threadsBefore && Clock::now() < deadline) std::this_thread::yield();
+}
+
+/// The last exit handler of the child's own: the ones left belong to the test process the child was forked from
+/// (GoogleTest's watchdog cannot end in a child). _exit lets ThreadSanitizer turn a race it saw into the exit code.
+void endChildAtExit() { _exit(threadCount() > exitGate().threadsBefore ? 15 : 0); }
+
+// A link-check worker still running when the program exits removes its round's job from the handle table while
+// the exit handlers run: the table must not be destroyed by them. A fresh copy of the library makes its table
+// between the child's two exit handlers, so the table's own one (if it had one) runs after the worker ended,
+// unordered with its last use of the table, which ThreadSanitizer reports.
+TEST(LinkCheckerAtExit, AWorkerEndingWhileTheProgramExitsFindsTheHandleTable) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const std::filesystem::path copy = folder.file("zolengine-copy.so");
+    ASSERT_TRUE(std::filesystem::copy_file(ZOL_TEST_ENGINE_LIBRARY, copy));
+
+    const ChildResult child = runInChild([&]() -> int {
+        if (std::atexit(endChildAtExit) != 0) return 10;
+        static const EngineLibrary* const library = new EngineLibrary(copy.string());  // never unloaded
+        if (library->status() != EngineLibrary::kLoaded) return 11;
+        const EngineExports& e = library->exports();
+        e.ZOLSetPointer(ZOLENGINE_WINDOW_MESSAGE_CALLBACK, reinterpret_cast<ZOLGenericFunction>(&waitingWindowMessage));
+        const std::int32_t configuration = e.ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+        if (configuration <= 0) return 12;
+        if (std::atexit(releaseWorkerAtExit) != 0) return 10;
+        // Offline, the link gets its status without a request, and the worker gives its progress notice at once.
+        e.ZOLSetFlag(configuration, ZOLENGINE_OPTION_NETWORK_OPTIONS, ZOLENGINE_NETWORK_OFFLINE, 1);
+        e.ZOLSetString3W(ZOLENGINE_SUBMIT_LINK, u"http://127.0.0.1:9/page");
+        exitGate().threadsBefore = threadCount();
+        const std::int32_t job = e.ZOLGetNewHandle(ZOLENGINE_KIND_JOB);
+        e.ZOLSetInteger(job, ZOLENGINE_JOB_KIND, ZOLENGINE_JOBKIND_LINK_CHECK);
+        e.ZOLSetStringW(job, ZOLENGINE_JOB_APPEND_LINE, u16(std::to_string(kWindow)).c_str());
+        e.ZOLSetStringW(job, ZOLENGINE_JOB_APPEND_LINE, u16(std::to_string(kMessage)).c_str());
+        if (e.ZOLRunJob(0, configuration, job, ZOLENGINE_LINKRUN_DEFAULT) != 0) return 13;
+        {
+            ExitGate& gate = exitGate();
+            std::unique_lock lock(gate.mutex);
+            const bool waiting =
+                gate.changed.wait_for(lock, std::chrono::seconds(20), [&gate] { return gate.noticeWaiting; });
+            if (!waiting) return 14;
+        }
+        std::exit(0);
+    });
+    EXPECT_EQ(child.exitCode, 0) << child;
 }
 
 }  // namespace

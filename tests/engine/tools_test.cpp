@@ -407,6 +407,14 @@ TEST_F(ToolsTest, ADeeplyNestedPageOrAnAttributeFloodIsRefusedBeforeLibtidySeesI
         ASSERT_GE(r.result, 0);
         EXPECT_EQ(r.runFlags, 0x2u);
     }
+    // A profile that has libtidy read the page as XML is measured by XML's rules, where each <br> nests.
+    writeBytes(profiles, "[Xml]\ninput-xml: yes\n");
+    ASSERT_EQ(e.ZOLSetStringW(configuration, 7092, u"Xml"), 0);
+    std::u16string breaks = u"<p>";
+    for (int i = 0; i < 6000; ++i) breaks += u"a<br>";
+    const ToolRun asXml = run(13, {breaks + u"</p>"});
+    ASSERT_GE(asXml.result, 0);
+    EXPECT_EQ(asXml.runFlags, 0x2u);
 }
 
 }  // namespace

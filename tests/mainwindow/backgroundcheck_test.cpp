@@ -1,8 +1,9 @@
 // backgroundcheck_test.cpp - F6 with the engine's run on a worker thread: an engine held until the test lets it go
 // shows that the window handles events meanwhile (status with the elapsed seconds, the Stop button, a read-only
 // editor, a second F6 that does nothing), that Stop ends the wait at once and the abandoned run is freed, and that
-// closing the document or the window during the run is clean; the Main list's rows make their texts when shown, and
-// a big list is shown in slices that a new check, closing the document or switching documents cut short cleanly.
+// closing the document (by any close path, which gives the run up as Stop does) or the window during the run is
+// clean; the Main list's rows make their texts when shown, and a big list is shown in slices that a new check,
+// closing the document or switching documents cut short cleanly.
 // Validate All checks the other documents the same way, and Stop ends the whole run; a reload's check leaves a
 // document closed meanwhile alone. The result is read on the worker and taken over in slices with events between:
 // what the worker read matches the main thread's own import, no other check starts meanwhile, a document closed
@@ -273,6 +274,58 @@ TEST_F(BackgroundCheckTest, CtrlWDuringTheRunLeavesNoValidatingTextOnTheStatusLi
     ASSERT_TRUE(ran);
     EXPECT_FALSE(backgroundCheckRunning());
     EXPECT_EQ(status().find("Validating "), std::string::npos) << status();
+}
+
+// Every way of closing the page gives its check up as Stop does: the wait ends while the engine still runs (the
+// worker frees the late result and the job), and no "Validating" text is left.
+TEST_F(BackgroundCheckTest, EveryCloseOfThePageDuringTheRunEndsTheWait) {
+    struct Case {
+        const char* name;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"Close (Ctrl+W)", [this] { form().FileCloseClick(); }},
+        {"Close All", [this] { form().FileCloseAllClick(); }},
+        {"middle click on its tab",
+         [this] {
+             const int tab = fileinfoclass::tabIndexOfDocument(form().ui->LMDTabControl1, document_);
+             form().RzTabControl1MouseDown(form().ui->LMDTabControl1, Qt::MiddleButton, tab);
+         }},
+        {"the close at exit", [this] { form().CloseALLFiles(0x0B); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!form().isOpenDocument(document_)) {
+            ASSERT_EQ(open(file("held.html", kPage), 0, &document_), 0);
+        }
+        {
+            const std::lock_guard<std::mutex> guard(engine().lock);
+            engine().freed.clear();
+        }
+        const DocumentRef checked(document_);
+        // Lets the engine go at the wait's second turn after the close: a wait that did not end at the close
+        // then ends with the engine's answer.
+        int turns = 0;
+        QTimer releaseLater;
+        releaseLater.setInterval(0);
+        QObject::connect(&releaseLater, &QTimer::timeout, [&turns] {
+            if (++turns == 2) engine().release();
+        });
+        const bool ran = checkWhileHeld([&] {
+            c.close();
+            EXPECT_FALSE(form().isOpenDocument(checked));
+            releaseLater.start();
+        });
+        releaseLater.stop();
+        ASSERT_TRUE(ran);
+        EXPECT_FALSE(backgroundCheckRunning());
+        EXPECT_TRUE(engine().held) << "the wait went on until the engine's answer";
+        EXPECT_EQ(status().find("Validating "), std::string::npos) << status();
+        engine().release();
+        waitForAbandonedChecks();
+        EXPECT_EQ(engine().freed.count(engine().job), 1u);
+        EXPECT_EQ(engine().freed.count(engine().result), 1u);
+    }
 }
 
 TEST_F(BackgroundCheckTest, ClosingTheWindowDuringTheRunCancelsItAndTheWindowClosesAfter) {

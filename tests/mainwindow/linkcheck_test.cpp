@@ -1,7 +1,7 @@
 // linkcheck_test.cpp - the Links tab's commands: a link check through the real engine against the loopback
-// server with its progress coming back through the message window and the command queue, stopping, the column
-// menu, the link information panel, the double-click search, opening a link in the editor and the browser, and
-// the View menu's external viewer.
+// server with its progress coming back through the message window and the command queue, stopping, a round
+// stopped by closing its page (by every close path), the column menu, the link information panel, the double-click
+// search, opening a link in the editor and the browser, and the View menu's external viewer.
 #include "app/commandqueue.h"
 #include "document/editorlinkstore.h"
 #include "engine/include/zolengine_abi.h"
@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QMenu>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -507,4 +508,151 @@ TEST_F(SlicedLinksTest, TheRoundsEndRefillsTheListInSlicesAndAnOvertakingFillWin
     EXPECT_NE(links().tag(), reinterpret_cast<std::intptr_t>(many));
     ASSERT_TRUE(filled());
     if (links().tag() == reinterpret_cast<std::intptr_t>(few)) expectRowsOf(*few, 3);
+}
+
+namespace {
+
+/// The engine's link checker as the window sees it, without the network: a link-check job starts a round that runs
+/// (its threads counted) until the test ends it, and the stops asked for are counted. Other jobs go to the engine.
+struct FakeLinkChecker {
+    EngineEntryPoints real;
+    int rounds = 0;
+    int stops = 0;
+    std::int32_t threads = 0;
+};
+
+FakeLinkChecker& fakeChecker() {
+    static FakeLinkChecker checker;
+    return checker;
+}
+
+std::int32_t fakeRunJob(std::intptr_t owner, std::int32_t configuration, std::int32_t job, std::int32_t mode) {
+    FakeLinkChecker& c = fakeChecker();
+    if (c.real.ZOLGetIntegerEZ(job, ZOLENGINE_JOB_KIND) != ZOLENGINE_JOBKIND_LINK_CHECK)
+        return c.real.ZOLRunJob(owner, configuration, job, mode);
+    ++c.rounds;
+    c.threads = 4;
+    c.real.ZOLFreeHandle(job, 0);  // the checker's to free once it adopted it
+    return 0;
+}
+
+std::int32_t fakeGlobalInteger(std::int32_t id) {
+    FakeLinkChecker& c = fakeChecker();
+    return id == ZOLENGINE_LINK_CHECK_THREADS ? c.threads : c.real.ZOLGetInteger3EZ(id);
+}
+
+std::int32_t fakeSetGlobalFlag(std::int32_t id, std::uint32_t mask, std::int32_t on) {
+    FakeLinkChecker& c = fakeChecker();
+    if (id == ZOLENGINE_FLAGS && on && (mask & ZOLENGINE_FLAG_STOP_LINK_CHECKING)) ++c.stops;
+    return c.real.ZOLSetFlag2(id, mask, on);
+}
+
+/// A page without a message whose links are remote: a round would fetch them.
+constexpr char kRemoteLinksPage[] =
+    "<!DOCTYPE html>\n<html lang=\"en\"><head><title>Links</title></head><body>\n"
+    "<p><a href=\"http://192.0.2.1/a\">a</a> <a href=\"http://192.0.2.1/b\">b</a></p>\n</body></html>\n";
+
+class ClosedPageLinkCheckTest : public LinkCheckTest {
+protected:
+    void TearDown() override {
+        // The links handed to the engine's own checker go with its queue: no later round fetches them.
+        if (const auto stop = fakeChecker().real.ZOLSetFlag2)
+            stop(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_STOP_LINK_CHECKING, 1);
+        LinkCheckTest::TearDown();
+    }
+    /// The engine's link-check calls go to fakeChecker() from here on (the engine is loaded by then).
+    void fakeTheChecker() {
+        if (engineEntryPoints().ZOLRunJob == &fakeRunJob) return;
+        FakeLinkChecker& c = fakeChecker();
+        c = FakeLinkChecker{};
+        c.real = engineEntryPoints();
+        ASSERT_NE(c.real.ZOLRunJob, nullptr);
+        engineEntryPoints().ZOLRunJob = &fakeRunJob;
+        engineEntryPoints().ZOLGetInteger3EZ = &fakeGlobalInteger;
+        engineEntryPoints().ZOLSetFlag2 = &fakeSetGlobalFlag;
+    }
+    /// A saved page, checked, its links listed.
+    fileinfoclass* checkedPage(const std::string& name) {
+        fileinfoclass* page = nullptr;
+        EXPECT_EQ(open(file(name, kRemoteLinksPage), 0, &page), 0);
+        if (!page) return nullptr;
+        check(*page, u16(kRemoteLinksPage));
+        page->setSaved(true);
+        return page;
+    }
+    /// A notice of the checker, as the message window queues it.
+    void notice(const char16_t* text) {
+        prg->runtimeState->addCommand(text, 0);
+        processCommandQueue();
+    }
+};
+
+}  // namespace
+
+// Every way of closing a page while its links are checked stops the round, and the notices the checker still
+// sends (those on their way and the round's end) put no "Checking links..." on the status line; the next round's
+// notices show again. Closing another page leaves the round alone.
+TEST_F(ClosedPageLinkCheckTest, ClosingThePageStopsItsLinkCheckAndItsProgressTexts) {
+    using Close = std::function<void(fileinfoclass& page, fileinfoclass& other)>;
+    const auto tabOf = [this](fileinfoclass& d) {
+        return fileinfoclass::tabIndexOfDocument(form().ui->LMDTabControl1, &d);
+    };
+    struct Case {
+        const char* name;
+        Close close;
+        bool pageCloses;
+    };
+    const Case cases[] = {
+        {"Close (Ctrl+W)", [this](fileinfoclass&, fileinfoclass&) { form().FileCloseClick(); }, true},
+        {"Close All", [this](fileinfoclass&, fileinfoclass&) { form().FileCloseAllClick(); }, true},
+        {"Close Complete", [this](fileinfoclass&, fileinfoclass&) { form().FileCloseCompleteClick(); }, true},
+        {"middle click on its tab",
+         [&](fileinfoclass& page, fileinfoclass&) {
+             form().RzTabControl1MouseDown(form().ui->LMDTabControl1, Qt::MiddleButton, tabOf(page));
+         },
+         true},
+        {"the close at exit", [this](fileinfoclass&, fileinfoclass&) { form().CloseALLFiles(0x0B); }, true},
+        {"another page closed",
+         [&](fileinfoclass&, fileinfoclass& other) {
+             form().closeTabAt(form().ui->LMDTabControl1, tabOf(other), TZOLQEFormTestAccess::kCloseTabOfferCancel);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form().CloseALLFiles(0x0B);
+        fileinfoclass* page = checkedPage("page.htm");
+        fileinfoclass* other = checkedPage("other.htm");
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(other, nullptr);
+        ASSERT_EQ(page->getInteger(fileinfoclass::kGetErrorsAndWarnings), 0);
+        fakeTheChecker();
+        ASSERT_EQ(form().selectTab(form().ui->LMDTabControl1, page, nullptr, 0), 0);
+        FakeLinkChecker& checker = fakeChecker();
+        const int rounds = checker.rounds, stops = checker.stops;
+        ASSERT_EQ(form().checkLinks(nullptr, TZOLQEFormTestAccess::kCheckLinksByUser),
+                  TZOLQEFormTestAccess::kCheckLinksDone);
+        ASSERT_EQ(checker.rounds, rounds + 1);
+        notice(u"-LinkCheckMessage 30");
+        EXPECT_EQ(status(), "Checking links... 30%");
+
+        const DocumentRef checked(page);
+        c.close(*page, *other);
+        EXPECT_EQ(form().isOpenDocument(checked), !c.pageCloses);
+        EXPECT_EQ(checker.stops, stops + (c.pageCloses ? 1 : 0));
+        notice(u"-LinkCheckMessage 68");  // sent before the stop reached the checker
+        checker.threads = 0;
+        notice(u"-LinkCheckMessage 101");
+        if (c.pageCloses) {
+            // The page made current may show its own link counts; nothing speaks of the stopped round.
+            EXPECT_FALSE(status().startsWith("Checking links")) << status().toStdString();
+            EXPECT_NE(links().tag(), reinterpret_cast<std::intptr_t>(checked.address()));
+        } else {
+            EXPECT_EQ(status(), "Checking links... completed.");
+        }
+        notice(u"-LinkCheckMessage 50");  // the next round's
+        EXPECT_EQ(status(), "Checking links... 50%");
+        checker.threads = 0;
+        notice(u"-LinkCheckMessage 101");
+    }
 }

@@ -43,12 +43,12 @@ namespace {
 
 class SavingTest : public DocumentWindowTest {
 protected:
-    /// Answers the next file dialog with path (accepted).
-    void choose(const std::string& path) {
+    /// Answers the next file dialog with path (accepted), through the fixture's script or the one given.
+    void choose(const std::string& path, ModalReplyScript* to = nullptr) {
         ModalReply reply;
         reply.result = QDialog::Accepted;
         reply.fill = [path](QDialog& dialog) { static_cast<QFileDialog&>(dialog).selectFile(QString::fromStdString(path)); };
-        script.reply(std::move(reply));
+        (to ? *to : script).reply(std::move(reply));
     }
     std::int32_t save(fileinfoclass* d, std::uint32_t flags = 0) { return form().saveFileTab(nullptr, d, nullptr, flags); }
     bool modified(const fileinfoclass* d) { return d->editDocument->isModified(); }
@@ -642,7 +642,7 @@ TEST_F(SavingTest, WithNewSettingsAnLfFileComesBackWithOnlyTheEdit) {
     EXPECT_EQ(contentOf(path), std::string(original).insert(at, "2 "));
 }
 
-// A character the save code page lacks is written as "?" (no question exists for it); the rest is kept and the
+// A character the save code page lacks is written as "?" once the user lets it be lost; the rest is kept and the
 // status names the encoding once.
 TEST_F(SavingTest, CharactersTheCodePageCannotHoldBecomeQuestionMarks) {
     loadEditorEncodings();  // as at start-up: the status names the encoding
@@ -651,14 +651,118 @@ TEST_F(SavingTest, CharactersTheCodePageCannotHoldBecomeQuestionMarks) {
     ASSERT_EQ(open(path, 0, &d), 0);
     d->editDocument->insertText(0, u"\u20ac \u6587");
     d->saveCodePage = 1252;
+    script.reply(100);  // "&Save Anyway"
     EXPECT_EQ(save(d, TZOLQEFormTestAccess::kSaveNoDiskQuestion), 0);
     EXPECT_EQ(contentOf(path), "\x80 ?");
-    EXPECT_TRUE(script.shown().empty());
+    EXPECT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(status().toStdString(), "Saved \"a.htm\" [Western European (Windows-1252)].");
 
+    d->editDocument->insertText(0, u"\u6587");
     choose(folder_ + "/copy.htm");
+    script.reply(100);
     EXPECT_EQ(save(d, TZOLQEFormTestAccess::kSaveCopy), 0);
+    EXPECT_EQ(contentOf(folder_ + "/copy.htm"), "?\x80 ?");
     EXPECT_EQ(status().toStdString(), "Saved copy to \"" + folder_ + "/copy.htm\" [Western European (Windows-1252)].");
+}
+
+// A page in ISO-8859-1 with "日本 €" typed in: every save path asks before it writes characters the encoding cannot
+// hold, naming the first of them and its line. Cancel writes nothing and leaves the page modified; Save Anyway
+// writes "?" in their place, and the page then reads what the file holds (a copy leaves the page as it is; a page
+// closed after its save is gone). A text that fits asks nothing.
+TEST_F(SavingTest, EverySavePathAsksBeforeLosingCharactersTheEncodingCannotHold) {
+    loadEditorEncodings();  // as at start-up: the question names the encoding
+    prg->runtimeState->startupFinished = true;
+    prg->editorConfig->SaveFileFormat = 2;  // LF
+    enum class Path { kSave, kSaveAs, kSaveWithEncoding, kSaveCopy, kSaveAll, kCloseQuestion };
+    const struct {
+        const char* name;
+        Path path;
+    } kCases[] = {
+        {"Save", Path::kSave},
+        {"Save As", Path::kSaveAs},
+        {"Save with Encoding", Path::kSaveWithEncoding},
+        {"Save Copy", Path::kSaveCopy},
+        {"Save All", Path::kSaveAll},
+        {"the close question's Save", Path::kCloseQuestion},
+    };
+    const std::string original = "<p>caf\xE9</p>\n<p></p>\n";
+    const std::u16string typed = u"<p>caf\u00E9</p>\n<p>\u65E5\u672C \u20AC</p>\n";
+    int n = 0;
+    for (const auto& c : kCases) {
+        for (const bool anyway : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (anyway ? ", Save Anyway" : ", Cancel"));
+            ModalReplyScript local;
+            const std::string path = file("latin1-" + std::to_string(n) + ".html", original);
+            const std::string copy = folder_ + "/copy-" + std::to_string(n++) + ".html";
+            const std::string target = c.path == Path::kSaveCopy ? copy : path;
+            fileinfoclass* d = nullptr;
+            ASSERT_EQ(open(path, 0, &d), 0);
+            d->setCodePage(28591, true);
+            EditDocument& edit = *d->editDocument;
+            edit.insertText(edit.lineStart(1) + 3, u"\u65E5\u672C \u20AC");
+            ASSERT_EQ(edit.text(), typed);
+
+            if (c.path == Path::kSaveAs) choose(path, &local);
+            if (c.path == Path::kSaveWithEncoding) chooseEncoding(local, 28591, path, false);
+            if (c.path == Path::kSaveCopy) choose(copy, &local);
+            if (c.path == Path::kCloseQuestion) local.reply(100);  // "&Save"
+            local.reply(anyway ? 100 : kIdCancel);
+            std::int32_t result = 0;
+            switch (c.path) {
+                case Path::kSave: result = save(d); break;
+                case Path::kSaveAs: result = save(d, TZOLQEFormTestAccess::kSaveAskName); break;
+                case Path::kSaveWithEncoding: result = save(d, TZOLQEFormTestAccess::kSaveAskEncoding); break;
+                case Path::kSaveCopy: result = save(d, TZOLQEFormTestAccess::kSaveCopy); break;
+                case Path::kSaveAll: form().SaveALLFiles(); break;
+                case Path::kCloseQuestion: result = form().CloseFileTab(nullptr, d, 0x1); break;
+            }
+            // Save All answers nothing for one page; every other path answers 1 when the question was cancelled.
+            if (c.path != Path::kSaveAll) EXPECT_EQ(result, anyway ? 0 : 1);
+            EXPECT_EQ(local.remaining(), 0u);
+            ASSERT_FALSE(local.shown().empty());
+            const ModalDialogRecord& asked = local.shown().back();
+            EXPECT_EQ(asked.instruction, u"Lose characters the encoding cannot hold?");
+            EXPECT_EQ(asked.defaultButton, kIdCancel);
+            EXPECT_EQ(asked.text.rfind(u"\"" + u16(target) + u"\" is to be saved in Western European (ISO-8859-1), "
+                                       u"which cannot hold every character of this document; the first is \"\u65E5\" "
+                                       u"(U+65E5) on line 2.", 0),
+                      0u)
+                << utf16ToUtf8(asked.text);
+            if (!anyway) {
+                EXPECT_EQ(contentOf(path), original);
+                EXPECT_FALSE(std::filesystem::exists(copy));
+                ASSERT_TRUE(form().isOpenDocument(d));
+                EXPECT_EQ(edit.text(), typed);
+                EXPECT_TRUE(modified(d));
+                EXPECT_EQ(status(), "Save canceled.");
+            } else if (c.path == Path::kSaveCopy) {
+                EXPECT_EQ(contentOf(copy), "<p>caf\xE9</p>\n<p>?? ?</p>\n");
+                EXPECT_EQ(contentOf(path), original);
+                EXPECT_EQ(edit.text(), typed);
+                EXPECT_TRUE(modified(d));
+            } else {
+                EXPECT_EQ(contentOf(path), "<p>caf\xE9</p>\n<p>?? ?</p>\n");
+                if (c.path == Path::kCloseQuestion) {
+                    EXPECT_FALSE(form().isOpenDocument(d));
+                    continue;
+                }
+                EXPECT_EQ(edit.text(), u"<p>caf\u00E9</p>\n<p>?? ?</p>\n");
+                EXPECT_FALSE(modified(d));
+                EXPECT_TRUE(status().startsWith("Saved \"latin1-")) << status().toStdString();
+            }
+            EXPECT_EQ(form().CloseFileTab(nullptr, d, 0x2), 0);  // unsaved, unasked
+        }
+    }
+
+    // A text the encoding holds is saved without a word.
+    const std::string path = file("fits.html", original);
+    fileinfoclass* d = nullptr;
+    ASSERT_EQ(open(path, 0, &d), 0);
+    d->setCodePage(28591, true);
+    d->editDocument->insertText(0, u"\u00FC");
+    EXPECT_EQ(save(d), 0);
+    EXPECT_EQ(contentOf(path), "\xFC" + original);
+    EXPECT_TRUE(script.shown().empty());
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,73 @@ std::u16string costlyPage() {
     std::u16string page;
     for (int i = 0; i < 3000; ++i) page += u"xxxxxx ";
     return page + u"xxy";
+}
+
+// Undo and Redo of a Replace All on a page with markers placed as a check places them (at each tag's start), from
+// the Edit menu and by the keys in the focused editor (the window's Ctrl+Z, Ctrl+Y and Shift+Ctrl+Z, the editor's
+// own Alt+Backspace): each brings back the text and every marker outside the matches, with and without line breaks
+// made by the replacement.
+TEST_F(SearchTest, UndoAndRedoOfAReplaceAllByMenuAndKeysBringBackTextAndMarkers) {
+    const std::u16string page = u"<p>a<br>b<br>c</p><p>d<br></p>";
+    struct Case {
+        const char16_t* find;
+        const char16_t* replace;
+    };
+    for (const Case& c : {Case{u"<br>", u"<br />"}, Case{u"><", u">\n<"}}) {
+        SCOPED_TRACE(toQString(c.replace).toStdString());
+        fileinfoclass* d = openWith(page);
+        EditDocument& document = *d->editDocument;
+        EditView& view = *form().ui->LMDEdit1;
+        ASSERT_EQ(view.editDocument(), &document);
+        document.clearUndo();
+        std::vector<std::int32_t> tags;
+        for (std::size_t at = page.find(u'<'); at != std::u16string::npos; at = page.find(u'<', at + 1))
+            tags.push_back(static_cast<std::int32_t>(at));
+        const auto name = [](std::size_t i) { return u"mark" + std::u16string(1, static_cast<char16_t>(u'a' + i)); };
+        for (std::size_t i = 0; i < tags.size(); ++i) ASSERT_TRUE(document.setMarker(name(i), tags[i]));
+        // Undone, a marker inside a match stays gone; every other one is back in its place.
+        std::vector<std::int32_t> undone = tags;
+        const std::u16string_view find = c.find;
+        for (std::size_t at = page.find(find); at != std::u16string::npos; at = page.find(find, at + find.size()))
+            for (std::int32_t& marker : undone)
+                if (marker >= static_cast<std::int32_t>(at) && marker < static_cast<std::int32_t>(at + find.size()))
+                    marker = EditDocument::kNotValid;
+        const auto markers = [&] {
+            std::vector<std::int32_t> offsets;
+            for (std::size_t i = 0; i < tags.size(); ++i) offsets.push_back(document.markerOffset(name(i)));
+            return offsets;
+        };
+
+        script.reply(dialogReply(EditSearchDialog::kChoseReplaceAll, c.find, c.replace));
+        script.reply(kIdOk);   // the count
+        form().SearchReplaceClick();
+        const std::u16string replaced = document.text();
+        ASSERT_NE(replaced, page);
+        const std::vector<std::int32_t> moved = markers();
+
+        struct Way {
+            const char* what;
+            std::function<void()> undo;
+            std::function<void()> redo;
+        };
+        const Way ways[] = {
+            {"Edit menu", [&] { form().EditUndoClick(); }, [&] { form().EditRedoClick(); }},
+            {"Ctrl+Z, Ctrl+Y", [&] { QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier); },
+             [&] { QTest::keyClick(&view, Qt::Key_Y, Qt::ControlModifier); }},
+            {"Alt+Backspace, Shift+Ctrl+Z", [&] { QTest::keyClick(&view, Qt::Key_Backspace, Qt::AltModifier); },
+             [&] { QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }},
+        };
+        for (const Way& way : ways) {
+            SCOPED_TRACE(way.what);
+            ASSERT_EQ(QApplication::focusWidget(), &view);
+            way.undo();
+            EXPECT_EQ(document.text(), page);
+            EXPECT_EQ(markers(), undone);
+            way.redo();
+            EXPECT_EQ(document.text(), replaced);
+            EXPECT_EQ(markers(), moved);
+        }
+    }
 }
 
 TEST_F(SearchTest, ReplaceReportsItsCountAndRefusesReadOnlyDocuments) {

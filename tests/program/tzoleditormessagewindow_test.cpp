@@ -110,6 +110,20 @@ TEST_F(MessageWindowTest, CaptionsKeepInstancesApart) {
     EXPECT_FALSE(duplicate.isListening());
 }
 
+TEST_F(MessageWindowTest, TheWindowListensUnderTheClaimTheStartTook) {
+    // The start claimed the caption before the window existed: the window takes that claim over.
+    InstanceClaim claim;
+    ASSERT_EQ(claim.take(TZOLEditorMessageWindow::kDefaultCaption), InstanceClaim::kClaimed);
+    state().messageWindowCaption = nullptr;
+    window_ = std::make_unique<TZOLEditorMessageWindow>(nullptr, &claim);
+    EXPECT_TRUE(window_->isListening());
+    EXPECT_FALSE(claim.held());
+    InstanceClaim other;
+    EXPECT_EQ(other.take(TZOLEditorMessageWindow::kDefaultCaption), InstanceClaim::kInUse);
+    window_.reset();
+    EXPECT_EQ(other.take(TZOLEditorMessageWindow::kDefaultCaption), InstanceClaim::kClaimed);
+}
+
 TEST_F(MessageWindowTest, LongCommandLinesArriveWholeAndClosingDropsThem) {
     openWindow(nullptr);
     std::u16string longLine = u"-b1 \"";

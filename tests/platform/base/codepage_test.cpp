@@ -1,5 +1,6 @@
 // codepage_test.cpp - tests of the code-page converters.
 #include "platform/base/codepage.h"
+#include "platform/base/unencodable.h"
 
 #include "core/char16.h"
 
@@ -7,7 +8,10 @@
 
 #include <iconv.h>
 
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -165,5 +169,66 @@ TEST(CodePage, EveryNamedPageOpensInIconv) {
         iconv_t cd = iconv_open("UTF-16LE", name);
         EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << name;
         if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+}
+
+// The first character a page cannot hold is what its encoder writes as "?": with every such character made "?"
+// the text encodes to the same bytes and holds nothing more to find. A surrogate pair is one character. The "?" is
+// the page's own, in the character set the page stands in there (a bare "?" byte inside ISO-2022-JP's double-byte
+// set would join the next byte; EBCDIC's "?" is another byte).
+TEST(CodePage, FirstUnencodableIsWhatTheEncoderLoses) {
+    constexpr std::size_t kNone = std::u16string_view::npos;
+    const std::u16string ascii(20, u'a');  // past the eight-unit runs
+    struct Case {
+        const char* name;
+        int page;
+        std::u16string text;
+        std::size_t first;
+    };
+    const Case cases[] = {
+        {"Latin-1 holds it all", 28591, u"caf\u00E9 <p>\r\n", kNone},
+        {"Latin-1: Japanese first", 28591, u"a\n\u65E5\u672C \u20AC", 2},
+        {"Latin-1: the euro sign", 28591, u"\u00E9\u20AC", 1},
+        {"Latin-1: an emoji", 28591, u"ab\U0001F600c\u65E5", 2},
+        {"Latin-1: lone high surrogate at the end", 28591, std::u16string(u"ab") + char16_t(0xD800), 2},
+        {"Latin-1: lone low surrogate", 28591, std::u16string(u"a") + char16_t(0xDC00) + u"b", 1},
+        {"1252 holds the euro sign", 1252, u"\u00E9\u20AC\u65E5", 2},
+        {"the ANSI page is 1252", kCodePageAnsi, u"\u20AC\u0081\U0001F600", 2},
+        {"1252 after an ASCII run", 1252, ascii + u"\u00E9" + ascii + u"\u0100", 41},
+        {"1252: a pair after an ASCII run", 1252, ascii + u"\U0001F600", 20},
+        {"1251 lacks the e acute", 1251, u"\u041F\u0440\u00E9", 2},
+        {"ISO-2022-JP", 50220, u"a\u00E9\u65E5\u672C", 1},
+        {"ISO-2022-JP inside its double-byte set", 50220, u"\u65E5\u00E9\u672C", 1},
+        {"EBCDIC has a \"?\" of its own", 37, u"a\u65E5b", 1},
+        {"Latin-1 past the scratch buffer", 28591, std::u16string(5000, u'\u00E9') + u"\u20AC", 5000},
+        {"UTF-8", kCodePageUtf8, u"\u65E5\U0001F600", kNone},
+        {"UTF-7", kCodePageUtf7, u"\u65E5\U0001F600", kNone},
+        {"UTF-16", kCodePageUtf16LE, u"\u65E5\U0001F600", kNone},
+        {"UTF-16BE", kCodePageUtf16BE, u"\u65E5", kNone},
+        {"UTF-32", kCodePageUtf32LE, u"\U0001F600", kNone},
+        {"an unknown page writes nothing", 42, u"\u65E5", kNone},
+        {"empty", 28591, u"", kNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kxFirstUnencodable(c.page, c.text), c.first);
+        const std::vector<std::size_t> offsets = kxUnencodableOffsets(c.page, c.text);
+        ASSERT_EQ(offsets.empty(), c.first == kNone);
+        if (offsets.empty()) continue;
+        EXPECT_EQ(offsets.front(), c.first);
+        std::u16string written = c.text;
+        for (auto at = offsets.rbegin(); at != offsets.rend(); ++at)
+            written.replace(*at, kxCharacterUnits(c.text, *at), u"?");
+        EXPECT_EQ(encode(c.page, written), encode(c.page, c.text));
+        EXPECT_EQ(kxFirstUnencodable(c.page, written), kNone);
+    }
+}
+
+TEST(CodePage, CharacterUnitsTakeASurrogatePairWhole) {
+    const std::u16string text = std::u16string(u"a\U0001F600") + char16_t(0xD800) + u"b" + char16_t(0xDC00);
+    const std::size_t expected[] = {1, 2, 1, 1, 1, 1, 0};
+    for (std::size_t at = 0; at < std::size(expected); ++at) {
+        SCOPED_TRACE(at);
+        EXPECT_EQ(kxCharacterUnits(text, at), expected[at]);
     }
 }

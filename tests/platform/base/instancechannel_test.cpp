@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +22,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -379,4 +383,174 @@ TEST_F(InstanceChannelTest, AFloodThatUsesUpTheDescriptorsPausesAcceptingInstead
         return texts == std::vector<std::u16string>{u"after the flood"} ? 0 : 8;
     });
     EXPECT_EQ(result.exitCode, 0) << result;
+}
+
+namespace {
+
+/// startInstance's wait on a clock of the test's own: each pause moves it on by the pause and then runs atPause
+/// with the number of pauses so far, which stands for what the other process does meanwhile.
+struct StepWait {
+    std::uint64_t now = 5000;
+    int pauses = 0;
+    std::function<void(int)> atPause;
+
+    InstanceStartWait wait(int boundMs) {
+        InstanceStartWait w;
+        w.clock = [this] { return now; };
+        w.pause = [this](int ms) {
+            now += static_cast<std::uint64_t>(ms);
+            ++pauses;
+            if (atPause) atPause(pauses);
+        };
+        w.boundMs = boundMs;
+        return w;
+    }
+};
+
+}  // namespace
+
+TEST_F(InstanceChannelTest, AStartClaimsHandsOverOrWaitsABoundedTimeForTheHolder) {
+    // Nobody runs: the start is the instance and holds the caption until it listens.
+    StepWait alone;
+    InstanceStart first = startInstance(nullptr, u"editor", alone.wait(1000));
+    EXPECT_EQ(first.role, InstanceStart::Role::First);
+    ASSERT_TRUE(first.claim.held());
+    EXPECT_EQ(first.claim.caption(), u"editor");
+    EXPECT_EQ(alone.pauses, 0);
+
+    // A start while the holder builds its window waits for it, then hands over to it.
+    Collector instance;
+    StepWait beside;
+    beside.atPause = [&](int pause) {
+        if (pause == 3) {
+            EXPECT_EQ(instance.receiver.listen(first.claim), InstanceChannelReceiver::kListening);
+        }
+    };
+    InstanceStart second = startInstance(nullptr, u"editor", beside.wait(1000));
+    EXPECT_EQ(second.role, InstanceStart::Role::Running);
+    EXPECT_EQ(beside.pauses, 3);
+    EXPECT_FALSE(second.claim.held());
+    EXPECT_FALSE(first.claim.held()) << "the receiver took the claim over";
+    ASSERT_TRUE(second.running.send(u"second.htm"));
+    pumpUntil({&instance}, 1);
+    EXPECT_EQ(instance.texts, std::vector<std::u16string>{u"second.htm"});
+    Collector again;
+    EXPECT_EQ(again.receiver.listen(u"editor"), InstanceChannelReceiver::kInUse);
+
+    // A holder that never makes its receiver: the wait ends at its bound, on the test's clock.
+    InstanceClaim stuck;
+    ASSERT_EQ(stuck.take(u"stuck"), InstanceClaim::kClaimed);
+    StepWait bounded;
+    const std::uint64_t began = bounded.now;
+    InstanceStart late = startInstance(u"stuck", u"stuck", bounded.wait(1000));
+    EXPECT_EQ(late.role, InstanceStart::Role::NotReady);
+    EXPECT_FALSE(late.claim.held());
+    EXPECT_FALSE(late.running.valid());
+    EXPECT_EQ(bounded.now - began, 1000u);
+    EXPECT_EQ(bounded.pauses, 1000 / kInstanceStartLookMs);
+
+    // A holder that ends without a receiver frees the caption, and the waiting start takes it.
+    StepWait freed;
+    freed.atPause = [&](int pause) {
+        if (pause == 2) stuck.release();
+    };
+    InstanceStart after = startInstance(u"stuck", u"stuck", freed.wait(1000));
+    EXPECT_EQ(after.role, InstanceStart::Role::First);
+    EXPECT_TRUE(after.claim.held());
+    EXPECT_EQ(freed.pauses, 2);
+}
+
+TEST_F(InstanceChannelTest, TheClaimOfAProcessThatDiedBlocksNoStart) {
+    const std::string lockFile = instanceSocketPath(u"crashed") + ".lock";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    {
+        // Killed while it holds the caption, before it made a receiver: its lock file stays behind.
+        ChildProcess holder([&] {
+            InstanceClaim claim;
+            const char held = claim.take(u"crashed") == InstanceClaim::kClaimed ? 'y' : 'n';
+            if (::write(ready[1], &held, 1) != 1) return 1;
+            for (;;) ::pause();
+        });
+        char held = 0;
+        ASSERT_EQ(::read(ready[0], &held, 1), 1);
+        ASSERT_EQ(held, 'y');
+        StepWait whileAlive;
+        EXPECT_EQ(startInstance(u"crashed", u"crashed", whileAlive.wait(100)).role, InstanceStart::Role::NotReady);
+    }  // the child is killed here
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_TRUE(std::filesystem::exists(lockFile));
+    StepWait afterDeath;
+    InstanceStart start = startInstance(u"crashed", u"crashed", afterDeath.wait(100));
+    EXPECT_EQ(start.role, InstanceStart::Role::First);
+    EXPECT_TRUE(start.claim.held());
+    EXPECT_EQ(afterDeath.pauses, 0);
+}
+
+namespace {
+
+/// One of two processes started at the same moment: it waits for the release (end of file on release), then
+/// starts as the program does with its document. The instance makes its receiver (in odd rounds only once the
+/// other has looked and waited, signalled on waiting) and expects the other's document; the other hands its own
+/// over. Exit codes: 0 the instance got the other's document, 7 handed over, others a failed step.
+int startTogether(int release, int waiting[2], int index, int round) {
+    char byte;
+    while (::read(release, &byte, 1) < 0 && errno == EINTR) {
+    }
+    const std::u16string own = index == 0 ? u"first.htm" : u"second.htm";
+    const std::u16string other = index == 0 ? u"second.htm" : u"first.htm";
+    InstanceStartWait wait;
+    wait.pause = [waiting](int ms) {
+        const char signal = 'w';
+        if (::write(waiting[1], &signal, 1) != 1) return;
+        const timespec look{0, ms * 1000000L};
+        nanosleep(&look, nullptr);
+    };
+    InstanceStart start = startInstance(nullptr, u"together", wait);
+    if (start.role == InstanceStart::Role::Running) return start.running.send(own) ? 7 : 5;
+    if (start.role == InstanceStart::Role::NotReady) return 4;
+    if (!start.claim.held()) return 3;
+    if (round % 2) {
+        pollfd looked{waiting[0], POLLIN, 0};
+        if (::poll(&looked, 1, 10000) != 1) return 9;
+    }
+    std::vector<std::u16string> texts;
+    InstanceChannelReceiver receiver([&](std::u16string text) { texts.push_back(std::move(text)); });
+    if (receiver.listen(start.claim) != InstanceChannelReceiver::kListening) return 2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (texts.empty() && std::chrono::steady_clock::now() < deadline) receiver.processEvents(50);
+    return texts == std::vector<std::u16string>{other} ? 0 : 6;
+}
+
+}  // namespace
+
+TEST_F(InstanceChannelTest, TwoStartsAtTheSameMomentMakeOneInstanceThatGetsBothDocuments) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        int release[2];
+        int waiting[2];
+        ASSERT_EQ(pipe(release), 0);
+        ASSERT_EQ(pipe(waiting), 0);
+        std::vector<std::unique_ptr<ChildProcess>> starts;
+        for (int index = 0; index < 2; ++index) {
+            starts.push_back(std::make_unique<ChildProcess>([&, index] {
+                ::close(release[1]);  // so the release is the parent's close alone
+                return startTogether(release[0], waiting, index, round);
+            }));
+        }
+        ::close(release[1]);  // both go at once
+        std::vector<int> codes;
+        for (auto& start : starts) {
+            const ChildResult result = start->wait(std::chrono::seconds(60));
+            EXPECT_FALSE(result.timedOut);
+            codes.push_back(result.exitCode);
+        }
+        ::close(release[0]);
+        ::close(waiting[0]);
+        ::close(waiting[1]);
+        std::sort(codes.begin(), codes.end());
+        ASSERT_EQ(codes, (std::vector<int>{0, 7})) << "one instance, which got the other start's document";
+        EXPECT_FALSE(InstanceConnection::find(nullptr).valid()) << "the instance's socket went with it";
+    }
 }

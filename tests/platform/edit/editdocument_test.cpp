@@ -4,10 +4,12 @@
 
 #include "core/exception.h"
 #include "platform/edit/editview.h"
+#include "platform/edit/markerset.h"
 #include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -291,6 +293,215 @@ TEST(EditDocument, ALinesTextColourFollowsItsClassAfterEdits) {
                           document.lineClass(line) ? std::optional<std::uint32_t>(0xFFFFFF) : std::nullopt)
                     << "line " << line << " offset " << at;
     }
+}
+
+namespace {
+
+// What a page shows that edits move: its text, its lines as the UTF-16 line index gives them, a named marker on
+// every offset, the highlight range and a line mark on every line.
+struct PageState {
+    std::u16string text;
+    std::vector<std::int32_t> lineStarts;
+    std::vector<std::int32_t> lineOfOffset;
+    std::vector<std::int32_t> markers;
+    std::int32_t highlightOffset = 0;
+    std::int32_t highlightLength = 0;
+    std::vector<int> lineMarks;
+    bool operator==(const PageState&) const = default;
+};
+
+std::u16string markerName(std::int32_t at) { return u"m" + std::u16string(1, static_cast<char16_t>(u'0' + at)); }
+
+PageState stateOf(const EditDocument& document, std::int32_t markers) {
+    PageState state;
+    state.text = document.text();
+    for (std::int32_t line = 0; line < document.lineCount(); ++line) {
+        state.lineStarts.push_back(document.lineStart(line));
+        state.lineMarks.push_back(document.lineMarks().kindAt(line));
+    }
+    for (std::int32_t at = 0; at <= document.charCount(); ++at) state.lineOfOffset.push_back(document.lineFromOffset(at));
+    for (std::int32_t at = 0; at < markers; ++at) state.markers.push_back(document.markerOffset(markerName(at)));
+    state.highlightOffset = document.highlightOffset();
+    state.highlightLength = document.highlightLength();
+    return state;
+}
+
+/// The state of model, but for the lines, which come from its text (a line ends after LF, CR LF or a lone CR), and
+/// the markers, which come from markers: the editor component's own UTF-16 line index goes wrong when a single
+/// edit splits a CR LF, and markers measured by it with it.
+PageState expectedState(const EditDocument& model, const NamedMarkerSet& markers, std::int32_t count) {
+    PageState state = stateOf(model, 0);
+    const std::u16string& text = state.text;
+    state.lineStarts = {0};
+    for (std::size_t at = 0; at < text.size(); ++at)
+        if (text[at] == u'\n' || (text[at] == u'\r' && (at + 1 == text.size() || text[at + 1] != u'\n')))
+            state.lineStarts.push_back(static_cast<std::int32_t>(at + 1));
+    state.lineOfOffset.clear();
+    for (std::size_t at = 0; at <= text.size(); ++at)
+        state.lineOfOffset.push_back(static_cast<std::int32_t>(
+            std::upper_bound(state.lineStarts.begin(), state.lineStarts.end(), static_cast<std::int32_t>(at)) -
+            state.lineStarts.begin() - 1));
+    for (std::int32_t at = 0; at < count; ++at) state.markers.push_back(markers.offset(markerName(at)));
+    return state;
+}
+
+void markPage(EditDocument& document, std::u16string_view text) {
+    document.setText(text);
+    document.clearUndo();
+    for (std::int32_t at = 0; at <= static_cast<std::int32_t>(text.size()); ++at)
+        ASSERT_TRUE(document.setMarker(markerName(at), at));
+    for (std::int32_t line = 0; line < document.lineCount(); ++line)
+        ASSERT_TRUE(document.lineMarks().add(markerName(line) + u"line", line, 1 + line % 3));
+    document.setHighlightRange(2, static_cast<std::int32_t>(text.size()) - 4);
+}
+
+void pressKey(EditView& view, int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(&view, &press);
+}
+
+/// One edit of an undo step: units inserted or deleted at offset.
+struct StepEdit {
+    bool insert;
+    std::int32_t offset;
+    std::int32_t units;
+};
+
+/// Moves markers as the step's edits do (undone: the last first, each the other way round).
+void moveMarkers(NamedMarkerSet& markers, const std::vector<StepEdit>& edits, bool undone) {
+    const auto apply = [&markers](bool insert, std::int32_t offset, std::int32_t units) {
+        if (insert) markers.textInserted(offset, units);
+        else markers.textDeleted(offset, units);
+    };
+    if (!undone)
+        for (const StepEdit& edit : edits) apply(edit.insert, edit.offset, edit.units);
+    else
+        for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit) apply(!edit->insert, edit->offset, edit->units);
+}
+
+}  // namespace
+
+// A batch replacement's undo step, undone and redone through the document, through the view (as the Edit menu
+// does) or by the view's own keys, leaves text, lines, markers, the highlight range and line marks as the same
+// edits made one by one and undone one by one leave them: with line breaks made, taken away and split between CR
+// and LF, after a surrogate pair, and with edits before and after the batch in the same step. Meanwhile the views
+// hear of no single edit of the batch (each report makes the editor component count the text from the line's
+// start).
+TEST(EditDocument, ABatchStepUndoesAndRedoesAsItsEditsOneByOne) {
+    struct Case {
+        const char* what;
+        const char16_t* text;
+        std::vector<TextReplacement> pieces;
+        bool editsAround;   // an insertion before the batch and one after it, in the same undo step
+    };
+    const Case cases[] = {
+        {"<br> to <br /> on one line", u"<p>a<br>b<br>c</p>", {{4, 4, u"<br />"}, {9, 4, u"<br />"}}, false},
+        {"line breaks made", u"<a><b></b></a>", {{2, 2, u">\n<"}, {5, 2, u">\n<"}, {9, 2, u">\n<"}}, false},
+        {"line breaks taken", u"a\nb\n\nc\n", {{1, 1, u""}, {3, 1, u""}, {4, 1, u""}, {6, 1, u""}}, false},
+        {"text between CR and LF", u"a\r\nb\r\nc", {{2, 0, u"x"}, {5, 0, u"yy"}}, false},
+        {"after a surrogate pair", u"\U0001F600<i></i>\n<b></b>", {{4, 2, u">\r\n<"}, {12, 2, u">\n<"}}, true},
+        {"edits around the batch", u"<p>a<br>b<br>c</p>", {{0, 3, u"<p>\n"}, {8, 1, u"\n\n"}}, true},
+    };
+    enum class Way { Document, View, Keys };
+    for (const Case& c : cases)
+        for (Way way : {Way::Document, Way::View, Way::Keys}) {
+            SCOPED_TRACE(std::string(c.what) + " / way " + std::to_string(static_cast<int>(way)));
+            EditDocument batch;
+            EditDocument single;   // the same edits one by one: text, highlight and line marks to expect
+            EditView view;
+            view.setEditDocument(&batch);
+            const auto markers = static_cast<std::int32_t>(std::u16string_view(c.text).size()) + 1;
+            markPage(batch, c.text);
+            markPage(single, c.text);
+            NamedMarkerSet model;
+            for (std::int32_t at = 0; at < markers; ++at) model.set(markerName(at), at);
+            const PageState before = expectedState(single, model, markers);
+            ASSERT_TRUE(stateOf(batch, markers) == before);
+
+            const std::int32_t shift = c.editsAround ? 1 : 0;
+            std::vector<StepEdit> edits;
+            {
+                UndoGroup group(batch);
+                if (c.editsAround) batch.insertText(0, u"<");
+                std::vector<TextReplacement> pieces = c.pieces;
+                for (TextReplacement& piece : pieces) piece.offset += shift;
+                ASSERT_TRUE(batch.replaceRanges(pieces));
+                if (c.editsAround) batch.insertText(batch.charCount(), u">");
+            }
+            {
+                UndoGroup group(single);
+                if (c.editsAround) {
+                    single.insertText(0, u"<");
+                    edits.push_back({true, 0, 1});
+                }
+                for (auto piece = c.pieces.rbegin(); piece != c.pieces.rend(); ++piece) {
+                    single.deleteText(piece->offset + shift, piece->count);
+                    single.insertText(piece->offset + shift, piece->text);
+                    edits.push_back({false, piece->offset + shift, piece->count});
+                    edits.push_back({true, piece->offset + shift, static_cast<std::int32_t>(piece->text.size())});
+                }
+                if (c.editsAround) {
+                    edits.push_back({true, single.charCount(), 1});
+                    single.insertText(single.charCount(), u">");
+                }
+            }
+            moveMarkers(model, edits, /*undone=*/false);
+            const PageState after = expectedState(single, model, markers);
+            EXPECT_TRUE(stateOf(batch, markers) == after);
+
+            // The views' reports, as assistive technology has them.
+            view.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK,
+                               static_cast<unsigned long>(QsciScintillaBase::SC_MOD_INSERTTEXT |
+                                                          QsciScintillaBase::SC_MOD_DELETETEXT));
+            int reports = 0;
+            QObject::connect(&view, &QsciScintillaBase::SCN_MODIFIED, &view,
+                             [&reports](int, int type, const char*, int, int, int, int, int, int, int) {
+                                 reports += (type & (QsciScintillaBase::SC_MOD_INSERTTEXT |
+                                                     QsciScintillaBase::SC_MOD_DELETETEXT)) != 0;
+                             });
+            const auto undo = [&] {
+                switch (way) {
+                case Way::Document: batch.undo(); break;
+                case Way::View: view.undo(); break;
+                case Way::Keys: pressKey(view, Qt::Key_Z, Qt::ControlModifier); break;
+                }
+            };
+            const auto redo = [&] {
+                switch (way) {
+                case Way::Document: batch.redo(); break;
+                case Way::View: view.redo(); break;
+                case Way::Keys: pressKey(view, Qt::Key_Y, Qt::ControlModifier); break;
+                }
+            };
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(round);
+                undo();
+                single.undo();
+                moveMarkers(model, edits, /*undone=*/true);
+                const PageState undone = expectedState(single, model, markers);
+                EXPECT_EQ(undone.text, before.text);
+                EXPECT_TRUE(stateOf(batch, markers) == undone);
+                EXPECT_FALSE(batch.canUndo());
+                redo();
+                single.redo();
+                moveMarkers(model, edits, /*undone=*/false);
+                EXPECT_TRUE(stateOf(batch, markers) == expectedState(single, model, markers));
+                EXPECT_EQ(batch.text(), after.text);
+            }
+            // Only the edits around the batch were reported, once each way per round.
+            EXPECT_EQ(reports, c.editsAround ? 8 : 0);
+
+            // A read-only document is not undone from the view, by key or otherwise; the program's own undo is.
+            batch.setReadOnly(true);
+            if (way == Way::Document) {
+                batch.undo();
+                EXPECT_EQ(batch.text(), before.text);
+            } else {
+                undo();
+                EXPECT_EQ(batch.text(), after.text);
+            }
+            view.detachEditDocument();
+        }
 }
 
 TEST(EditDocument, DocumentGoingAwayDetachesItsViewsAndUpdatesNest) {

@@ -67,11 +67,22 @@ TEST(NamedMarkerSet, ABatchOfChangesMovesMarkersAsTheChangesOneByOne) {
             single.textDeleted(change->offset, change->removed);
             single.textInserted(change->offset, change->inserted);
         }
-        for (std::int32_t at = 0; at <= 16; ++at)
-            for (const char16_t* suffix : {u"", u"2"}) {
-                const std::u16string name = std::u16string(1, static_cast<char16_t>(u'a' + at)) + suffix;
-                EXPECT_EQ(batch.offset(name), single.offset(name)) << at;
-            }
+        const auto expectSame = [&] {
+            for (std::int32_t at = 0; at <= 16; ++at)
+                for (const char16_t* suffix : {u"", u"2"}) {
+                    const std::u16string name = std::u16string(1, static_cast<char16_t>(u'a' + at)) + suffix;
+                    EXPECT_EQ(batch.offset(name), single.offset(name)) << at;
+                }
+        };
+        expectSame();
+        // Undone, as an undo makes them: from the first to the last, each at its offset once the ones before it
+        // are undone.
+        batch.textChanged(batches[b], /*undone=*/true);
+        for (const Change& change : batches[b]) {
+            single.textDeleted(change.offset, change.inserted);
+            single.textInserted(change.offset, change.removed);
+        }
+        expectSame();
         // The set stays usable: a marker set afterwards is found and later ones still move.
         batch.set(u"new", 1);
         single.set(u"new", 1);
