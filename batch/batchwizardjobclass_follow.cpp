@@ -12,6 +12,7 @@
 #include "core/exception.h"
 #include "core/textsearch.h"
 #include "document/editorlinkstore.h"
+#include "document/fileinfoclass.h"
 #include "document/filetypes.h"
 #include "platform/base/datetimeformat.h"
 #include "platform/ui/messagebox.h"

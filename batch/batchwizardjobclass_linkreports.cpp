@@ -12,6 +12,7 @@
 #include "core/char16.h"
 #include "core/exception.h"
 #include "core/textsearch.h"
+#include "document/fileinfoclass.h"
 #include "engine/include/zolengine_ids.h"
 #include "program/batchwizclass.h"
 #include "program/enginebinding.h"

@@ -4,6 +4,7 @@
 
 #include "batch/batchwizardjobclass.h"
 #include "core/exception.h"
+#include "document/fileinfoclass.h"
 #include "platform/base/tickcount.h"
 #include "batch/opendocumentcopy.h"
 #include "engine/include/zolengine_ids.h"

@@ -1,6 +1,7 @@
 // opendocumentcopy.cpp - the copy of an open document that a batch run reads on its threads.
 #include "batch/opendocumentcopy.h"
 
+#include "document/fileinfoclass.h"
 #include "document/fileinfoextraclass.h"
 #include "engine/include/zolengine_ids.h"
 #include "platform/edit/editdocument.h"

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "core/strstorew.h"
-#include "document/fileinfoclass.h"
+#include "document/documentref.h"
 
+class fileinfoclass;
 class fileinfoextraclass;
 
 class OpenDocumentCopy {
@@ -25,7 +26,7 @@ public:
     OpenDocumentCopy& operator=(const OpenDocumentCopy&) = delete;
 
     /// The document while it is one of documents, else null (main thread).
-    fileinfoclass* openIn(const fileinfoclass::DocumentArray* documents) const noexcept {
+    fileinfoclass* openIn(const PointerArrayManagerT<fileinfoclass>* documents) const noexcept {
         return document_.openIn(documents);
     }
     /// The document's file name (its display name in the run).

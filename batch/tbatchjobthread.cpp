@@ -10,6 +10,7 @@
 #include "batch/batchjobsettings.h"
 #include "batch/batchwizardjobclass.h"
 #include "core/exception.h"
+#include "document/fileinfoclass.h"
 #include "platform/ui/messagebox.h"
 #include "program/prgclass.h"
 

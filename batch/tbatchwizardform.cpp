@@ -6,6 +6,7 @@
 #include "batch/batchwizardjobclass.h"
 #include "batch/twizoptform.h"
 #include "core/exception.h"
+#include "document/fileinfoclass.h"
 #include "editor/controlhelpers.h"
 #include "editor/editorfunctions.h"
 #include "editor/enginewindows.h"

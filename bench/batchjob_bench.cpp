@@ -8,6 +8,7 @@
 #include "batch/batchwizardjobclass.h"
 #include "bench/batchbenchhost.h"
 #include "core/strstoreexw.h"
+#include "document/fileinfoclass.h"
 #include "program/batchwizclass.h"
 #include "script/scripttokenizer.h"
 

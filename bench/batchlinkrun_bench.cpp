@@ -27,6 +27,7 @@
 #include "bench/benchsupport.h"
 #include "bench/htmlcorpus.h"
 #include "document/editorlinkstore.h"
+#include "document/fileinfoclass.h"
 #include "engine/include/zolengine_ids.h"
 #include "program/batchwizclass.h"
 #include "program/enginebinding.h"

@@ -16,6 +16,7 @@
 #include "bench/htmlcorpus.h"
 #include "core/char16.h"
 #include "core/strstoreexw.h"
+#include "document/fileinfoclass.h"
 #include "editor/parserclass.h"
 #include "engine/include/zolengine_ids.h"
 #include "program/batchwizclass.h"

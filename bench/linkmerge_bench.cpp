@@ -12,6 +12,7 @@
 #include "bench/batchbenchhost.h"
 #include "bench/htmlcorpus.h"
 #include "core/char16.h"
+#include "document/fileinfoclass.h"
 #include "program/batchwizclass.h"
 #include "support/kxurl.h"
 

@@ -6,7 +6,9 @@
 // (/proc/self/status's VmRSS) as it is, with nothing given back first, and malloc's bytes in use over every arena (mallinfo2):
 // rss_MiB_<n> and in_use_MiB_<n> for check n. rss_grown_pct is the largest rise of a later check's resident size
 // over the second's (the first check also makes what stays for the session: the window's lists, the engine's
-// tables); rss_first_to_last_MiB the rise from the first check to the tenth. BM_EngineTenTimes is the baseline:
+// tables), rss_grown_over_first_pct the same over the first's; rss_first_to_last_MiB the rise from the first check
+// to the tenth; main_stall_worst_ms the worst lateness of a 10 ms timer on the main thread over the ten checks
+// (their hand-overs, and the trims after freeing the results they replaced). BM_EngineTenTimes is the baseline:
 // the engine's check of the page's lines and the freeing of its result, on the calling thread, ten times.
 //
 // The page is generated: ZOL_BENCH_SECTIONS sections (20,000 by default: about 4.5 MB, 60,000 links and 60,000
@@ -28,6 +30,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
@@ -85,6 +89,7 @@ void report(benchmark::State& state, const std::vector<double>& resident, const 
     if (resident.size() < 2) return;
     const double most = *std::max_element(resident.begin() + 1, resident.end());
     state.counters["rss_grown_pct"] = (most - resident[1]) * 100.0 / resident[1];
+    state.counters["rss_grown_over_first_pct"] = (most - resident[0]) * 100.0 / resident[0];
     state.counters["rss_first_to_last_MiB"] = (resident.back() - resident.front()) / kMiB;
 }
 
@@ -93,18 +98,36 @@ void BM_F6TenTimes(benchmark::State& state) {
     BenchWindow& window = *theWindow;
     ModalReplyScript replies;
     std::vector<double> resident, inUse;
+    // A 10 ms timer on the main thread: its worst lateness is the longest stall of the window's events over the
+    // checks, the hand-overs and the trims after them.
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    beat.setInterval(10);
+    QElapsedTimer clock;
+    std::int64_t lastBeat = 0, worstLateness = 0;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const std::int64_t now = clock.elapsed();
+        worstLateness = std::max(worstLateness, now - lastBeat - 10);
+        lastBeat = now;
+    });
     for (auto _ : state) {
         for (int i = 0; i < kChecks; ++i) {
+            clock.start();
+            lastBeat = 0;
+            beat.start();
             window.form->ToolsValidateClick();
             QCoreApplication::processEvents();
             for (ReportListView* list = window.form->ui->ResultsListView; list && list->pendingRows() > 0;)
                 QCoreApplication::processEvents();
             waitForAbandonedChecks();
+            QCoreApplication::processEvents();
+            beat.stop();
             resident.push_back(residentBytes());
             inUse.push_back(mallocInUse());
         }
     }
     report(state, resident, inUse);
+    state.counters["main_stall_worst_ms"] = static_cast<double>(worstLateness);
     state.counters["messages"] = window.document->messages.inarray;
     state.counters["links"] = window.document->linkCount;
     if (!window.document->isChecked() || window.document->linkCount == 0)

@@ -348,6 +348,22 @@ CheckResultsSource resultsSourceOf(fileinfoclass* document) {
 /// Messages and links from which a bundle counts as large: its freeing gives the allocator's free pages back.
 constexpr std::uint32_t kLargeResultItems = 10000;
 
+void trimAllocator() noexcept { ::malloc_trim(0); }
+
+std::atomic<MemoryTrim> memoryTrim{&trimAllocator};
+std::atomic<std::uint32_t> largeResultItems{kLargeResultItems};
+
+bool isLargeResult(const CheckResults& results) {
+    const std::uint32_t items = results.messages.inarray + (results.links ? results.links->extent() : 0);
+    return items >= largeResultItems.load(std::memory_order_relaxed);
+}
+
+/// Gives the allocator's free pages back on a thread of its own (a trim of a large heap takes a while).
+void trimOffMainThread() {
+    const MemoryTrim trim = memoryTrim.load();
+    runOffMainThread([trim] { trim(); });
+}
+
 /// Frees a bundle of results (and the engine handle it carries) on a thread of its own: the main thread has
 /// no more use for it, and freeing hundreds of thousands of messages and links takes a while. After a large
 /// bundle the allocator gives its free pages back to the system: the bundle was made on the check's worker
@@ -357,12 +373,12 @@ constexpr std::uint32_t kLargeResultItems = 10000;
 void freeOffMainThread(std::shared_ptr<CheckResults> results) {
     if (!results) return;
     const auto freeHandle = engine().ZOLFreeHandle;
-    const std::uint32_t items = results->messages.inarray + (results->links ? results->links->extent() : 0);
-    const bool large = items >= kLargeResultItems;
-    runOffMainThread([results, freeHandle, large]() mutable {
+    const bool large = isLargeResult(*results);
+    const MemoryTrim trim = memoryTrim.load();
+    runOffMainThread([results, freeHandle, large, trim]() mutable {
         if (results->handle >= 0 && freeHandle) freeHandle(results->handle, 0);
         results.reset();  // the last holder frees here, on this thread
-        if (large) ::malloc_trim(0);
+        if (large) trim();
     });
 }
 
@@ -424,6 +440,15 @@ bool handOverResult(fileinfoclass* document, std::int32_t result, std::shared_pt
     HandOverSlices slices(document);
     auto old = std::make_shared<CheckResults>();
     document->detachResults(*old);
+    // The old result's trim runs while the new one is still being taken in (its markers, colours and structure
+    // allocate meanwhile), and misses what the hand-over frees: once it ends, whichever way, the allocator's free
+    // pages are given back once more.
+    struct TrimAtEnd {
+        bool wanted;
+        ~TrimAtEnd() {
+            if (wanted) trimOffMainThread();
+        }
+    } trimAtEnd{isLargeResult(*old)};
     freeOffMainThread(std::move(old));
     if (!slices.next()) {
         read->handle = result;  // never adopted: it goes with the bundle
@@ -456,6 +481,11 @@ bool handOverResult(fileinfoclass* document, std::int32_t result, std::shared_pt
 }
 
 }  // namespace
+
+void setMemoryTrim(MemoryTrim trim, std::uint32_t largeItems) noexcept {
+    memoryTrim.store(trim ? trim : &trimAllocator);
+    largeResultItems.store(largeItems ? largeItems : kLargeResultItems);
+}
 
 void setHandOverTiming(HandOverClock clock, std::uint64_t budgetMs) noexcept {
     handOverClock.store(clock);

@@ -81,6 +81,12 @@ int validateDocument(fileinfoclass* document, std::int32_t configuration, std::u
 using HandOverClock = std::uint64_t (*)() noexcept;
 void setHandOverTiming(HandOverClock clock, std::uint64_t budgetMs) noexcept;
 
+/// After a large result is freed (messages and links together at least largeItems), and again when the hand-over
+/// that replaced it ends, the allocator's free pages are given back (trim, on a thread of its own). Set here for
+/// tests; null and 0 restore malloc_trim and 10,000.
+using MemoryTrim = void (*)() noexcept;
+void setMemoryTrim(MemoryTrim trim, std::uint32_t largeItems) noexcept;
+
 /// Runs processing tool toolKind (engine tool number) on the main window's current document, or with
 /// kToolFileMode on the file named by the tool input file (a current document is still needed). Tidy kinds 12
 /// and 13 on a document type the tools do not run on first ask the engine to confirm. With kToolReplaceText a

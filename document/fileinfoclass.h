@@ -8,6 +8,7 @@
 #include "core/pointerarraymanagert.h"
 #include "core/strstoreexw.h"
 #include "core/strstorew.h"
+#include "document/documentref.h"
 #include "document/msginfoclass.h"
 #include "document/editorlinkstore.h"
 #include "document/resultrow.h"
@@ -700,25 +701,6 @@ private:
 
     std::uint32_t previewNumber_;
     std::uint64_t serial_;
-};
-
-/// A document held across events (a check's wait, a dialog, a nested loop), where it may be closed and a new
-/// document made at its address: known by the address and the serial together, and never read until it is found
-/// among the open documents.
-class DocumentRef {
-public:
-    DocumentRef() noexcept = default;
-    explicit DocumentRef(fileinfoclass* document) noexcept
-        : document_(document), serial_(document ? document->serial() : 0) {}
-
-    /// The document while it is one of documents, else null (also for an empty reference).
-    fileinfoclass* openIn(const fileinfoclass::DocumentArray* documents) const noexcept;
-    /// The address held: to compare with, never to read through.
-    const fileinfoclass* address() const noexcept { return document_; }
-
-private:
-    fileinfoclass* document_ = nullptr;
-    std::uint64_t serial_ = 0;
 };
 
 /// Passes what a document tells a check of it to job: its save code page, whether that is a Unicode page, its

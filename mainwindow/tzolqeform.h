@@ -11,7 +11,7 @@
 #include "core/intstorew.h"
 #include "core/pointerarraymanagert.h"
 #include "core/strstorew.h"
-#include "document/fileinfoclass.h"
+#include "document/documentref.h"
 #include "editor/inserterhost.h"
 #include "platform/base/datetimeformat.h"
 #include "platform/edit/editsearch.h"
@@ -39,7 +39,6 @@
 
 class DockablePanel;
 class DockSite;
-class DocumentRef;
 struct DockRoom;
 class EditDocument;
 class EditView;

@@ -4,6 +4,7 @@
 // The control may run the event loop inside its waits (navigating, saving a page), so handlers and timer ticks
 // can run inside these steps: every step checks for a closing program and for the control again after a wait.
 #include "mainwindow/tzolqeform.h"
+#include "document/fileinfoclass.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 
 #include "batch/tbatchwizardform.h"

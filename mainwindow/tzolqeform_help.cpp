@@ -3,6 +3,7 @@
 // and Drop menu. Topics, pages and the about box are the engine's display calls; the maker's pages need the
 // maker's host setting and say so in the status bar while there is none.
 #include "mainwindow/tzolqeform.h"
+#include "document/fileinfoclass.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "mainwindow/mainwindowstate_p.h"
 #include "mainwindow/programinformation.h"

@@ -5,6 +5,7 @@
 // document: after edits or scrolling settle (a short timer) it underlines the misspellings of the visible lines,
 // from a per-line cache that an edit of the line invalidates.
 #include "mainwindow/tzolqeform.h"
+#include "document/fileinfoclass.h"
 #include "mainwindow/mainwindowstate_p.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 

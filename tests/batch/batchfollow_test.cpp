@@ -7,6 +7,7 @@
 #include "core/char16.h"
 #include "core/kxalloc.h"
 #include "document/editorlinkstore.h"
+#include "document/fileinfoclass.h"
 #include "document/filetypes.h"
 #include "editor/parserclass.h"
 #include "engine/include/zolengine_ids.h"

@@ -5,6 +5,7 @@
 
 #include "core/char16.h"
 #include "document/editorlinkstore.h"
+#include "document/fileinfoclass.h"
 #include "program/batchwizclass.h"
 #include "tests/batch/batchjobtestsupport.h"
 #include "tests/script/scripttestsupport.h"

@@ -8,6 +8,7 @@
 #include "batch/batchwiztargetclass.h"
 #include "batch/twizardpropertiesform.h"
 #include "batch/twizardpropertiesform_p.h"
+#include "document/fileinfoclass.h"
 #include "document/fileinfoextraclass.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtstrings.h"

@@ -3,6 +3,7 @@
 #include "editor/controlhelpers.h"
 
 #include "batch/tbatchwizardform.h"
+#include "document/fileinfoclass.h"
 #include "mainwindow/tzolqeform.h"
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/tabcontrol.h"

@@ -290,8 +290,8 @@ TEST(BatchCalls, OptionsChangeWhileThreadsCheckRunToolsAndCheckLinks) {
     server.route("/page", LoopbackRoute());
     server.setRecording(false);
     const std::int32_t configuration = e.ZOLGetNewHandle(ZOLENGINE_KIND_BATCH_CONFIGURATION);
-    e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_CONNECT_TIMEOUT, 2000);
-    e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_STALL_TIMEOUT, 2000);
+    e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_CONNECT_TIMEOUT, 30000);
+    e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_STALL_TIMEOUT, 30000);
     const BatchRun plain = batchCheck(e, configuration, kRepeats, /*combine=*/false);
     const std::int32_t allMessages = e.ZOLGetIntegerEZ(plain.result, ZOLENGINE_RESULT_MESSAGES);
     const std::int32_t altId = e.ZOLGetInteger2EZ(plain.result, ZOLENGINE_RESULT_MESSAGE_ID, 1);

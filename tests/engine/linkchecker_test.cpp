@@ -83,8 +83,10 @@ protected:
         }
         configuration = e.ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
         ASSERT_GT(configuration, 0);
-        e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_CONNECT_TIMEOUT, 2000);
-        e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_STALL_TIMEOUT, 3000);
+        // Limits no loopback answer misses on a loaded machine (a TLS handshake under the sanitizers took over 2 s
+        // there); the tests of the limits themselves set short ones of their own.
+        e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_CONNECT_TIMEOUT, 30000);
+        e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_STALL_TIMEOUT, 30000);
     }
     // Frees every handle, which also stops the checker and joins its ended workers, so no test leaves threads
     // behind it (ThreadSanitizer reports ended threads that nobody joined).

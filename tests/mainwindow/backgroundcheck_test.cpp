@@ -607,6 +607,26 @@ TEST_F(HandOverTest, NoOtherCheckStartsBetweenSlicesAndTheOldResultsAreFreedElse
     EXPECT_TRUE(rowsBelongTo(*many_));
 }
 
+std::atomic<int> trims{0};
+void countTrim() noexcept { trims.fetch_add(1); }
+
+// A check that replaces a large result gives the allocator's free pages back twice: after the old result is freed
+// (while the new one is still being taken in) and once more when the hand-over has ended. A check replacing no
+// large result trims nothing.
+TEST_F(HandOverTest, ACheckReplacingALargeResultTrimsAgainWhenItsHandOverEnds) {
+    setMemoryTrim(&countTrim, 2);
+    form().ToolsValidateClick();
+    ASSERT_TRUE(many_->isChecked());
+    waitForAbandonedChecks();
+    EXPECT_EQ(trims.exchange(0), 0);  // nothing large was replaced
+
+    form().ToolsValidateClick();
+    ASSERT_TRUE(many_->isChecked());
+    waitForAbandonedChecks();
+    setMemoryTrim(nullptr, 0);
+    EXPECT_EQ(trims.exchange(0), 2);
+}
+
 TEST_F(HandOverTest, ADocumentClosedBetweenSlicesIsLeftAlone) {
     form().ToolsValidateClick();
     const std::int32_t old = many_->resultHandle;

@@ -717,7 +717,9 @@ TEST_F(SavingTest, EverySavePathAsksBeforeLosingCharactersTheEncodingCannotHold)
                 case Path::kCloseQuestion: result = form().CloseFileTab(nullptr, d, 0x1); break;
             }
             // Save All answers nothing for one page; every other path answers 1 when the question was cancelled.
-            if (c.path != Path::kSaveAll) EXPECT_EQ(result, anyway ? 0 : 1);
+            if (c.path != Path::kSaveAll) {
+                EXPECT_EQ(result, anyway ? 0 : 1);
+            }
             EXPECT_EQ(local.remaining(), 0u);
             ASSERT_FALSE(local.shown().empty());
             const ModalDialogRecord& asked = local.shown().back();

@@ -8,6 +8,7 @@
 // struct reach the member: window.*&TZOLQEFormTestAccess::ModalDepth.
 #pragma once
 
+#include "document/fileinfoclass.h"
 #include "mainwindow/tzolqeform.h"
 
 struct TZOLQEFormTestAccess : TZOLQEForm {

@@ -7,6 +7,7 @@
 // QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu QT_QUICK_BACKEND=software, run
 // "xvfb-run -a env QT_QPA_PLATFORM=xcb ./platform_browser_tests".
 #include "mainwindow/tzolqeform.h"
+#include "document/fileinfoclass.h"
 #include "platform/browser/browsercontrol.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/dockpanels.h"
