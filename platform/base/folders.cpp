@@ -8,9 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -60,16 +64,58 @@ std::string documentsFromUserDirs(const std::string& home) {
     return {};
 }
 
-/// Makes folder with mode 0700 when it is missing, then tells whether a folder of this user stands there, st
-/// holding what lstat found: a symbolic link planted there by someone else is refused, not followed.
-bool ownFolderAt(const std::string& folder, struct stat& st) {
+// The user whose folders count as this user's own; -1: getuid() (setPrivateFolderOwnerForTests).
+uid_t& assumedFolderOwner() noexcept {
+    static uid_t owner = static_cast<uid_t>(-1);
+    return owner;
+}
+
+uid_t folderOwner() noexcept {
+    const uid_t assumed = assumedFolderOwner();
+    return assumed == static_cast<uid_t>(-1) ? getuid() : assumed;
+}
+
+/// What ownFolderAt found at a private folder's name.
+enum class FolderFound { Ours, NotMade, OtherUsers, NotAFolder };
+
+/// Makes folder with mode 0700 when it is missing, then tells what stands there, st holding what lstat found (and
+/// error the errno value when NotMade): a symbolic link planted there by someone else is refused, not followed.
+FolderFound ownFolderAt(const std::string& folder, struct stat& st, int& error) {
+    error = 0;
     if (mkdir(folder.c_str(), 0700) == 0) {
         // The umask may have taken bits from the new folder; one without them would be refused from now on.
-        if (chmod(folder.c_str(), 0700) != 0) return false;
+        if (chmod(folder.c_str(), 0700) != 0) error = errno;
     } else if (errno != EEXIST) {
-        return false;
+        error = errno;
     }
-    return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
+    if (error == 0 && lstat(folder.c_str(), &st) != 0) error = errno;
+    if (error != 0) return FolderFound::NotMade;
+    // Whatever stands there (a folder, a link or a file) is judged by its owner first: this user can change what is
+    // its own, and can neither remove nor use what another user put in a shared sticky folder such as /tmp.
+    if (st.st_uid != folderOwner()) return FolderFound::OtherUsers;
+    return S_ISDIR(st.st_mode) ? FolderFound::Ours : FolderFound::NotAFolder;
+}
+
+// The whole sentence why folder, found as st, cannot be the private temporary folder.
+std::u16string privateFolderProblem(const std::string& folder, FolderFound found, const struct stat& st, int error) {
+    const std::u16string name = u"The private temporary folder \"" + utf8ToUtf16(folder) + u"\" ";
+    switch (found) {
+    case FolderFound::NotMade:
+        return name + u"cannot be made: " + utf8ToUtf16(std::strerror(error)) + u".";
+    case FolderFound::OtherUsers:
+        return name + u"belongs to another user (user id " + decimalText(st.st_uid) +
+               u"), so this program cannot keep its files there. Have it removed, or set TMPDIR to a folder of "
+               u"your own.";
+    case FolderFound::NotAFolder:
+        return name + u"is not a folder: a link or a file stands at its name. Remove it, or set TMPDIR to a folder "
+                      u"of your own.";
+    case FolderFound::Ours:
+        break;
+    }
+    char mode[8];
+    const auto written = std::to_chars(mode, mode + sizeof mode, st.st_mode & 0777, 8);
+    return name + u"is open to other users (mode " + utf8ToUtf16(std::string_view(mode, written.ptr)) +
+           u", where only its owner may use it: 700). Remove it, or make it private with \"chmod 700\".";
 }
 
 }  // namespace
@@ -106,12 +152,21 @@ std::u16string documentsFolder() {
 }
 
 std::u16string privateTempFolder() {
+    std::u16string ignored;
+    return privateTempFolder(ignored);
+}
+
+std::u16string privateTempFolder(std::u16string& problem) {
+    problem.clear();
     std::string base = envOrEmpty("TMPDIR");
     if (base.empty() || base[0] != '/') base = "/tmp";
     const std::string folder = stripTrailingSlash(base) + "/zolvane-" + std::to_string(getuid());
     struct stat st {};
-    if (!ownFolderAt(folder, st) || (st.st_mode & 0777) != 0700) return {};
-    return utf8ToUtf16(folder);
+    int error = 0;
+    const FolderFound found = ownFolderAt(folder, st, error);
+    if (found == FolderFound::Ours && (st.st_mode & 0777) == 0700) return utf8ToUtf16(folder);
+    problem = privateFolderProblem(folder, found, st, error);
+    return {};
 }
 
 bool createPrivateFolder(const std::u16string& path) {
@@ -120,7 +175,12 @@ bool createPrivateFolder(const std::u16string& path) {
     struct stat st {};
     if (lstat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && unlink(p.c_str()) != 0) return false;
     // Whatever came to stand there between the removal and mkdir is refused, not followed.
-    return ownFolderAt(p, st);
+    int error = 0;
+    return ownFolderAt(p, st, error) == FolderFound::Ours;
+}
+
+unsigned setPrivateFolderOwnerForTests(unsigned uid) noexcept {
+    return std::exchange(assumedFolderOwner(), static_cast<uid_t>(uid));
 }
 
 bool createFolderPath(const std::u16string& path, unsigned mode) {

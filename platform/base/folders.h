@@ -23,9 +23,16 @@ std::u16string documentsFolder();
 /// mode 0700 (so fixed temporary names inside it cannot clash with or be hijacked by another user). Callers
 /// check for empty: an empty folder followed by a name would be a path relative to the current folder.
 std::u16string privateTempFolder();
+/// As privateTempFolder; when that gives empty, problem gets the whole sentence why, naming the folder: it belongs
+/// to another user, it is not a folder (a link or a file stands at its name), it is open to other users, or it
+/// cannot be made (with the system's reason). Else problem is emptied.
+std::u16string privateTempFolder(std::u16string& problem);
 /// Creates a folder and its missing parents with the given mode; true when it exists afterwards.
 bool createFolderPath(const std::u16string& path, unsigned mode);
 /// Creates the folder path (mode 0700 whatever the umask; its parent must exist) for this user alone, checked
 /// as privateTempFolder checks its own: a symbolic link or a file standing at the name is removed first, never
 /// followed. True only when lstat then finds a folder (not a link) owned by this user there.
 bool createPrivateFolder(const std::u16string& path);
+/// Test seam: the user id whose folders privateTempFolder and createPrivateFolder take as this user's own (-1:
+/// getuid()), so a test can meet a folder that belongs to someone else. Returns the id it replaces.
+unsigned setPrivateFolderOwnerForTests(unsigned uid) noexcept;

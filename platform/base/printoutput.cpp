@@ -1,18 +1,21 @@
-// printoutput.cpp - the check of a print's output file.
+// printoutput.cpp - the check of a print's output file, and the private file a print is made in.
 #include "platform/base/printoutput.h"
 
 #include "core/char16.h"
 #include "platform/base/folders.h"
 #include "platform/base/savefile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +29,49 @@ std::u16string errnoText(int error) { return utf8ToUtf16(std::strerror(error)) +
 
 constexpr std::u16string_view kFolderReason = u"it is a folder, not a file.";
 constexpr std::u16string_view kNotRegularReason = u"it is not a regular file (a pipe, a device or a socket).";
+
+// The private files are named as a replacing save's copies of a file of this name in their folder, so that the
+// save's sweep of stale copies finds those that ended prints left.
+constexpr char kSweptName[] = "print";
+constexpr int kNameTries = 100;
+// The largest block written to find out whether a file system has room left.
+constexpr off_t kRoomProbeMax = 64 * 1024;
+
+std::string& plannedFile() noexcept {
+    thread_local std::string path;
+    return path;
+}
+
+std::u16string noPrivateFile(std::u16string_view target, std::u16string_view why) {
+    return refusal(target, joinText({u"there is no private file to print into: ", why}));
+}
+
+// Takes the lock that keeps the sweep of stale copies off a new file while this print has it. False when a sweep
+// got there first: it holds the lock, or took it and removed the file in the moment after its creation. A file
+// system without these locks gives true with no lock held.
+bool lockNewFile(int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && info.st_nlink > 0;
+}
+
+// 0 when the file system holding fd's file has room for more of it, else the errno value of a block written past
+// the file's end: at a block boundary, so it needs a block of its own, which a full disk (ENOSPC) or a used-up
+// quota (EDQUOT) refuses. The file keeps its length.
+int roomError(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return errno;
+    const off_t block = std::clamp<off_t>(info.st_blksize, 512, kRoomProbeMax);
+    const off_t at = (info.st_size + block - 1) / block * block;
+    const std::vector<char> zeros(static_cast<std::size_t>(block));
+    ssize_t put = 0;
+    do {
+        put = ::pwrite(fd, zeros.data(), zeros.size(), at);
+    } while (put < 0 && errno == EINTR);
+    const int error = put < 0 ? errno : 0;
+    if (S_ISREG(info.st_mode) && put > 0 && ::ftruncate(fd, info.st_size) != 0) return errno;
+    return error;
+}
 
 }  // namespace
 
@@ -49,28 +95,63 @@ std::u16string printOutputRefusal(std::u16string_view path) {
 }
 
 PrintOutputCopy::~PrintOutputCopy() {
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (made_) ::unlink(path_.c_str());
 }
 
-int PrintOutputCopy::create(const std::string& folder) {
-    const std::string in = folder.empty() ? utf16ToUtf8(privateTempFolder()) : folder;
-    if (in.empty()) return ENOENT;
-    std::string name = in + "/~zol_print~XXXXXX";
-    UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
-    if (!fd.valid()) return errno;
-    fd_ = std::move(fd);
-    path_ = std::move(name);
-    return 0;
+void PrintOutputCopy::openNextInPlace(std::string path) { plannedFile() = std::move(path); }
+
+std::u16string PrintOutputCopy::create(std::u16string_view target, const std::string& folder) {
+    if (std::string planned = std::exchange(plannedFile(), {}); !planned.empty()) {
+        UniqueFd fd(::open(planned.c_str(), O_RDWR | O_CLOEXEC));
+        if (!fd.valid()) return noPrivateFile(target, errnoText(errno));
+        fd_ = std::move(fd);
+        path_ = std::move(planned);
+        return {};
+    }
+    std::string in = folder;
+    if (in.empty()) {
+        std::u16string problem;
+        in = utf16ToUtf8(privateTempFolder(problem));
+        if (in.empty()) return noPrivateFile(target, problem);
+    }
+    removeStaleSaveCopies(in + "/" + kSweptName);
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        std::string name = in + "/~zol_" + kSweptName + "~XXXXXX";
+        UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
+        if (!fd.valid()) return noPrivateFile(target, errnoText(errno));
+        // The sweep that has the file removes it; another name is tried.
+        if (!lockNewFile(fd.get())) continue;
+        fd_ = std::move(fd);
+        path_ = std::move(name);
+        made_ = true;
+        return {};
+    }
+    return noPrivateFile(target, errnoText(EEXIST));
+}
+
+std::u16string PrintOutputCopy::fullDiskRefusal(std::u16string_view target) const {
+    if (!fd_.valid()) return {};
+    if (const int error = roomError(fd_.get()); error != ENOSPC && error != EDQUOT) return {};
+    const std::size_t slash = path_.rfind('/');
+    const std::u16string folder =
+        utf8ToUtf16(slash == std::string::npos ? std::string(".") : path_.substr(0, slash ? slash : 1));
+    return refusal(target, joinText({u"the disk is full.\n\nThe pages could not all be written to the print's file in \"",
+                                     folder, u"\", so \"", target,
+                                     u"\" was left as it was. Free some space on that disk, then print again."}));
 }
 
 std::u16string PrintOutputCopy::writeTo(std::u16string_view target) const {
     if (!fd_.valid()) return refusal(target, errnoText(EBADF));
+    if (std::u16string full = fullDiskRefusal(target); !full.empty()) return full;
     SaveFile file;
     int error = file.open(utf16ToUtf8(target), /*append=*/false);
     if (error == SaveFile::kNotRegularFile) return refusal(target, kNotRegularReason);
     if (error == EISDIR) return refusal(target, kFolderReason);
+    // The engine has ended: the file holds what it wrote, and no more than its length is copied.
+    struct stat written {};
+    if (error == 0 && ::fstat(fd_.get(), &written) != 0) error = errno;
     char chunk[16 * 1024];
-    for (off_t at = 0; error == 0;) {
+    for (off_t at = 0; error == 0 && at < written.st_size;) {
         const ssize_t got = ::pread(fd_.get(), chunk, sizeof chunk, at);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {

@@ -19,6 +19,11 @@ std::u16string printOutputRefusal(std::u16string_view path);
 /// temporary folder, where no other user can put anything; writeTo then copies it to the chosen name through
 /// the program's replacing save, which opens nothing that could block and writes only regular files. The file is
 /// removed when this goes.
+///
+/// A print cut short (the process killed) leaves its file. The files are named as a replacing save names its
+/// copies of a file "print" in that folder ("~zol_print~" + six letters or digits) and locked as those are while
+/// in use, so the save's sweep (removeStaleSaveCopies) removes the files of prints that ended, and never one that
+/// a print of this or another process still has; create runs it.
 class PrintOutputCopy {
 public:
     PrintOutputCopy() = default;
@@ -26,18 +31,29 @@ public:
     PrintOutputCopy(const PrintOutputCopy&) = delete;
     PrintOutputCopy& operator=(const PrintOutputCopy&) = delete;
 
-    /// Makes the file in folder (UTF-8; empty: the private temporary folder). 0, or the errno value (ENOENT
-    /// when there is no private temporary folder).
-    int create(const std::string& folder = {});
+    /// Makes the file for a print to target (UTF-16) in folder (UTF-8; empty: the private temporary folder), once
+    /// the files that ended prints left there are removed. Empty, or the whole message
+    /// "Cannot print to "<target>": <reason>"; without a private temporary folder the reason names the folder and
+    /// says what stands in the way (another user's folder, not a folder, open to others).
+    std::u16string create(std::u16string_view target, const std::string& folder = {});
     /// Its name (UTF-8), to hand to the engine; empty before create.
     const std::string& path() const noexcept { return path_; }
+    /// Once the engine has written the file: the whole message "Cannot print to "<target>": the disk is full. ..."
+    /// when the file system that holds it has no room for more (ENOSPC or EDQUOT: the engine's writes cannot all
+    /// have landed, and the engine tells of a failed write only at its next page, if at all); else empty.
+    std::u16string fullDiskRefusal(std::u16string_view target) const;
     /// Writes what the engine wrote into the file (read through the descriptor made by create, never by name) to
     /// target (UTF-16) as a save replaces a file: a pipe, a device, a socket or a folder at target is refused
-    /// without waiting, and a failure leaves what was there whole. Empty, or the whole message
-    /// "Cannot print to "<target>": <reason>".
+    /// without waiting, and a failure leaves what was there whole. A full disk under the file (fullDiskRefusal)
+    /// writes nothing. Empty, or the whole message "Cannot print to "<target>": <reason>".
     std::u16string writeTo(std::u16string_view target) const;
+
+    /// Test seam: the next create on this thread opens path (an existing file, or a device such as /dev/full) for
+    /// reading and writing in place of making a new file, and leaves it where it is when this goes.
+    static void openNextInPlace(std::string path);
 
 private:
     UniqueFd fd_;
     std::string path_;
+    bool made_ = false;  ///< create made the file, so it is removed when this goes
 };

@@ -1,14 +1,11 @@
 // browserprint.cpp - the browser page's print: its dialog and its private output file.
 #include "platform/browser/browserprint.h"
 
-#include "core/char16.h"
 #include "platform/ui/checkedprintdialog.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
 
 #include <QPrinter>
-
-#include <cstring>
 
 BrowserPrintJob::BrowserPrintJob() : printer_(std::make_unique<QPrinter>()) {}
 
@@ -26,11 +23,8 @@ BrowserPrintJob::Start BrowserPrintJob::start(QWidget* owner) {
     target_ = fromQString(chosen);
     refusal_ = printOutputRefusal(target_);
     if (!refusal_.empty()) return Start::Refused;
-    if (const int error = pages_.create(); error != 0) {
-        refusal_ = u"Cannot print to \"" + target_ + u"\": no private file to print into: " +
-                   utf8ToUtf16(std::strerror(error)) + u".";
-        return Start::Refused;
-    }
+    refusal_ = pages_.create(target_);
+    if (!refusal_.empty()) return Start::Refused;
     printer_->setOutputFileName(QString::fromStdString(pages_.path()));
     return Start::Ready;
 }

@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -438,9 +437,7 @@ bool EditPrintTask::print(QPrinter& device, const Progress& progress) {
     // pipe would block its open for good): it writes a private file, which the program's own save then writes to
     // the name, opening nothing that could block and nothing but a regular file.
     PrintOutputCopy pages;
-    if (const int error = pages.create(); error != 0)
-        throw EPrintOutputError(u"Cannot print to \"" + target + u"\": no private file to print into: " +
-                                utf8ToUtf16(std::strerror(error)) + u".");
+    if (std::u16string refused = pages.create(target); !refused.empty()) throw EPrintOutputError(std::move(refused));
     {
         struct NameBack {
             QPrinter& device;
@@ -449,7 +446,7 @@ bool EditPrintTask::print(QPrinter& device, const Progress& progress) {
         } nameBack{device, chosen};
         device.setOutputFileName(QString::fromStdString(pages.path()));
         // A cancelled print leaves the chosen file as it was; the private file goes with pages.
-        if (!printPages(device, progress)) return false;
+        if (!printPages(device, progress, [&pages, &target] { return pages.fullDiskRefusal(target); })) return false;
     }
     if (std::u16string refused = pages.writeTo(target); !refused.empty()) throw EPrintOutputError(std::move(refused));
     return true;
@@ -464,13 +461,13 @@ EditPrintTask::OutputCheckedProbe EditPrintTask::setOutputCheckedProbe(OutputChe
     return std::exchange(outputCheckedProbe(), std::move(probe));
 }
 
-bool EditPrintTask::printPages(QPrinter& device, const Progress& progress) {
+bool EditPrintTask::printPages(QPrinter& device, const Progress& progress, const RefusedPageReason& refusedPage) {
     QPainter painter;
     if (!painter.begin(&device)) throw Exception(u"EditPrintTask::print(): the printer cannot be painted on");
     bool done = findPageBreaks(painter, device, progress);
     if (done) {
         printer_.pagesCount = pageCount();
-        done = drawPages(painter, device, progress);
+        done = drawPages(painter, device, progress, refusedPage);
     }
     if (done) {
         painter.end();
@@ -510,7 +507,8 @@ bool EditPrintTask::findPageBreaks(QPainter& painter, QPrinter& device, const Pr
     return true;
 }
 
-bool EditPrintTask::drawPages(QPainter& painter, QPrinter& device, const Progress& progress) {
+bool EditPrintTask::drawPages(QPainter& painter, QPrinter& device, const Progress& progress,
+                              const RefusedPageReason& refusedPage) {
     const int count = pageCount();
     const int from = std::max(1, device.fromPage());
     const int to = device.toPage() > 0 ? std::min(device.toPage(), count) : count;
@@ -520,7 +518,13 @@ bool EditPrintTask::drawPages(QPainter& painter, QPrinter& device, const Progres
         for (int page = from; page <= to; ++page) {
             const int drawn = copy * (to - from + 1) + (page - from);
             if (progress && !progress(50 + drawn * 50 / std::max(1, copies * (to - from + 1)))) return false;
-            if (!first && !device.newPage()) throw Exception(u"EditPrintTask::print(): the printer refused a new page");
+            if (!first && !device.newPage()) {
+                // The engine refuses a page when it could not write the last one; a full disk under its file is
+                // the user's to mend, so it is said plainly.
+                if (std::u16string why = refusedPage ? refusedPage() : std::u16string(); !why.empty())
+                    throw EPrintOutputError(std::move(why));
+                throw Exception(u"EditPrintTask::print(): the printer refused a new page");
+            }
             first = false;
             QRect area(0, 0, device.width(), device.height());
             printer_.formatPage(painter, /*drawing=*/true, area, page);

@@ -186,10 +186,14 @@ private:
     bool cancelled_ = false;
 
     static OutputCheckedProbe& outputCheckedProbe();
-    /// Both passes on device as it stands; false when cancelled (the device aborted).
-    bool printPages(QPrinter& device, const Progress& progress);
+    /// Why the device refused a new page, as a whole message for EPrintOutputError; empty: no reason known.
+    using RefusedPageReason = std::function<std::u16string()>;
+    /// Both passes on device as it stands; false when cancelled (the device aborted). A page the device refuses
+    /// raises EPrintOutputError with refusedPage's reason, else Exception.
+    bool printPages(QPrinter& device, const Progress& progress, const RefusedPageReason& refusedPage = {});
     bool findPageBreaks(QPainter& painter, QPrinter& device, const Progress& progress);
-    bool drawPages(QPainter& painter, QPrinter& device, const Progress& progress);
+    bool drawPages(QPainter& painter, QPrinter& device, const Progress& progress,
+                   const RefusedPageReason& refusedPage);
     long formatRange(QPainter& painter, bool draw, const QRect& area, long from);
 };
 

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -35,12 +36,18 @@ CheckedPrintDialog::CheckedPrintDialog(QPrinter* printer, QWidget* owner, Purpos
     });
 }
 
+QString CheckedPrintDialog::printerFileName(const QString& fieldText) {
+    // Qt's dialog hands the printer a relative name below the home folder, not the working folder.
+    if (fieldText.isEmpty() || !QDir::isRelativePath(fieldText)) return fieldText;
+    return QDir::homePath() + QDir::separator() + fieldText;
+}
+
 void CheckedPrintDialog::checkOutputFile() {
     refusal_.clear();
     // Qt's file field, enabled while the dialog prints to a file; Qt checks the file only while it is enabled.
     auto* field = findChild<QLineEdit*>(QStringLiteral("filename"));
     if (!field || !field->isEnabled()) return;
-    const std::u16string path = fromQString(field->text());
+    const std::u16string path = fromQString(printerFileName(field->text()));
     refusal_ = printOutputRefusal(path);
     // Qt's own check is kept out either way: it opens the name, which waits for ever on a pipe put there after this
     // check, and asks its questions outside the modal-reply layer. The printer still takes the name from the field,
@@ -57,7 +64,7 @@ bool CheckedPrintDialog::replaceConfirmed(const std::u16string& path) {
     struct stat found {};
     if (::stat(utf16ToUtf8(path).c_str(), &found) != 0 || !S_ISREG(found.st_mode)) return true;
     const std::u16string text = u"\"" + path + u"\" already exists.\nDo you want to replace it?";
-    return showMessageBox(this, text.c_str(), u"Zolvane: Print", kMbButtonsYesNo | kMbIconWarning | 0x100) == kIdYes;
+    return showMessageBox(this, text.c_str(), u"Zolvane: Print", kMbButtonsYesNo | kMbIconWarning | kMbDefaultButton2) == kIdYes;
 }
 
 void CheckedPrintDialog::accept() {

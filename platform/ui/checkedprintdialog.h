@@ -11,8 +11,9 @@ class QWidget;
 
 /// The print dialog: Qt's, with the output file it names checked (printOutputRefusal, never opened) when the
 /// user confirms, in place of Qt's own check, which opens the file and so waits for ever on a pipe without a
-/// reader. A name refused closes the dialog as declined, refusal() saying why, and the printer keeps its
-/// settings. A print over an existing file asks first, through the modal-reply layer.
+/// reader. A relative name is checked where the printer writes it, below the home folder. A name refused closes
+/// the dialog as declined, refusal() saying why, and the printer keeps its settings. A print over an existing
+/// file asks first, through the modal-reply layer.
 class CheckedPrintDialog : public QPrintDialog {
 public:
     /// What the dialog is for: a print (its button reads "Print") or the printer set-up, which only sets the
@@ -22,6 +23,9 @@ public:
     /// The whole message why the output file named was refused, else empty.
     const std::u16string& refusal() const noexcept { return refusal_; }
     void accept() override;
+    /// The file the printer is given for what the dialog's file field holds: a relative name is taken below the
+    /// home folder (QDir::homePath()), as Qt's dialog itself does, so both checks look at the file that is written.
+    static QString printerFileName(const QString& fieldText);
 
 private:
     Purpose purpose_;

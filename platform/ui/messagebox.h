@@ -42,6 +42,7 @@ inline constexpr std::uint32_t kMbIconQuestion = 0x00020;
 inline constexpr std::uint32_t kMbIconWarning = 0x00030;
 inline constexpr std::uint32_t kMbIconInformation = 0x00040;
 inline constexpr std::uint32_t kMbDefaultButtonMask = 0x00F00;  ///< 0x100: the second button, 0x200 the third, ...
+inline constexpr std::uint32_t kMbDefaultButton2 = 0x00100;  ///< the second button is the default (No of Yes/No)
 inline constexpr std::uint32_t kMbSetForeground = 0x10000;
 
 /// The icon of a dialog for the icon bits (kMbIconError ... kMbIconInformation); a null pixmap for others.

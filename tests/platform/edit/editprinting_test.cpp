@@ -5,6 +5,7 @@
 #include "platform/edit/editview.h"
 #include "core/char16.h"
 #include "core/exception.h"
+#include "platform/base/printoutput.h"
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/tempfolder.h"
 #include "tests/testsupport/unreadpipe.h"
@@ -288,6 +289,30 @@ TEST_F(EditPrinterTest, AFooterThatLeavesNoRoomRaisesInsteadOfEndlessPages) {
     task.preparePages();
     EXPECT_THROW(task.print(*printer), Exception);
     EXPECT_EQ(task.pageCount(), 0);
+}
+
+// The print's private file on a full disk (/dev/full, where every write finds no room): the engine refuses the next
+// page, or with a single page says nothing at all; either way the print says the disk is full and leaves the output
+// file as it was.
+TEST_F(EditPrinterTest, AFullDiskUnderThePrintsFileIsSaidPlainly) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    for (const int lineCount : {3, 3000}) {
+        SCOPED_TRACE(lineCount);
+        PreparedPrint prepared(lineCount, "out.pdf");
+        ASSERT_TRUE(prepared.folder.ok());
+        { std::ofstream(prepared.file) << "old"; }
+        PrintOutputCopy::openNextInPlace("/dev/full");
+        try {
+            prepared.task.print(*prepared.printer);
+            ADD_FAILURE() << "printed";
+        } catch (const EPrintOutputError& error) {
+            EXPECT_EQ(error.message().rfind(u"Cannot print to \"" + prepared.file.u16string() + u"\": the disk is full.", 0),
+                      0u)
+                << utf16ToUtf8(error.message());
+        }
+        EXPECT_EQ(firstLine(prepared.file), "old");
+        EXPECT_EQ(prepared.printer->outputFileName(), QString::fromStdString(prepared.file.string()));
+    }
 }
 
 TEST_F(EditPrinterTest, AnOutputFileThatCannotBeWrittenEndsThePrintAtOnceWithItsReason) {

@@ -8,6 +8,7 @@
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
 #include "tests/testsupport/guitest.h"
+#include "tests/testsupport/processguards.h"
 #include "tests/testsupport/tempfolder.h"
 #include "tests/testsupport/unreadpipe.h"
 
@@ -115,6 +116,59 @@ TEST(CheckedPrintDialog, PrintingOverAnExistingFileAsksFirstAndNoKeepsTheDialogO
     }
     EXPECT_EQ(stray.caught, std::vector<std::string>{});
     EXPECT_EQ(firstLine(existing), "old") << "the dialog only names the file; the print writes it";
+}
+
+// Qt's dialog hands the printer a relative name below the home folder, whatever the working folder: both checks
+// look there, so a file there is not replaced without the question, and a name whose folder is missing there is
+// refused although the working folder has it.
+TEST(CheckedPrintDialog, ARelativeNameIsCheckedBelowTheHomeFolderWhereThePrinterWritesIt) {
+    TempFolder home;
+    TempFolder work;
+    ASSERT_TRUE(home.ok() && work.ok());
+    { std::ofstream(home.file("old.pdf")) << "old"; }
+    std::filesystem::create_directory(work.file("sub"));
+    const EnvGuard homeVariable("HOME", home.path().c_str());
+    struct WorkingFolder {
+        const std::filesystem::path old = std::filesystem::current_path();
+        ~WorkingFolder() { std::filesystem::current_path(old); }
+    } workingFolder;
+    std::filesystem::current_path(work.path());
+    const auto printer = pdfPrinter(work.file("named.pdf"));
+    StrayDialogCatcher stray;
+    {
+        CheckedPrintDialog dialog(printer.get(), nullptr);
+        dialog.show();
+        auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(field && buttons);
+        field->setText(QStringLiteral("old.pdf"));
+        ModalReplyScript script;
+        script.reply(kIdNo);
+        script.reply(kIdYes);
+        buttons->button(QDialogButtonBox::Ok)->click();
+        ASSERT_EQ(script.shown().size(), 1u);
+        EXPECT_EQ(script.shown()[0].text,
+                  u"\"" + home.file("old.pdf").u16string() + u"\" already exists.\nDo you want to replace it?");
+        EXPECT_EQ(script.shown()[0].defaultButton, kIdNo) << "a stray Enter keeps the file";
+        EXPECT_TRUE(dialog.isVisible());
+        buttons->button(QDialogButtonBox::Ok)->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(printer->outputFileName(), QString::fromStdString(home.file("old.pdf").string()))
+            << "the file the question named is the one the printer writes";
+    }
+    {
+        CheckedPrintDialog dialog(printer.get(), nullptr);
+        dialog.show();
+        auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(field && buttons);
+        field->setText(QStringLiteral("sub/new.pdf"));
+        buttons->button(QDialogButtonBox::Ok)->click();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_EQ(dialog.refusal(), u"Cannot print to \"" + home.file("sub").u16string() +
+                                        u"/new.pdf\": No such file or directory.");
+    }
+    EXPECT_EQ(stray.caught, std::vector<std::string>{});
 }
 
 }  // namespace
