@@ -82,6 +82,24 @@ void removeOwnBrowserCopies() {
     else std::filesystem::remove_all(path, error);
 }
 
+namespace {
+
+/// The process id that ends name after prefix (and before suffix, when given); 0 when name is not so made.
+long processIdIn(std::string_view name, std::string_view prefix, std::string_view suffix = {}) {
+    if (!name.starts_with(prefix)) return 0;
+    name.remove_prefix(prefix.size());
+    if (!suffix.empty()) {
+        if (!name.ends_with(suffix)) return 0;
+        name.remove_suffix(suffix.size());
+    }
+    long pid = 0;
+    const auto parsed = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (parsed.ec != std::errc() || parsed.ptr != name.data() + name.size() || pid <= 0) return 0;
+    return pid;
+}
+
+}  // namespace
+
 void removeLeftoverBrowserCopies() {
     const std::u16string base = privateFolder();
     if (base.empty()) return;
@@ -89,17 +107,24 @@ void removeLeftoverBrowserCopies() {
     std::filesystem::directory_iterator entries(utf16ToUtf8(base), error);
     if (error) return;
     const pid_t self = ::getpid();
+    const std::string sourcePrefix = utf16ToUtf8(kBrowserSourcePrefix);
+    // A name under this process's id is from an earlier run whose id came round again.
+    const auto ended = [self](long pid) {
+        return pid == self || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM);
+    };
     for (const std::filesystem::directory_entry& entry : entries) {
         const std::string name = entry.path().filename().string();
-        if (!name.starts_with(kFolderPrefix)) continue;
-        long pid = 0;
-        const char* digits = name.data() + kFolderPrefix.size();
-        const auto parsed = std::from_chars(digits, name.data() + name.size(), pid);
-        if (parsed.ec != std::errc() || parsed.ptr != name.data() + name.size() || pid <= 0) continue;
-        // A folder under this process's id is from an earlier run whose id came round again.
-        const bool running = pid != self && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
-        if (running || !entry.is_directory(error) || entry.is_symlink(error)) continue;
-        std::filesystem::remove_all(entry.path(), error);
+        if (const long pid = processIdIn(name, kFolderPrefix); pid != 0) {
+            if (!ended(pid) || !entry.is_directory(error) || entry.is_symlink(error)) continue;
+            std::filesystem::remove_all(entry.path(), error);
+            continue;
+        }
+        // The browser source of a run and the part its last save cut short; a link there goes itself.
+        long pid = processIdIn(name, sourcePrefix);
+        if (pid == 0) pid = processIdIn(name, sourcePrefix, ".part");
+        if (pid == 0 || !ended(pid)) continue;
+        if (entry.is_directory(error) && !entry.is_symlink(error)) continue;
+        std::filesystem::remove(entry.path(), error);
     }
 }
 

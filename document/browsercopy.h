@@ -4,8 +4,9 @@
 // The copies live in a folder of this process inside the program's private temporary folder (mode 0700):
 // "preview-" and the process id. A copy there is no longer beside its document, so relative links (images,
 // style sheets, scripts) would resolve against the private folder: the copy gets a base element naming the
-// document's folder. A run that ended abnormally leaves its folder behind; the next start removes every such
-// folder whose process no longer runs.
+// document's folder. A run that ended abnormally leaves its folder behind, and its browser source
+// ("~zol_WBSource-" and its process id, beside the folder); the next start removes every such folder and file
+// whose process no longer runs.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +29,8 @@ std::u16string browserCopyFolder();
 void removeOwnBrowserCopies();
 
 /// Removes the preview folders of processes that no longer run (and one left under this process's id by an
-/// earlier run) with everything in them. Nothing when there is no private temporary folder.
+/// earlier run) with everything in them, and their browser sources with the part a save cut short. Nothing when
+/// there is no private temporary folder.
 void removeLeftoverBrowserCopies();
 
 /// Where a base element goes into the UTF-8 text html so that the page's relative links resolve in the

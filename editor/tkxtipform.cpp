@@ -26,6 +26,7 @@
 #include <QStyle>
 #include <QTextCursor>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <iterator>
 #include <memory>
@@ -297,6 +298,12 @@ TKXTipForm* tipOnScreen() {
     return nullptr;
 }
 
+TKXTipForm* openTip() {
+    for (TKXTipForm* tip : {openOneTimeTip(), startupTipsForm()})
+        if (tip && tip->isVisible()) return tip;
+    return nullptr;
+}
+
 TKXTipForm*& startupTipsForm() {
     static TKXTipForm* form = nullptr;
     return form;
@@ -450,6 +457,23 @@ void TKXTipForm::FormClose() {
 void TKXTipForm::closeEvent(QCloseEvent* event) {
     FormClose();
     QDialog::closeEvent(event);
+}
+
+bool TKXTipForm::event(QEvent* event) {
+    // Another modal window of the program blocks this one while it is open: the tip stays on top of the program
+    // but not of that window, whose buttons it would cover.
+    if (event->type() == QEvent::WindowBlocked) keepOnTop(false);
+    if (event->type() == QEvent::WindowUnblocked) keepOnTop(true);
+    return QDialog::event(event);
+}
+
+void TKXTipForm::keepOnTop(bool onTop) {
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (flags == windowFlags()) return;
+    // setWindowFlags would hide the window and make it anew; the hint alone goes to the window system.
+    overrideWindowFlags(flags);
+    if (QWindow* handle = windowHandle()) handle->setFlags(flags);
 }
 
 void TKXTipForm::done(int result) {

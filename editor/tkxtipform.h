@@ -2,7 +2,8 @@
 // notes a feature shows until the user ticks "&Do not show this again"; and the place it keeps in the settings.
 //
 // The window is a dialog that stays on top and takes the focus when it shows; given an owner it is modal,
-// through the modal-reply layer. Its texts are plain text. Main thread only.
+// through the modal-reply layer. While another modal window of the program blocks it, it is not kept above that
+// window. Its texts are plain text. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -69,8 +70,11 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
+    bool event(QEvent* event) override;
 
 private:
+    /// Sets or clears the stays-on-top hint without hiding the window.
+    void keepOnTop(bool onTop);
     /// Gives the activation back to the window that was active when this one showed, unless another took it.
     void returnActivation();
     QPointer<QWidget> activeBefore_;
@@ -91,6 +95,10 @@ TKXTipForm* openOneTimeTip();
 /// not). While one shows, no key reaches an editor showing a document, unless a modal window other than the tip is
 /// active: such a key brings the tip forward instead.
 TKXTipForm* tipOnScreen();
+/// The tip window open (the one-time tip or the start-up tips), on screen or minimised; null when none. The
+/// start-up windows that follow a tip wait until it is closed: one shown over a minimised tip would take the
+/// keys meant for the page.
+TKXTipForm* openTip();
 /// The start-up tips window (made by showTipsWindow, owned by the main window); null when none.
 TKXTipForm*& startupTipsForm();
 

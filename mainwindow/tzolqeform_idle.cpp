@@ -305,9 +305,9 @@ void TZOLQEForm::updateCommandStates() {
 void TZOLQEForm::showLongLineNotice(fileinfoclass& document) {
     interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings || !(settings->TipFlags & interfaceclass::kTipLongLines)) return;
-    // One window at a time: while a tip, the welcome dialog or another modal window is on screen the notice
-    // waits, and the document's lines are not scanned yet, so a later idle call shows it.
-    if (tipOnScreen() || IdleStages.WelcomeOpen || QApplication::activeModalWidget()) return;
+    // One window at a time: while a tip is open (minimised too), the welcome dialog or another modal window is on
+    // screen the notice waits, and the document's lines are not scanned yet, so a later idle call shows it.
+    if (openTip() || IdleStages.WelcomeOpen || QApplication::activeModalWidget()) return;
     bool scanned = false;
     std::uint32_t longest = 0;
     std::uint32_t line = 0;
@@ -548,8 +548,9 @@ void TZOLQEForm::welcomeTimerTick(ZolTimer* sender) {
     volatileclass* state = runningState();
     if (!state || !sender) return;
     QWidget* focused = focusWidget();
-    // A tip on screen is answered first, even when the window system left the focus in the editor.
-    if (state->startupFinished && isFocusInside(this) && focused && !tipOnScreen() &&
+    // A tip is answered first, even when the window system left the focus in the editor; a minimised one too: the
+    // dialog would come up at once with the focus and take the keys the user types into the page.
+    if (state->startupFinished && isFocusInside(this) && focused && !openTip() &&
         (focused == ui->LMDEdit1 || focused == ui->LMDEdit2)) {
         sender->setEnabled(false);
         showWelcomeDialog();
@@ -559,7 +560,7 @@ void TZOLQEForm::welcomeTimerTick(ZolTimer* sender) {
     // tip, soon after the tip has closed: the start-up windows follow one another.
     sender->setInterval(10000);
     sender->setEnabled(true);
-    if (TKXTipForm* tip = tipOnScreen())
+    if (TKXTipForm* tip = openTip())
         connect(
             tip, &QDialog::finished, sender,
             [sender] {

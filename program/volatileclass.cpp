@@ -70,15 +70,19 @@ volatileclass::volatileclass()
 }
 
 void volatileclass::createTemporaryPaths() {
-    // Every temporary file of the program lives in the private per-user folder, so its fixed names
-    // ("~zol_WBSource" and the rest) cannot be planted or read by another user.
+    // Every temporary file of the program lives in the private per-user folder, so its names cannot be planted or
+    // read by another user. The browser source carries the process id: every instance of the user has its own, and
+    // one instance's exit never removes another's (removeLeftoverBrowserCopies sweeps those of ended runs).
     if (!GlobalConfigClass::getTempFolder(tempFolder)) {
         showTemporaryFolderWarning(intendedTempFolder());
-        return;  // no browser source path: its users fail cleanly instead of writing to "/~zol_WBSource"
+        return;  // no browser source path: its users fail cleanly instead of writing to the root folder
     }
     tempFolder.removeTrailingChar(u'/');
     browserSourcePath = tempFolder;
-    browserSourcePath.append(u"/~zol_WBSource");
+    browserSourcePath.append(u"/");
+    browserSourcePath.append(kBrowserSourcePrefix.data(), static_cast<int>(kBrowserSourcePrefix.size()));
+    const std::u16string pid = utf8ToUtf16(std::to_string(::getpid()));
+    browserSourcePath.append(pid.c_str(), static_cast<int>(pid.size()));
 }
 
 volatileclass::~volatileclass() {

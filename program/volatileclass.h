@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "core/pointerarraymanagert.h"
 #include "core/strstorew.h"
@@ -38,6 +39,9 @@ class fileinfoextraclass;
 class inserterclass;
 class parserclass;
 class tabinfoclass;
+
+/// How the browser source's name begins; this process's id follows ("~zol_WBSource-4711").
+inline constexpr std::u16string_view kBrowserSourcePrefix = u"~zol_WBSource-";
 
 /// The deleter of the run-time state's pending web request. It deletes through the function taken from the
 /// default deleter of the std::unique_ptr the request was handed over in, where the document model's type is
@@ -121,7 +125,8 @@ public:
     std::int32_t programRuns = 0;
     std::int32_t errorsAndWarningsOnlyIndex = -1;
     std::uint8_t schemeErrorShown = 0;  ///< the scheme error dialog was shown: it is shown once per run
-    StrStoreW browserSourcePath;  ///< tempFolder + "/~zol_WBSource"; empty without a temporary folder
+    /// tempFolder + "/~zol_WBSource-" + this process's id; empty without a temporary folder.
+    StrStoreW browserSourcePath;
     QAction* askQuestionMenuItem = nullptr;  ///< borrowed from the main window
     QAction* dynamicHelpMenuItem = nullptr;  ///< borrowed from the main window
     std::unique_ptr<PointerArrayManagerT<TUpdateCheckForm>> retiredWindows;

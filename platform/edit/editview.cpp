@@ -11,6 +11,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -740,6 +741,13 @@ std::optional<EditCommand> EditView::commandOfKey(const QKeyEvent& event) const 
 void EditView::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = event->modifiers();
+    // In a dialog, Escape is the dialog's Cancel, as on every other control; the editor would take it (its cancel
+    // command) and the dialog would never close. An open completion list or call tip still closes first.
+    if (key == Qt::Key_Escape && modifiers == Qt::NoModifier && !isListActive() && !isCallTipActive() &&
+        qobject_cast<QDialog*>(window())) {
+        event->ignore();
+        return;
+    }
     // F3 repeats the view's last plain search; without one the key goes on to the editor.
     if (key == Qt::Key_F3 && modifiers == Qt::NoModifier && !lastSearchText_.empty()) {
         findNextPlain();

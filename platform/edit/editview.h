@@ -6,6 +6,8 @@
 //
 // Margins: 0 line numbers, 1 bookmarks, 2 the fold bar; the others stay hidden. Bookmarks are Scintilla
 // markers, so they live in the shared document and follow its edits.
+//
+// In a dialog the view leaves Escape to the dialog (its Cancel) unless a completion list or call tip is open.
 #pragma once
 
 #include <cstdint>

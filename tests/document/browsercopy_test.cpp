@@ -78,14 +78,30 @@ TEST_F(BrowserCopyFolders, LeftoversOfEndedRunsGoAndThoseOfRunningOnesStay) {
     std::ofstream(mine / "~zol_wb_old.html") << "from an earlier run with this id";
     const fs::path other = temp / "preview-notes";
     fs::create_directories(other);
+    // The browser sources of the same runs, and the parts their saves cut short.
+    const auto source = [&](pid_t pid, const char* suffix) {
+        const fs::path path = temp / ("~zol_WBSource-" + std::to_string(pid) + suffix);
+        std::ofstream(path) << "<p>source</p>";
+        return path;
+    };
+    const fs::path gone[] = {source(child, ""), source(child, ".part"), source(::getpid(), ""),
+                             source(::getpid(), ".part")};
+    const fs::path kept[] = {source(::getppid(), ""), source(::getppid(), ".part")};
+    const fs::path lookAlikes[] = {temp / "~zol_WBSource", temp / ("~zol_WBSource-" + std::to_string(child) + "x"),
+                                   temp / ("~zol_WBSource-" + std::to_string(child) + ".part.htm")};
+    for (const fs::path& path : lookAlikes) std::ofstream(path) << "not a run's source";
 
     removeLeftoverBrowserCopies();
     EXPECT_FALSE(fs::exists(ended));
     EXPECT_FALSE(fs::exists(mine));
     EXPECT_TRUE(fs::exists(running / "~zol_wb_page.html"));
     EXPECT_TRUE(fs::exists(other)) << "only folders named by a process id";
+    for (const fs::path& path : gone) EXPECT_FALSE(fs::exists(path)) << path;
+    for (const fs::path& path : kept) EXPECT_TRUE(fs::exists(path)) << path << ": its process runs";
+    for (const fs::path& path : lookAlikes) EXPECT_TRUE(fs::exists(path)) << path;
     EXPECT_EQ(fs::path(utf16ToUtf8(browserCopyFolder())), mine) << "made again when needed";
     fs::remove_all(running);
+    for (const fs::path& path : kept) fs::remove(path);
 }
 
 // What stands at the folder's name before the first copy: a link is removed rather than followed (the copies

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,23 @@ TEST_F(ListEditorDialog, ClearAsksAndHelpFollowsTheMode) {
     form.Reset();
     EXPECT_EQ(form.mode(), kListEditorList);
     EXPECT_EQ(form.separator, u';');
+}
+
+// Escape in the list closes the dialog as Cancel does; the editor's own use of the key (its cancel command) once
+// kept it open.
+TEST_F(ListEditorDialog, EscapeInTheListClosesTheDialogAsCancelDoes) {
+    TKXListEditorForm dialog(nullptr);
+    dialog.inputText.setString(u"a;b");
+    dialog.FormShow();
+    ASSERT_TRUE(showActive(dialog));
+    auto* memo = dialog.findChild<QWidget*>(QStringLiteral("Memo1"));
+    ASSERT_NE(memo, nullptr);
+    memo->setFocus();
+    dialog.setResult(QDialog::Accepted);
+    QTest::keyClick(memo, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(dialog.memoText(), u"a\nb");
 }
 
 TEST(ListEditorScreenshot, PostDataMode) {

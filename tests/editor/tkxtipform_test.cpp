@@ -3,6 +3,7 @@
 #include "editor/tkxtipform.h"
 
 #include "core/char16.h"
+#include "editor/tkxlisteditorform.h"
 #include "core/strstoreexw.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
@@ -23,6 +24,7 @@
 #include <QTextLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +124,32 @@ TEST_F(TipsTest, TheTipsWindowIsADialogOnTopWithOnlyACloseButtonThatTakesTheFocu
     EXPECT_FALSE(form.testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_EQ(form.windowTitle(), "Tip");
     EXPECT_EQ(form.NotAgainCheckBox->text(), "&Do not show this again");
+}
+
+// A modal window of the program opened while the tips are open comes above them: the tips are not kept on top of
+// it, where they would cover its buttons, and are again once it has closed.
+TEST_F(TipsTest, TheTipsAreNotKeptAboveAModalWindowOfTheProgram) {
+    auto form = startupForm(0);
+    form->showAndFocus();
+    ASSERT_NE(form->windowHandle(), nullptr);
+    const auto onTop = [&form] {
+        const bool widget = form->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        EXPECT_EQ(form->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), widget);
+        return widget;
+    };
+    EXPECT_TRUE(onTop());
+
+    TKXListEditorForm editor(nullptr);
+    editor.setWindowModality(Qt::ApplicationModal);  // as a modal run shows it
+    editor.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &editor);
+    EXPECT_FALSE(onTop());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isMinimized());
+
+    editor.hide();
+    EXPECT_TRUE(onTop());
+    EXPECT_TRUE(form->isVisible());
 }
 
 TEST_F(TipsTest, OneTimeTipsFollowTheirBitAndTheEndOfStartUp) {

@@ -352,7 +352,7 @@ TEST(ProgramInformation, TheBlockKeepsItsLabelsAndLeavesOutWhatIsMissing) {
     r.installFolder = u"/p";
     r.tempFolder = u"/t";
     r.messageWindowName = u"ZOL Editor Message Window";
-    r.browserSourceFile = u"/t/~zol_WBSource";
+    r.browserSourceFile = u"/t/~zol_WBSource-4711";
     EXPECT_EQ(programInformationText(r),
               u"PROGRAM NAME: Zolvane\nVERSIONSTRING: 16.03\nVERSIONINTERNALSTRING: 16.0304\nPLATFORM: Linux\n"
               u"DLLVERSIONSTRING: 16.03.04\nZOLCFGVERSION: \nDATE: Tuesday, December 15, 2026\nTIME: 18:00:00\n"
@@ -360,7 +360,7 @@ TEST(ProgramInformation, TheBlockKeepsItsLabelsAndLeavesOutWhatIsMissing) {
               u"WebConnectionType: LAN\nComputerName: host\nOSVersion: 6.1.0\nPixelsPerInch: 96\n\n"
               u"--- ADVANCED ---\nAPP DATA FOLDER: /d\nDOC FOLDER: /p/Documentation\nINSTALL FOLDER: /p\n"
               u"WINDOWS TEMP FOLDER: /t\nMESSAGEWINDOWNAME: ZOL Editor Message Window\n"
-              u"WB SOURCE FILENAME: /t/~zol_WBSource\nISUPDATEREADYTOINSTALL: false\n");
+              u"WB SOURCE FILENAME: /t/~zol_WBSource-4711\nISUPDATEREADYTOINSTALL: false\n");
 
     r.spellCheckerVersion = u"1.7.2";
     r.servicePack = u"SP1";

@@ -32,6 +32,8 @@
 #include <QImage>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
 
 #include <string>
 #include <vector>
@@ -472,6 +474,48 @@ TEST_F(IdleTest, TheLongLineNoticeShowsOncePerScan) {
     form().ApplicationEvents1Idle();
     EXPECT_EQ(openOneTimeTip(), nullptr);
     (void)document;
+}
+
+// A minimised tip is still open: the long-line notice and the welcome wait until it is closed, as behind a tip on
+// screen. Shown at once, either would take the focus and the keys the user types into the page meanwhile.
+TEST_F(IdleTest, TheNextStartUpWindowWaitsUntilAMinimisedTipIsClosed) {
+    settle();
+    settings().EditorMaxLineLengthToParse = 256;
+    settings().TipFlags |= interfaceclass::kTipLongLines;
+    forceShiftDown(true);
+    form().startWelcomeTimer();
+    ZolTimer* timer = form().ui->WelcomeTimer;
+    ASSERT_NE(timer, nullptr);
+    ASSERT_EQ(showTip(nullptr, u"A note.", &settings().TipFlags, interfaceclass::kTipLogging, kShowTipAlways), 1);
+    const QPointer<TKXTipForm> note = openOneTimeTip();
+    ASSERT_NE(note, nullptr);
+    note->showMinimized();
+    ASSERT_TRUE(note->isMinimized());
+    ASSERT_TRUE(showActive(form()));
+    open(file("long.htm", "short\n" + std::string(300, 'x') + "\n"));
+    form().ui->LMDEdit1->setFocus();
+
+    form().ApplicationEvents1Idle();
+    EXPECT_EQ(openOneTimeTip(), note.data()) << "the long-line notice waits";
+    form().welcomeTimerTick(timer);
+    EXPECT_TRUE(script.shown().empty()) << "the welcome waits";
+    EXPECT_EQ(timer->interval(), 10000);
+
+    note->OKBtnClick();
+    EXPECT_EQ(timer->interval(), 100) << "soon after the tip has closed";
+    timer->setEnabled(false);  // the test ticks it
+    form().ApplicationEvents1Idle();
+    TKXTipForm* notice = openOneTimeTip();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_NE(notice->TipTextBox->toPlainText().indexOf(QStringLiteral("*** IMPORTANT! ***")), -1);
+    notice->OKBtnClick();
+
+    ASSERT_TRUE(showActive(form()));
+    form().ui->LMDEdit1->setFocus();
+    script.reply(2);  // Cancel
+    form().welcomeTimerTick(timer);
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Welcome!");
 }
 
 TEST_F(IdleTest, AReadOnlyViewGivesWayToTheActiveOneAndAReadOnlyDocumentIsRefused) {

@@ -28,7 +28,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -98,7 +101,9 @@ TEST_F(PrgClassTest, TemporaryFolderIsPrivateAndTheBrowserSourceLivesInIt) {
     ASSERT_FALSE(temp.empty());
     EXPECT_EQ(temp.find(utf8ToUtf16(folder_ + "/tmp/zolvane-")), 0u);
     EXPECT_NE(temp.back(), u'/');
-    EXPECT_EQ(state().browserSourcePath.toU16String(), temp + u"/~zol_WBSource");
+    // One name per process: another instance of the user has its own source, which this one's exit leaves.
+    EXPECT_EQ(state().browserSourcePath.toU16String(),
+              temp + u"/~zol_WBSource-" + utf8ToUtf16(std::to_string(::getpid())));
 }
 
 TEST_F(PrgClassTest, MissingTemporaryFolderIsReportedOnceAndLeavesNoBrowserSourcePath) {

@@ -84,7 +84,7 @@ TEST(WebEngineBrowser, LoadsSavesTheServedSourceAndRefusesScriptAddresses) {
     saveShot(window, "browser-loopback.png");
 
     TempFolder folder;
-    const std::string path = folder.path().string() + "/~zol_WBSource";
+    const std::string path = folder.path().string() + "/~zol_WBSource-1";
     ASSERT_EQ(browser->saveSource(fromQString(QString::fromStdString(path))), BrowserControl::SaveResult::Saved);
     EXPECT_EQ(readFile(path), kServed) << "the page's source as served, not the document its script changed";
 

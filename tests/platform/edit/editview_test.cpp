@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QImage>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -71,6 +72,37 @@ TEST(EditView, TabMovesTheFocusOnlyWhenTheViewDoesNotTakeTabKeys) {
     pressKey(*view, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
     EXPECT_EQ(window.focusWidget(), view);
     EXPECT_EQ(document.text(), u"\t");
+}
+
+// In a dialog Escape is the dialog's Cancel, as on its other controls, once an open completion list has closed
+// on the first; in a main window the editor keeps the key.
+TEST(EditView, EscapeInADialogIsTheDialogsCancel) {
+    EditDocument document;
+    document.setText(u"one two");
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* view = new EditView;
+    layout->addWidget(view);
+    view->setEditDocument(&document);
+    ASSERT_TRUE(showActive(dialog));
+    view->setFocus();
+    dialog.setResult(QDialog::Accepted);
+    view->showUserList(1, {QStringLiteral("alpha"), QStringLiteral("beta")});
+    ASSERT_TRUE(view->isListActive());
+    pressKey(*view, Qt::Key_Escape);
+    EXPECT_FALSE(view->isListActive());
+    EXPECT_TRUE(dialog.isVisible());
+    pressKey(*view, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(document.text(), u"one two");
+
+    QWidget window;
+    auto* inWindow = new EditView(&window);
+    inWindow->setEditDocument(&document);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(inWindow, &escape);
+    EXPECT_TRUE(escape.isAccepted());
 }
 
 TEST(EditView, EnterHookAndPopupMenu) {
