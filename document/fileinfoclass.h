@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -100,6 +101,9 @@ public:
     std::uint8_t saveHasBom = 0;
     std::uint32_t bomKind = 0;
     StrStoreW lastError;
+    /// After a save that found the disk full (kSaveDocumentDiskFull) and could not put the file written in place
+    /// back: the safety copy that holds the file's old contents; else empty.
+    std::u16string keptSafetyCopy;
     /// The temporary copy written for the browser; deleted with the document.
     StrStoreW browserCopyName;
     std::uint32_t linkCount = 0;
@@ -711,7 +715,8 @@ void setDocumentJobOptions(std::int32_t job, std::int32_t codePage, bool unicode
 
 /// Result of saveDocument when the user chose not to write replacement characters over the file's bytes.
 inline constexpr int kSaveDocumentCancelled = -4;
-/// Result of saveDocument when the disk is full (EDiskFullError): nothing was written, the file is as it was.
+/// Result of saveDocument when the disk is full (EDiskFullError): nothing was saved; the file is as it was unless
+/// the document's keptSafetyCopy names the copy holding its old contents.
 inline constexpr int kSaveDocumentDiskFull = -5;
 /// Options of saveDocument.
 inline constexpr std::uint32_t kSaveDocumentCopy = 0x2;     ///< write a copy to the path

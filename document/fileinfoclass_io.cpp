@@ -112,8 +112,8 @@ void showCopySaveFailed(const StrStoreW& name, const Exception& error) {
     quoted += u"\"";
     KXTDInfo info(window->widget());
     StrStoreW text(u"");
-    if (dynamic_cast<const EDiskFullError*>(&error)) {
-        buildDiskFullSaveText(text, quoted.c_str());
+    if (const auto* full = dynamic_cast<const EDiskFullError*>(&error)) {
+        buildDiskFullSaveText(text, quoted.c_str(), full->keptCopy());
     } else {
         ErrorStoreW reason;
         reason.setError(0, error.message().c_str());
@@ -695,6 +695,7 @@ int saveDocument(fileinfoclass* document, const StrStoreW* path, std::int32_t co
                  std::uint32_t options) {
     if (!document || !document->editDocument) return -2;
     document->lastError.setString(u"");
+    document->keptSafetyCopy.clear();
     fileinfoclass::applyLineBreak(document->editDocument);
     if (codePage == -1) document->applyDeclaredCodePage(&codePage);
     if (options & (kSaveDocumentCopy | kSaveBrowserCopy)) return saveDocumentCopy(*document, path, codePage, bom, options);
@@ -715,7 +716,10 @@ int saveDocument(fileinfoclass* document, const StrStoreW* path, std::int32_t co
     } catch (const Exception& error) {
         if (!document->lastError.isEmpty()) document->lastError.append(u", ");
         document->lastError.append(error.message().c_str());
-        return dynamic_cast<const EDiskFullError*>(&error) ? kSaveDocumentDiskFull : -1;
+        const auto* full = dynamic_cast<const EDiskFullError*>(&error);
+        if (!full) return -1;
+        document->keptSafetyCopy = full->keptCopy();
+        return kSaveDocumentDiskFull;
     }
     // The file is whole on disk: a copy that an earlier save of it left when cut short is of no more use.
     removeStaleSaveCopies(utf8Path(*path));

@@ -184,7 +184,7 @@ std::int32_t TZOLQEForm::saveFileTab(TabControl* strip, fileinfoclass* document,
             StrStoreW text(u"");
             if (written == kSaveDocumentDiskFull) {
                 // The store's error code and the footer about the file's rights would point the user the wrong way.
-                buildDiskFullSaveText(text, name.c_str());
+                buildDiskFullSaveText(text, name.c_str(), document->keptSafetyCopy);
             } else {
                 buildSaveErrorText(text, name.c_str(), &info, nullptr);
                 if (!document->lastError.isEmpty()) {

@@ -153,9 +153,17 @@ void buildSaveErrorText(StrStoreW& out, const char16_t* fileName, KXTDInfo* info
     }
 }
 
-void buildDiskFullSaveText(StrStoreW& out, const char16_t* fileName) {
+void buildDiskFullSaveText(StrStoreW& out, const char16_t* fileName, std::u16string_view keptCopy) {
     out.setString(u"Error saving ");
     if (fileName) out.append(fileName);
-    out.append(u": the disk is full.\n\nThe document was not saved, and the file on disk was left as it was. Free "
-               u"some space on the disk, then save again.");
+    if (keptCopy.empty()) {
+        out.append(u": the disk is full.\n\nThe document was not saved, and the file on disk was left as it was. "
+                   u"Free some space on the disk, then save again.");
+        return;
+    }
+    // The file was written in place and could not be put back: its old contents are only in the safety copy.
+    out.append(u": the disk is full.\n\nThe document was not saved, and the file on disk could not be put back as "
+               u"it was; its old contents are kept in \"");
+    out.append(keptCopy.data(), static_cast<int>(keptCopy.size()));
+    out.append(u"\". Free some space on the disk, then save again; keep that copy until the document is saved.");
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 class ErrorStoreW;
 class Exception;
@@ -49,6 +50,7 @@ bool appendPrinterErrorHelp(const Exception& error, StrStoreW& message, KXTDInfo
 /// read-only?, is it in use by another process?)." on info when given. fileName and error may be null.
 void buildSaveErrorText(StrStoreW& out, const char16_t* fileName, KXTDInfo* info, const ErrorStoreW* error);
 /// out = the error of a save that found the disk full (or the user's quota used up): "Error saving " + fileName +
-/// ": the disk is full." and that nothing was saved, the file on disk left as it was. No footer goes with it: the
-/// file's name and rights are not the cause. fileName may be null.
-void buildDiskFullSaveText(StrStoreW& out, const char16_t* fileName);
+/// ": the disk is full." and that nothing was saved; with an empty keptCopy, that the file on disk was left as it
+/// was; else that it could not be put back and its old contents are kept in keptCopy (the safety copy of a save in
+/// place). No footer goes with it: the file's name and rights are not the cause. fileName may be null.
+void buildDiskFullSaveText(StrStoreW& out, const char16_t* fileName, std::u16string_view keptCopy = {});

@@ -263,6 +263,9 @@ public:
     /// is not a regular file); 0 when the last one succeeded. Callers that name the reason in their own words
     /// (a full disk) read it here instead of parsing the recorded error text.
     int lastWriteError() const noexcept { return lastWriteError_; }
+    /// After a failed save (saveToFile, saveToFileOnce, saveUtf8TextToFile) that wrote the file in place and could
+    /// not write its old bytes back: the safety copy that holds them (SaveFile::keptSafetyCopy); else empty.
+    const std::u16string& lastKeptSafetyCopy() const noexcept { return lastKeptSafetyCopy_; }
     /// Saves to name: appends with kSaveAppend, else replaces the file through a temporary copy (or writes it
     /// in place, keeping owner, group and hard links; see SaveFile). An open that may pass on a retry
     /// (SaveFile::mayPassOnRetry) is tried up to 5 times, 200 ms apart; a lasting refusal fails at once.
@@ -307,6 +310,7 @@ private:
                       const char16_t* nameForErrors);
 
     int lastWriteError_ = 0;
+    std::u16string lastKeptSafetyCopy_;
 };
 
 // ---- reading files and detecting their encoding (filestorew_read.cpp) ----

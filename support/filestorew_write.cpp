@@ -306,6 +306,7 @@ int FileStoreW::saveThroughWriter(const StrStoreW& name, int page, int flags, in
     }
     const bool append = (flags & kSaveAppend) != 0;
     const std::string path = utf16ToUtf8(name.view());
+    lastKeptSafetyCopy_.clear();
     SaveFile file;
     int error = 0;
     for (int made = 0; made < tries; ++made) {
@@ -316,11 +317,18 @@ int FileStoreW::saveThroughWriter(const StrStoreW& name, int page, int flags, in
     if (error != 0) {
         lastWriteError_ = error > 0 ? error : 0;
         if (recordOpenError) {
-            const std::u16string message =
-                error == SaveFile::kNotRegularFile
-                    ? u"cannot save \"" + name.toU16String() + u"\": not a regular file (a pipe, a device or a socket)"
-                    : u"cannot open \"" + name.toU16String() + u"\" for writing with mode \"" +
+            std::u16string message;
+            if (error == SaveFile::kNotRegularFile) {
+                message = u"cannot save \"" + name.toU16String() +
+                          u"\": not a regular file (a pipe, a device or a socket)";
+            } else if (!file.refusedLink().empty()) {
+                message = u"cannot save \"" + name.toU16String() + u"\": \"" + utf8ToUtf16(file.refusedLink()) +
+                          u"\" is a symbolic link that another user made in a folder others may write; it is not "
+                          u"followed";
+            } else {
+                message = u"cannot open \"" + name.toU16String() + u"\" for writing with mode \"" +
                           (append ? u"ab" : u"wb") + u"\"; is there a write permission problem?";
+            }
             recordError(kErrorCannotOpenForWriting, message.c_str());
         }
         return kSaveOpenFailed;
@@ -328,6 +336,7 @@ int FileStoreW::saveThroughWriter(const StrStoreW& name, int page, int flags, in
     // The text goes only once the file is safely in place.
     if (write(file.stream(), page) != 0) {
         file.discard();
+        lastKeptSafetyCopy_ = utf8ToUtf16(file.keptSafetyCopy());
         // The write's own error stands; where the old bytes could not be put back, say where they are.
         if (!file.keptSafetyCopy().empty()) {
             recordError(kErrorWriteFailed, (u"the old contents of \"" + name.toU16String() + u"\" are kept in \"" +
@@ -339,6 +348,7 @@ int FileStoreW::saveThroughWriter(const StrStoreW& name, int page, int flags, in
     error = file.commit();
     if (error != 0) {
         lastWriteError_ = error;
+        lastKeptSafetyCopy_ = utf8ToUtf16(file.keptSafetyCopy());
         std::u16string message = u"cannot write \"" + name.toU16String() + u"\": " + errnoText(error);
         if (!file.keptSafetyCopy().empty())
             message += u"; its old contents are kept in \"" + utf8ToUtf16(file.keptSafetyCopy()) + u"\"";

@@ -101,16 +101,42 @@ int createUniqueFile(const std::string& folder, std::string nameStart, mode_t mo
     return EEXIST;
 }
 
-// The target a replacing save of path writes: path, or the file a symbolic link there names.
-std::string replacedTarget(const std::string& path) {
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-    std::string target = path;
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-        target = resolved;
-        std::free(resolved);
+// Links followed at most in one chain, the kernel's own limit for one lookup.
+constexpr int kMaxLinks = 40;
+
+// Follows the symbolic links at path one at a time, each judged by maySaveThroughLink against the folder it stands
+// in. Returns 0 with target set to the file the chain ends at, or to path itself where there is no link and where
+// the chain ends at a name that is missing or cannot be looked up (a dangling link is replaced itself); EACCES with
+// refused set to the link that may not be followed; or the errno value of a link that cannot be read.
+int resolveLinks(const std::string& path, std::string& target, std::string& refused) {
+    std::string at = path;
+    for (int followed = 0;; ++followed) {
+        // One descriptor for the look and the read, so the text read is that of the link judged.
+        const UniqueFd link(::open(at.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info {};
+        const bool found = link.valid() && ::fstat(link.get(), &info) == 0;
+        if (found && !S_ISLNK(info.st_mode)) {
+            target = at;
+            return 0;
+        }
+        if (!found || followed == kMaxLinks) {
+            target = path;
+            return 0;
+        }
+        const std::string folder = folderOf(at);
+        struct stat holder {};
+        if (::stat(folder.c_str(), &holder) != 0) return errno;
+        if (!maySaveThroughLink(info.st_uid, holder.st_uid, holder.st_mode, ::geteuid())) {
+            refused = at;
+            return EACCES;
+        }
+        std::string text(PATH_MAX, '\0');
+        const ssize_t length = ::readlinkat(link.get(), "", text.data(), text.size());
+        if (length < 0) return errno;
+        if (static_cast<std::size_t>(length) == text.size()) return ENAMETOOLONG;
+        text.resize(static_cast<std::size_t>(length));
+        at = text.starts_with('/') ? text : folder + "/" + text;
     }
-    return target;
 }
 
 // The folder refuses new files while a file in it may still be writable.
@@ -191,7 +217,11 @@ int copyToEnd(int from, int to, std::int64_t& copied) noexcept {
 // A copy that cannot be opened, locked or told apart from what the name now holds stays.
 bool removeUnlessWritten(int folderFd, const char* name, const struct stat& info) {
     // O_NONBLOCK: a pipe put at the name meanwhile must not hold the sweep.
-    const UniqueFd copy(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd copy(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    // The copy of a write-only file has that file's mode (0200) from its start: it opens for writing only, which
+    // changes nothing in it.
+    if (!copy.valid() && errno == EACCES)
+        copy.reset(::openat(folderFd, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!copy.valid()) return false;
     struct stat opened {};
     if (::fstat(copy.get(), &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino) return false;
@@ -208,11 +238,24 @@ int& plannedCommitFailure() noexcept {
     return error;
 }
 
+int& plannedRestoreFailure() noexcept {
+    thread_local int error = 0;
+    return error;
+}
+
 }  // namespace
 
 SaveFile::~SaveFile() { discard(); }
 
 void SaveFile::failNextCommit(int error) noexcept { plannedCommitFailure() = error; }
+
+void SaveFile::failNextRestore(int error) noexcept { plannedRestoreFailure() = error; }
+
+bool maySaveThroughLink(uid_t linkOwner, uid_t folderOwner, mode_t folderMode, uid_t user) noexcept {
+    if (linkOwner == user || linkOwner == folderOwner) return true;
+    // Where no one else may write, no one else put the link there.
+    return (folderMode & (S_IWGRP | S_IWOTH)) == 0;
+}
 
 bool SaveFile::mayPassOnRetry(int error) noexcept {
     switch (error) {
@@ -233,6 +276,7 @@ bool SaveFile::mayPassOnRetry(int error) noexcept {
 int SaveFile::open(const std::string& path, bool append, unsigned options) {
     discard();
     keptSafetyCopy_.clear();
+    refusedLink_.clear();
     followLinks_ = (options & kNoFollow) == 0;
     sync_ = (options & kNoSync) == 0;
     const int error = append ? openAppend(path) : openReplace(path);
@@ -244,7 +288,10 @@ int SaveFile::openReplace(const std::string& path) {
     struct stat link {};
     if (!followLinks_ && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return ELOOP;
     // Replace the file a link names and keep the link; a dangling link is replaced itself.
-    target_ = replacedTarget(path);
+    target_ = path;
+    if (followLinks_) {
+        if (const int error = resolveLinks(path, target_, refusedLink_); error != 0) return error;
+    }
     const std::string folder = folderOf(target_);
     UniqueFd fd;
     struct stat existing {};
@@ -286,8 +333,9 @@ int SaveFile::attachReplacingCopy(UniqueFd& fd) {
 
 int SaveFile::openOverwrite() {
     // O_NONBLOCK: a regular file was there when looked at; should a pipe stand there now, the open must not
-    // wait for its reader.
-    UniqueFd fd(::open(target_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | (followLinks_ ? 0 : O_NOFOLLOW)));
+    // wait for its reader. O_NOFOLLOW: the links at the name were judged and followed already; one put there since
+    // is refused (ELOOP).
+    UniqueFd fd(::open(target_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
     if (!fd.valid()) return errno;
     struct stat existing {};
     int error = requireRegularFile(fd.get(), existing);
@@ -317,16 +365,20 @@ int SaveFile::openOverwrite() {
 
 int SaveFile::openAppend(const std::string& path) {
     target_ = path;
+    if (followLinks_) {
+        if (const int error = resolveLinks(path, target_, refusedLink_); error != 0) return error;
+    }
+    // The links were followed above: the name is opened as it is, and a link there (dangling, or put there since)
+    // is refused (ELOOP).
     struct stat existing {};
-    const int noFollow = followLinks_ ? 0 : O_NOFOLLOW;
-    const int found = followLinks_ ? ::stat(path.c_str(), &existing) : ::lstat(path.c_str(), &existing);
+    const int found = ::lstat(target_.c_str(), &existing);
     if (found == 0 && S_ISLNK(existing.st_mode)) return ELOOP;
     if (found == 0 && !S_ISREG(existing.st_mode)) {
         return S_ISDIR(existing.st_mode) ? EISDIR : kNotRegularFile;
     }
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | noFollow));
+    UniqueFd fd(::open(target_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
     if (!fd.valid() && errno == ENOENT) {
-        fd.reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | noFollow, 0666));
+        fd.reset(::open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
         created_ = fd.valid();
     }
     if (!fd.valid()) return errno;
@@ -388,6 +440,7 @@ int SaveFile::commit() {
 }
 
 int SaveFile::restoreOldBytes() noexcept {
+    if (const int planned = std::exchange(plannedRestoreFailure(), 0); planned != 0) return planned;
     std::int64_t copied = 0;
     int error = copyToEnd(safety_.get(), keep_.get(), copied);
     if (error == 0 && copied != oldSize_) error = EIO;
@@ -430,7 +483,9 @@ void SaveFile::discard() noexcept {
 }
 
 int removeStaleSaveCopies(const std::string& path) {
-    const std::string target = replacedTarget(path);
+    std::string target;
+    std::string refused;
+    if (resolveLinks(path, target, refused) != 0) return 0;
     const std::string start = copyNameStart(target);
     if (start.empty()) return 0;
     const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(folderOf(target).c_str()), &::closedir);

@@ -6,7 +6,11 @@
 // (the process killed before the rename) leaves the copy; removeStaleSaveCopies removes it later. The copy is
 // created with mode 0600, so no one else can open it, and gets the target's owner, group and permission bits
 // before anything is written to it; the copy for a new file gets the mode any new file gets. A symbolic link
-// is followed, so the file it names is replaced and the link stays.
+// is followed, so the file it names is replaced and the link stays; but in a folder that others may write, a link
+// that neither the user nor the folder's owner made is refused (EACCES), as the kernel's own rule for such folders
+// (fs.protected_symlinks) refuses it, whatever that setting is: another user could point it at any of the user's
+// files. The links are judged and followed when the save opens; a link put at the resolved name after that is not
+// followed (the rename replaces it, a write in place is refused with ELOOP).
 //
 // Where a rename would change the file others see, the target is overwritten in place instead: when the
 // copy cannot take the target's owner or group (only root gives a file away, and a group must be one's
@@ -31,6 +35,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 #include "platform/base/uniquefd.h"
 
 class SaveFile {
@@ -49,7 +55,8 @@ public:
     SaveFile& operator=(const SaveFile&) = delete;
 
     /// Opens path (UTF-8) for replacing or appending. An existing target must be a writable regular file;
-    /// with kNoFollow in options a symbolic link at path is refused (ELOOP). Returns 0, kNotRegularFile, or the
+    /// with kNoFollow in options a symbolic link at path is refused (ELOOP), without it a link that
+    /// maySaveThroughLink refuses gives EACCES and refusedLink() names it. Returns 0, kNotRegularFile, or the
     /// errno value of the step that failed (EISDIR for a folder); nothing is left behind on failure.
     int open(const std::string& path, bool append, unsigned options = 0);
     /// The stream to write to; null before a successful open and after commit or discard.
@@ -64,6 +71,9 @@ public:
     /// After a discard that could not write a file's old bytes back: the safety copy that holds them, which
     /// stays; else empty.
     const std::string& keptSafetyCopy() const noexcept { return keptSafetyCopy_; }
+    /// After an open refused because another user's symbolic link stands in the way (EACCES): that link (UTF-8);
+    /// else empty.
+    const std::string& refusedLink() const noexcept { return refusedLink_; }
 
     /// True when an open that failed with error may pass when tried again: a busy file, descriptors,
     /// memory or temporary names running out. A refusal that stays (EACCES, EROFS, ENOENT, EISDIR,
@@ -73,6 +83,9 @@ public:
     /// Test seam: the next commit on this thread fails with error once the bytes are flushed, as a disk found
     /// full at that point makes it fail (the save is then discarded); 0 takes a planned failure back.
     static void failNextCommit(int error) noexcept;
+    /// Test seam: the next writing back of a file's old bytes on this thread (a discarded in-place save) fails
+    /// with error, so the safety copy stays as the one whole copy of them; 0 takes a planned failure back.
+    static void failNextRestore(int error) noexcept;
 
 private:
     enum class Mode { Closed, Replace, Append, Overwrite };
@@ -89,6 +102,7 @@ private:
     bool followLinks_ = true;
     bool sync_ = true;
     std::string keptSafetyCopy_;
+    std::string refusedLink_;
 
     int openReplace(const std::string& path);
     int openOverwrite();
@@ -99,12 +113,19 @@ private:
     int restoreOldBytes() noexcept;
 };
 
+/// Whether a save follows a symbolic link made by linkOwner that stands in a folder of folderOwner with folderMode,
+/// for user: the kernel's rule for folders others may write (fs.protected_symlinks), there for every such folder. A
+/// link of the user's own or of the folder's owner is followed; another user's link only where no one but the
+/// folder's owner may write (neither group nor others have the write bit).
+bool maySaveThroughLink(uid_t linkOwner, uid_t folderOwner, mode_t folderMode, uid_t user) noexcept;
+
 /// Removes the temporary copies that replacing saves of path (UTF-8) cut short left beside their target: in the
-/// folder of the file path names (a symbolic link at path followed, as open follows it), every regular file of
+/// folder of the file path names (symbolic links at path followed as open follows them), every regular file of
 /// the current user named exactly "~zol_" + that file's name + "~" + six letters or digits. Symbolic links,
 /// folders, other users' files, safety copies and every other name stay, and so does a copy that a save (of
 /// this or another process) is still writing: a save holds an advisory lock (flock) on its copy from its
-/// creation until the rename, and only a copy whose lock can be had at once is removed. Call it once a save of
+/// creation until the rename, and only a copy whose lock can be had at once is removed; a copy of a write-only
+/// file (mode 0200, as its file has) is locked through a descriptor open for writing. Call it once a save of
 /// path has committed. Returns how many copies went; a folder that cannot be read gives 0.
 int removeStaleSaveCopies(const std::string& path);
 

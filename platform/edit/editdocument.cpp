@@ -669,7 +669,7 @@ void EditDocument::saveToFile(const StrStoreW& name, int codePage, int bom) {
             store.errors ? std::u16string(store.errors->getErrorText().view()) : std::u16string(u"cannot write the file");
         // A full disk is the one failure the user fixes elsewhere than at the file; it is told apart by its kind.
         if (const int error = store.lastWriteError(); error == ENOSPC || error == EDQUOT)
-            throw EDiskFullError(u"EditDocument::saveToFile(): " + reason);
+            throw EDiskFullError(u"EditDocument::saveToFile(): " + reason, store.lastKeptSafetyCopy());
         throw Exception(u"EditDocument::saveToFile(): " + reason);
     }
     if (codePage >= 0) codePage_ = codePage;

@@ -43,11 +43,19 @@ struct EditScheme {
 };
 
 /// Raised by EditDocument::saveToFile when the disk, or the user's quota on it, is full (ENOSPC, EDQUOT): nothing
-/// was saved and the file is as it was. The message is the store's error, as for any other failed save.
+/// was saved. The file is as it was, unless it was written in place and its old bytes could not be written back:
+/// keptCopy() then names the safety copy that holds them. The message is the store's error, as for any other
+/// failed save.
 class EDiskFullError : public Exception {
 public:
-    using Exception::Exception;
+    explicit EDiskFullError(std::u16string message, std::u16string keptCopy = {})
+        : Exception(std::move(message)), keptCopy_(std::move(keptCopy)) {}
     const char16_t* className() const noexcept override { return u"EDiskFullError"; }
+    /// The safety copy holding the file's old contents, when the file could not be put back; else empty.
+    const std::u16string& keptCopy() const noexcept { return keptCopy_; }
+
+private:
+    std::u16string keptCopy_;
 };
 
 class EditDocument {

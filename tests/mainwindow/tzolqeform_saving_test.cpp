@@ -161,9 +161,9 @@ TEST_F(SavingTest, AFullDiskSaysSoAndLeavesTheFileAsItWas) {
         if (c.copy) choose(copy);
         script.reply(kIdOk);
         SaveFile::failNextCommit(c.error);
-        // A copy's failure is told by its own box and the status line; the name question's result stays 0.
+        // A copy's failure is told by its own box and the status line, and by the result as any failed save.
         EXPECT_EQ(save(d, c.copy ? TZOLQEFormTestAccess::kSaveCopy : TZOLQEFormTestAccess::kSaveNoDiskQuestion),
-                  c.copy ? 0 : -6);
+                  -6);
         SaveFile::failNextCommit(0);
         ASSERT_EQ(script.shown().size(), shown + (c.copy ? 2 : 1));
         const ModalDialogRecord& box = script.shown().back();
@@ -183,6 +183,52 @@ TEST_F(SavingTest, AFullDiskSaysSoAndLeavesTheFileAsItWas) {
         EXPECT_EQ(entries(), before) << "neither the copy nor a temporary file is left";
         EXPECT_TRUE(modified(d));
     }
+}
+
+// A file with a second hard link is written in place; when the disk is found full and its old bytes cannot be
+// written back either, the box does not say the file was left as it was: it names the copy that holds them.
+TEST_F(SavingTest, AFullDiskInPlaceThatCannotPutTheFileBackNamesTheCopy) {
+    const std::string path = file("a.htm", "a");
+    ASSERT_EQ(::link(path.c_str(), (folder_ + "/b.htm").c_str()), 0);
+    fileinfoclass* d = nullptr;
+    ASSERT_EQ(open(path, 0, &d), 0);
+    modify(d);
+    script.reply(kIdOk);
+    SaveFile::failNextCommit(ENOSPC);
+    SaveFile::failNextRestore(EIO);
+    EXPECT_EQ(save(d, TZOLQEFormTestAccess::kSaveNoDiskQuestion), -6);
+    SaveFile::failNextCommit(0);
+    SaveFile::failNextRestore(0);
+
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+        if (entry.path().filename().string().starts_with("~zol_")) kept.push_back(entry.path().string());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(contentOf(kept[0]), "a");
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].text,
+              u"Error saving \"a.htm\": the disk is full.\n\nThe document was not saved, and the file on disk could "
+              u"not be put back as it was; its old contents are kept in \"" + u16(kept[0]) +
+                  u"\". Free some space on the disk, then save again; keep that copy until the document is saved.");
+    EXPECT_TRUE(modified(d));
+}
+
+// A Save Copy whose write fails answers as a failed save, not as a done one.
+TEST_F(SavingTest, AFailedSaveCopyAnswersNonZero) {
+    const std::string path = file("a.htm", "a");
+    std::filesystem::create_directories(folder_ + "/folder.htm");
+    fileinfoclass* d = nullptr;
+    ASSERT_EQ(open(path, 0, &d), 0);
+    modify(d);
+    choose(folder_ + "/folder.htm");
+    script.reply(kIdOk);  // overwrite the existing name
+    script.reply(kIdOk);  // the error
+    EXPECT_EQ(save(d, TZOLQEFormTestAccess::kSaveCopy), -6);
+    ASSERT_EQ(script.shown().size(), 3u);
+    EXPECT_EQ(script.shown()[2].instruction, u"Can't save.");
+    EXPECT_EQ(status(), QString::fromStdString("Error saving copy to \"" + folder_ + "/folder.htm\"."));
+    EXPECT_TRUE(std::filesystem::is_directory(folder_ + "/folder.htm"));
+    EXPECT_EQ(contentOf(path), "a");
 }
 
 TEST_F(SavingTest, SaveAsNamesTheDocumentAddsTheExtensionAndRemembersIt) {

@@ -183,3 +183,27 @@ TEST(ErrorReports, SaveErrorText) {
     buildSaveErrorText(out, u"x", nullptr, &error);
     EXPECT_EQ(out.toU16String(), u"Error saving x.\n\nMore info: Disk full");
 }
+
+// What the full-disk text says of the file on disk: left as it was, or not put back with the copy of its old
+// contents named.
+TEST(ErrorReports, DiskFullTextSaysWhatBecameOfTheFile) {
+    const struct {
+        const char* name;
+        const char16_t* keptCopy;
+        const char16_t* text;
+    } kCases[] = {
+        {"the file left as it was", u"",
+         u"Error saving \"a.htm\": the disk is full.\n\nThe document was not saved, and the file on disk was left as it "
+         u"was. Free some space on the disk, then save again."},
+        {"a save in place not put back", u"/home/u/~zol_Ab12Cd",
+         u"Error saving \"a.htm\": the disk is full.\n\nThe document was not saved, and the file on disk could not be "
+         u"put back as it was; its old contents are kept in \"/home/u/~zol_Ab12Cd\". Free some space on the disk, "
+         u"then save again; keep that copy until the document is saved."},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        StrStoreW out(u"old");
+        buildDiskFullSaveText(out, u"\"a.htm\"", c.keptCopy);
+        EXPECT_EQ(out.toU16String(), c.text);
+    }
+}

@@ -1079,6 +1079,26 @@ TEST_F(FileStoreFiles, OpenFailures) {
     EXPECT_EQ(linesOf(once), Lines{u"a"}) << "the store is unchanged";
 }
 
+// Another user's link in a folder others may write is not followed: the error names the document and the link.
+TEST_F(FileStoreFiles, AnotherUsersLinkInASharedFolderIsRefusedByName) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user's link needs a test running as root";
+    const std::string shared = path("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    writeBytes("doc.txt", "old");
+    const std::string link = shared + "/out.txt";
+    ASSERT_EQ(symlink(path("doc.txt").c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), kOtherUser, kOtherGroup), 0);
+    FileStoreW store;
+    fill(store, {u"new"});
+    const std::u16string name = utf8ToUtf16(link);
+    EXPECT_EQ(store.saveToFile(StrStoreW(name), 0, 0, nullptr, 0), FileStoreW::kSaveOpenFailed);
+    EXPECT_EQ(errorText(store), u"2011072604: cannot save \"" + name + u"\": \"" + name +
+                                    u"\" is a symbolic link that another user made in a folder others may write; it "
+                                    u"is not followed");
+    EXPECT_EQ(readBytes("doc.txt"), "old");
+}
+
 TEST_F(FileStoreFiles, LastingRefusalsAreNotRetried) {
     ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);  // another user may look in
     ASSERT_EQ(mkfifo(path("pipe").c_str(), 0666), 0);

@@ -447,6 +447,111 @@ TEST_F(SaveFileTest, TheSweepLeavesCopiesThatSavesAreStillWriting) {
     EXPECT_EQ(others({"page.htm"}), std::vector<std::string>{});
 }
 
+// A save cut short while it writes a write-only file (mode 0200) leaves a copy with that mode, which its user
+// cannot open for reading: the sweep still removes it. As another user when the test runs as root, who opens any
+// file.
+TEST_F(SaveFileTest, TheSweepRemovesTheCutShortCopyOfAWriteOnlyFile) {
+    const bool asOther = canActAsOtherUser();
+    if (asOther && !haveOtherUser()) GTEST_SKIP() << "the second user cannot reach the test's folder";
+    const std::string work = path("work");
+    ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
+    if (asOther) {
+        ASSERT_EQ(chown(work.c_str(), kOtherUser, kOtherGroup), 0);
+    }
+    const std::string page = work + "/page.htm";
+
+    const ChildResult result = runInChild([&] {
+        if (asOther && !becomeOtherUser()) return 90;
+        if (saveText(page, "old") != 0 || ::chmod(page.c_str(), 0200) != 0) return 1;
+        const ChildResult cut = runInChild(
+            [&] {
+                auto* file = new SaveFile;  // never discarded: the process ends as a kill would end it
+                if (file->open(page, /*append=*/false) != 0) return 1;
+                std::fputs("unsaved", file->stream());
+                std::fflush(file->stream());
+                ::_exit(0);
+            },
+            20s);
+        if (cut.exitCode != 0) return 2;
+        const std::vector<std::string> left = othersIn(work, {"page.htm"});
+        if (left.size() != 1 || !left[0].starts_with("~zol_page.htm~")) return 3;
+        struct stat copy {};
+        if (::stat((work + "/" + left[0]).c_str(), &copy) != 0 || (copy.st_mode & 07777) != 0200) return 4;
+        if (removeStaleSaveCopies(page) != 1) return 5;
+        return othersIn(work, {"page.htm"}).empty() ? 0 : 6;
+    });
+    EXPECT_EQ(result.exitCode, 0) << result;
+}
+
+// The kernel's rule for links in folders others may write, whose owner, follower and folder are given.
+TEST(SaveFile, AnotherUsersLinkIsFollowedOnlyWhereNoOneElseMayWrite) {
+    constexpr uid_t kRoot = 0, kUser = 1000, kOther = 2000;
+    const struct {
+        const char* name;
+        uid_t linkOwner;
+        uid_t folderOwner;
+        mode_t folderMode;
+        uid_t user;
+        bool followed;
+    } kCases[] = {
+        {"one's own link in a shared sticky folder", kUser, kRoot, 01777, kUser, true},
+        {"another user's link there", kOther, kRoot, 01777, kUser, false},
+        {"the folder owner's link there", kRoot, kRoot, 01777, kUser, true},
+        {"another user's link, followed by root", kOther, kRoot, 01777, kRoot, false},
+        {"another user's link in a world-writable folder", kOther, kUser, 0777, kUser, false},
+        {"another user's link in a group-writable folder", kOther, kUser, 02775, kUser, false},
+        {"the owner's link in a group-writable folder of theirs", kOther, kOther, 0775, kUser, true},
+        {"another user's link where only the owner writes", kOther, kRoot, 0755, kUser, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(maySaveThroughLink(c.linkOwner, c.folderOwner, c.folderMode, c.user), c.followed);
+    }
+}
+
+// A link in a folder others may write (a sticky one, like the system's temporary folder) is followed when the user
+// made it; another user's link there is refused, naming it, and the file it names is left alone. Other users' links
+// need a test running as root.
+TEST_F(SaveFileTest, ASaveFollowsOnlyTheLinksTheKernelWouldInASharedFolder) {
+    const std::string shared = path("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    writeText("victim", "victim's");
+    const std::string link = shared + "/out.pdf";
+    ASSERT_EQ(::symlink(path("victim").c_str(), link.c_str()), 0);
+
+    // One's own link: the file it names is written and the link stays.
+    EXPECT_EQ(saveText(link, "own"), 0);
+    EXPECT_EQ(readText(path("victim")), "own");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's link needs a test running as root";
+    ASSERT_EQ(::lchown(link.c_str(), kOtherUser, kOtherGroup), 0);
+    for (const bool append : {false, true}) {
+        SCOPED_TRACE(append);
+        SaveFile file;
+        EXPECT_EQ(file.open(link, append), EACCES);
+        EXPECT_EQ(file.refusedLink(), link);
+        EXPECT_EQ(file.stream(), nullptr);
+    }
+    EXPECT_EQ(removeStaleSaveCopies(link), 0);
+    EXPECT_EQ(readText(path("victim")), "own");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(othersIn(shared, {"out.pdf"}), std::vector<std::string>{});
+    EXPECT_EQ(others({"victim", "shared"}), std::vector<std::string>{});
+
+    // Further down a chain of links too, and not where the folder's owner made the link.
+    const std::string chain = shared + "/chain.pdf";
+    ASSERT_EQ(::symlink(link.c_str(), chain.c_str()), 0);
+    SaveFile file;
+    EXPECT_EQ(file.open(chain, /*append=*/false), EACCES);
+    EXPECT_EQ(file.refusedLink(), link);
+    ASSERT_EQ(::chown(shared.c_str(), kOtherUser, kOtherGroup), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    EXPECT_EQ(saveText(chain, "through the owner's link"), 0);
+    EXPECT_EQ(readText(path("victim")), "through the owner's link");
+}
+
 TEST(SaveFile, OnlyWhatCanPassIsRetried) {
     for (int error : {EAGAIN, EBUSY, EINTR, ETXTBSY, EMFILE, ENFILE, ENOMEM, EEXIST}) {
         EXPECT_TRUE(SaveFile::mayPassOnRetry(error)) << std::strerror(error);
