@@ -2,9 +2,13 @@
 // program keeps its own priority.
 #include "platform/base/processpriority.h"
 
+#include "tests/testsupport/childprocess.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <string>
 #include <thread>
 
 #include <sys/resource.h>
@@ -14,9 +18,9 @@
 
 namespace {
 
-// In a forked child: a second thread, then the idle class for the whole process; the child exits 0 when both
-// threads got nice 19. A sanitizer may run a thread of its own in the child, so at least two were set.
-int childSetsEveryThread() {
+// In a process of its own: a second thread, then the idle class for the whole process; 0 when both threads got
+// nice 19. A sanitizer may run a thread of its own in the process, so at least two were set.
+int setsEveryThread() {
     std::atomic<pid_t> workerId{0};
     std::atomic<bool> done{false};
     std::thread worker([&] {
@@ -32,19 +36,27 @@ int childSetsEveryThread() {
     return set >= 2 && mine == 19 && workers == 19 ? 0 : 1;
 }
 
+}  // namespace
+
+// Run by the test below in a fresh process of this executable.
+TEST(ProcessPriorityChild, DISABLED_SetsEveryThread) { EXPECT_EQ(setsEveryThread(), 0); }
+
+namespace {
+
+// The child is a new process of this executable, not a bare fork: a fork of the test program (which has the
+// watchdog's thread) must not start threads, since the sanitizers' allocator can be left locked in the fork, and
+// the new thread then waits for it forever (it did, on a loaded machine).
 TEST(ProcessPriority, IdleClassReachesEveryThread) {
-#if defined(__SANITIZE_THREAD__)
-    // ThreadSanitizer cannot follow a thread started in a child forked from a process with threads (the test
-    // watchdog's); the AddressSanitizer build runs this test.
-    GTEST_SKIP() << "a fork of a threaded process under ThreadSanitizer";
-#endif
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) _exit(childSetsEveryThread());
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ChildProcess child([] {
+        const std::string self = "/proc/self/exe";
+        char* const arguments[] = {const_cast<char*>(self.c_str()),
+                                   const_cast<char*>("--gtest_filter=ProcessPriorityChild.DISABLED_SetsEveryThread"),
+                                   const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr};
+        ::execv(self.c_str(), arguments);
+        return 97;
+    });
+    const ChildResult result = child.wait(std::chrono::seconds(120));
+    EXPECT_EQ(result.exitCode, 0) << result;
 }
 
 TEST(ProcessPriority, NiceValues) {
