@@ -34,7 +34,13 @@ class TestWatchdog : public ::testing::EmptyTestEventListener {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit TestWatchdog(std::chrono::milliseconds limit) : limit_(limit), thread_([this] { watch(); }) {}
+    explicit TestWatchdog(std::chrono::milliseconds limit) : limit_(limit), thread_([this] { watch(); }) {
+        // The tests start once the thread is running its loop: a test that forks at once would otherwise copy a
+        // lock that the thread's start-up holds in the sanitizers' allocator, and its child would wait for that
+        // lock forever as soon as it allocates (it did, for a test run alone on a loaded machine).
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return watching_; });
+    }
     ~TestWatchdog() override {
         {
             const std::lock_guard lock(mutex_);
@@ -78,6 +84,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool stopping_ = false;
+    bool watching_ = false;  ///< the thread runs its loop
     bool armed_ = false;
     std::string name_;
     std::string message_;  ///< made when armed: nothing is allocated once the test hangs
@@ -94,6 +101,8 @@ private:
 
     void watch() {
         std::unique_lock lock(mutex_);
+        watching_ = true;
+        changed_.notify_all();
         while (!stopping_) {
             if (!armed_) {
                 changed_.wait(lock);
