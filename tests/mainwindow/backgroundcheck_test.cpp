@@ -293,10 +293,14 @@ TEST_F(BackgroundCheckTest, EveryCloseOfThePageDuringTheRunEndsTheWait) {
          }},
         {"the close at exit", [this] { form().CloseALLFiles(0x0B); }},
     };
+    // Known by reference: the page a close leaves in its place (an empty new page) may take the closed page's
+    // address.
+    DocumentRef page(document_);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!form().isOpenDocument(document_)) {
+        if (!form().isOpenDocument(page)) {
             ASSERT_EQ(open(file("held.html", kPage), 0, &document_), 0);
+            page = DocumentRef(document_);
         }
         {
             const std::lock_guard<std::mutex> guard(engine().lock);
