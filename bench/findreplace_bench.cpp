@@ -258,9 +258,8 @@ void oneLineStep(benchmark::State& state, Step step, bool span) {
         case Step::Redo: editor->view.redo(); break;
         }
     }
-    state.PauseTiming();
+    // After the loop: nothing is timed any more.
     if (step == Step::Undo && editor->document.text() != oneLinePageOf(state)) state.SkipWithError("not undone");
-    state.ResumeTiming();
 }
 
 void BM_OneLineReplaceAll(benchmark::State& state) { oneLineStep(state, Step::Write, false); }
