@@ -10,6 +10,8 @@
 #include "support/filestorew.h"
 
 #include <Qsci/qsciscintilla.h>
+#include <QPointer>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <atomic>
@@ -119,6 +121,18 @@ struct StreamCloser {
 
 }  // namespace
 
+// Every change of a scroll bar's range posts its scroll area an event of its own (which shows or hides the bar
+// later), and the editor component sets the range at each edit that adds or removes a line: a batch of such edits
+// on a one-line page posted an event per edit. The bars' signals are held while updating and what changed is
+// announced once at the end.
+struct EditDocument::HeldScrollBar {
+    QPointer<QScrollBar> bar;
+    int minimum = 0;
+    int maximum = 0;
+    int value = 0;
+    bool wasBlocked = false;
+};
+
 EditDocument::EditDocument()
     : worker_(std::make_unique<QsciScintilla>()), lineMarks_(std::make_unique<LineMarkSet>(*worker_)),
       bookmarks_(std::make_unique<NamedBookmarks>(*worker_)), styling_(std::make_unique<LazyStyling>(*worker_)),
@@ -187,8 +201,15 @@ std::int32_t EditDocument::utf16Offset(std::int64_t bytePosition) const {
 // ---- text ----
 
 std::int32_t EditDocument::charCount() const {
+    // The UTF-16 line index holds the text's end as the start of the line after the last, so the count costs
+    // nothing; counting the last line's units instead made every marker set on a one-line page cost the page.
+    const auto lines = send(QsciScintillaBase::SCI_GETLINECOUNT);
+    const auto indexed = send(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE, static_cast<std::uintptr_t>(lines),
+                              QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
+    if (indexed >= 0) return static_cast<std::int32_t>(indexed);
+    // The index is released around a batch of edits that make or join lines: count from the last line's start.
     const auto length = send(QsciScintillaBase::SCI_GETLENGTH);
-    const auto last = send(QsciScintillaBase::SCI_GETLINECOUNT) - 1;
+    const auto last = lines - 1;
     const auto lastByte = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(last));
     const auto lastUnit = send(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE, static_cast<std::uintptr_t>(last),
                                QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
@@ -958,17 +979,36 @@ void EditDocument::setHighlightRange(std::int32_t offset, std::int32_t count) {
 // ---- updates, schemes, views ----
 
 void EditDocument::beginUpdate() {
-    if (updateDepth_++ == 0)
-        for (EditView* view : views_) view->setUpdatesEnabled(false);
+    if (updateDepth_++ != 0) return;
+    heldScrollBars_.clear();
+    const auto hold = [this](QAbstractScrollArea& area) {
+        for (QScrollBar* bar : {area.verticalScrollBar(), area.horizontalScrollBar()})
+            heldScrollBars_.push_back({bar, bar->minimum(), bar->maximum(), bar->value(), bar->blockSignals(true)});
+    };
+    hold(*worker_);   // the hidden editor that writes keeps scroll bars too
+    for (EditView* view : views_) {
+        view->setUpdatesEnabled(false);
+        hold(*view);
+    }
 }
 
 void EditDocument::endUpdate() {
     if (updateDepth_ == 0) return;
-    if (--updateDepth_ == 0)
-        for (EditView* view : views_) {
-            view->setUpdatesEnabled(true);
-            view->viewport()->update();
-        }
+    if (--updateDepth_ != 0) return;
+    for (const HeldScrollBar& held : heldScrollBars_) {
+        QScrollBar* bar = held.bar.data();
+        if (!bar) continue;
+        bar->blockSignals(held.wasBlocked);
+        if (held.wasBlocked) continue;
+        if (bar->minimum() != held.minimum || bar->maximum() != held.maximum)
+            emit bar->rangeChanged(bar->minimum(), bar->maximum());
+        if (bar->value() != held.value) emit bar->valueChanged(bar->value());
+    }
+    heldScrollBars_.clear();
+    for (EditView* view : views_) {
+        view->setUpdatesEnabled(true);
+        view->viewport()->update();
+    }
 }
 
 void EditDocument::setActiveSyntaxScheme(std::u16string_view name) {

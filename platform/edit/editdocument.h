@@ -212,7 +212,8 @@ public:
     void clearSpellingErrors();
 
     // ---- updates ----
-    /// Holds painting of every view showing the document until the matching endUpdate. Nested.
+    /// Holds painting of every view showing the document, and their scroll bars' signals, until the matching
+    /// endUpdate. Nested.
     void beginUpdate();
     void endUpdate();
     bool isUpdating() const noexcept { return updateDepth_ > 0; }
@@ -276,6 +277,8 @@ private:
     int writeBom_ = 0;
     bool loadReplacedBytes_ = false;
     int updateDepth_ = 0;
+    struct HeldScrollBar;
+    std::vector<HeldScrollBar> heldScrollBars_;   ///< the views' scroll bars while updating
     bool quiet_ = false;
     std::vector<long> quietMasks_;  ///< the views' notice masks while quiet
     std::uint64_t textRevision_ = 0;

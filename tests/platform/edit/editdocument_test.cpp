@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScrollBar>
 
 using namespace std::string_literals;
 
@@ -54,6 +55,11 @@ TEST(EditDocument, OffsetsCountUtf16UnitsPastNonBmpCharacters) {
     EditDocument document;
     document.setText(u"a\U0001F600b\n\u00E9x");  // the emoji is 2 units and 4 bytes, é 1 unit and 2 bytes
     EXPECT_EQ(document.charCount(), 7);
+    for (const std::u16string text : {u"", u"\n", u"a\r\n", u"\U0001F600", u"x\n\U0001F600\ny\n", u"\u00E9\r"}) {
+        document.setText(text);
+        EXPECT_EQ(document.charCount(), static_cast<std::int32_t>(text.size())) << text.size();
+    }
+    document.setText(u"a\U0001F600b\n\u00E9x");
     EXPECT_EQ(document.lineCount(), 2);
     EXPECT_EQ(document.lineStart(1), 5);
     EXPECT_EQ(document.lineLength(0), 4);
@@ -520,6 +526,50 @@ TEST(EditDocument, DocumentGoingAwayDetachesItsViewsAndUpdatesNest) {
     }
     EXPECT_EQ(view.editDocument(), nullptr);
     EXPECT_TRUE(view.text().isEmpty());
+}
+
+// A batch that adds a line per piece once had each view's scroll bar announce a new range per piece, each
+// announcement posting its scroll area an event: the range is announced once, and it is the right one.
+TEST(EditDocument, ABatchThatAddsLinesAnnouncesTheScrollRangeOnce) {
+    std::u16string line;
+    std::vector<TextReplacement> breaks;
+    for (int piece = 0; piece < 500; ++piece) {
+        line += u"<b>x</b>";
+        breaks.push_back({static_cast<std::int32_t>(line.size()), 0, u"\n"});
+    }
+    EditDocument document;
+    document.setText(line);
+    EditView view;
+    view.resize(300, 200);
+    view.setEditDocument(&document);
+    view.show();
+    QApplication::processEvents();
+    int announced = 0;
+    QObject::connect(view.verticalScrollBar(), &QScrollBar::rangeChanged, [&announced](int, int) { ++announced; });
+    ASSERT_TRUE(document.replaceRanges(breaks));
+    EXPECT_EQ(announced, 1);
+
+    EditDocument written;
+    written.setText(document.text());
+    EditView reference;
+    reference.resize(300, 200);
+    reference.setEditDocument(&written);
+    reference.show();
+    QApplication::processEvents();
+    EXPECT_EQ(view.verticalScrollBar()->maximum(), reference.verticalScrollBar()->maximum());
+    EXPECT_EQ(view.verticalScrollBar()->isVisible(), reference.verticalScrollBar()->isVisible());
+
+    // Undone and redone, the bar follows the text's lines too.
+    for (const bool undoing : {true, false}) {
+        SCOPED_TRACE(undoing ? "undone" : "redone");
+        if (undoing) view.undo();
+        else view.redo();
+        QApplication::processEvents();
+        written.setText(document.text());
+        QApplication::processEvents();
+        EXPECT_EQ(view.verticalScrollBar()->maximum(), reference.verticalScrollBar()->maximum());
+        EXPECT_EQ(view.verticalScrollBar()->isVisible(), reference.verticalScrollBar()->isVisible());
+    }
 }
 
 TEST(EditView, CommandHooksSeeKeysAsCommandsAndCanChangeThem) {
