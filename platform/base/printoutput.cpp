@@ -15,7 +15,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,15 +43,6 @@ std::string& plannedFile() noexcept {
 
 std::u16string noPrivateFile(std::u16string_view target, std::u16string_view why) {
     return refusal(target, joinText({u"there is no private file to print into: ", why}));
-}
-
-// Takes the lock that keeps the sweep of stale copies off a new file while this print has it. False when a sweep
-// got there first: it holds the lock, or took it and removed the file in the moment after its creation. A file
-// system without these locks gives true with no lock held.
-bool lockNewFile(int fd) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 && info.st_nlink > 0;
 }
 
 // 0 when the file system holding fd's file has room for more of it, else the errno value of a block written past
@@ -120,7 +110,7 @@ std::u16string PrintOutputCopy::create(std::u16string_view target, const std::st
         UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
         if (!fd.valid()) return noPrivateFile(target, errnoText(errno));
         // The sweep that has the file removes it; another name is tried.
-        if (!lockNewFile(fd.get())) continue;
+        if (!lockNewCopy(fd.get())) continue;
         fd_ = std::move(fd);
         path_ = std::move(name);
         made_ = true;

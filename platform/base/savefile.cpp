@@ -64,15 +64,6 @@ std::string copyNameStart(const std::string& target) {
     return start;
 }
 
-// Takes the lock that tells a sweep of stale copies (removeStaleSaveCopies) that fd's file is being written. False
-// when the file is not to be used: a sweep holds its lock, or took it and removed the file in the moment between
-// the file's creation and this lock. A file system without these locks gives true with no lock held.
-bool lockNewCopy(int fd) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 && info.st_nlink > 0;
-}
-
 // Creates a new file in folder with mode (less the umask): nameStart + six random characters, or "~zol_" + six
 // random characters for an empty nameStart or where the folder's file system takes no name that long. The file is
 // locked (lockNewCopy) for as long as fd or a duplicate of it is open. Returns 0 with fd and name set, or the
@@ -480,6 +471,12 @@ void SaveFile::discard() noexcept {
     temporary_.clear();
     created_ = false;
     mode_ = Mode::Closed;
+}
+
+bool lockNewCopy(int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && info.st_nlink > 0;
 }
 
 int removeStaleSaveCopies(const std::string& path) {

@@ -128,6 +128,10 @@ bool maySaveThroughLink(uid_t linkOwner, uid_t folderOwner, mode_t folderMode, u
 /// file (mode 0200, as its file has) is locked through a descriptor open for writing. Call it once a save of
 /// path has committed. Returns how many copies went; a folder that cannot be read gives 0.
 int removeStaleSaveCopies(const std::string& path);
+/// Takes the lock that tells a sweep of stale copies (removeStaleSaveCopies) that fd's new file is being written.
+/// False when the file is not to be used: a sweep holds its lock, or took it and removed the file in the moment
+/// between the file's creation and this lock. A file system without these locks gives true with no lock held.
+bool lockNewCopy(int fd);
 
 /// Writes bytes to a new file at path, never over one that exists: a private copy (mode 0600) in the same folder
 /// is written, synced and then linked to the name, so no reader sees it half-written. Returns 0 when a file is at
