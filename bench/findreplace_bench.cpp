@@ -218,8 +218,10 @@ void resetOneLine(const benchmark::State& state) {
     editor->view.setCaretOffset(0, /*cancelSelection=*/true);
 }
 
-/// The baseline: the text from the first match to the last, replaced in a string and written as one deletion and
-/// one insertion in one undo step.
+/// The baseline: Replace All as a plain span write does it: the text read, the matches found with a plain search,
+/// the text from the first match to the last replaced in a string and written as one deletion and one insertion
+/// in one undo step, the caret put after the last replacement (where Replace All puts it, which has the view lay
+/// out the line as the window's next paint would).
 void spanWrite(const EditSearchArgs& args) {
     EditDocument& document = editor->document;
     const std::u16string text = document.text();
@@ -232,9 +234,26 @@ void spanWrite(const EditSearchArgs& args) {
         span += args.replacement;
         copied = at + args.text.size();
     }
-    UndoGroup group(document);
-    document.deleteText(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last - first));
-    document.insertText(static_cast<std::int32_t>(first), span);
+    {
+        UndoGroup group(document);
+        document.deleteText(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last - first));
+        document.insertText(static_cast<std::int32_t>(first), span);
+    }
+    const auto caret = static_cast<std::int32_t>(text.size() - last + first + span.size());
+    editor->view.setSelectionOffsets(caret, caret);
+}
+
+/// Drops the view's line layouts and measured text pieces, as a window showing other text holds none of this one's:
+/// a step that finds the layout of the text it leaves still kept from an earlier run would skip the layout that
+/// the other side pays for.
+void dropLayouts() {
+    EditView& view = editor->view;
+    const long cache = view.SendScintilla(QsciScintillaBase::SCI_GETLAYOUTCACHE);
+    const long pieces = view.SendScintilla(QsciScintillaBase::SCI_GETPOSITIONCACHE);
+    view.SendScintilla(QsciScintillaBase::SCI_SETLAYOUTCACHE, QsciScintillaBase::SC_CACHE_NONE);
+    view.SendScintilla(QsciScintillaBase::SCI_SETLAYOUTCACHE, static_cast<unsigned long>(cache));
+    view.SendScintilla(QsciScintillaBase::SCI_SETPOSITIONCACHE, 0UL);
+    view.SendScintilla(QsciScintillaBase::SCI_SETPOSITIONCACHE, static_cast<unsigned long>(pieces));
 }
 
 enum class Step { Write, Undo, Redo };
@@ -251,6 +270,7 @@ void oneLineStep(benchmark::State& state, Step step, bool span) {
         resetOneLine(state);
         if (step != Step::Write) write();
         if (step == Step::Redo) editor->view.undo();
+        dropLayouts();
         state.ResumeTiming();
         switch (step) {
         case Step::Write: write(); break;
