@@ -81,7 +81,7 @@ void volatileclass::createTemporaryPaths() {
     browserSourcePath = tempFolder;
     browserSourcePath.append(u"/");
     browserSourcePath.append(kBrowserSourcePrefix.data(), static_cast<int>(kBrowserSourcePrefix.size()));
-    const std::u16string pid = utf8ToUtf16(std::to_string(::getpid()));
+    const std::u16string pid = decimalText(::getpid());
     browserSourcePath.append(pid.c_str(), static_cast<int>(pid.size()));
 }
 

@@ -35,6 +35,18 @@ std::unique_ptr<QPrinter> pdfPrinter(const std::filesystem::path& file) {
     return printer;
 }
 
+/// The dialog's file field and its OK button, as the user meets them; null where the dialog has none.
+struct DialogControls {
+    QLineEdit* field = nullptr;
+    QPushButton* ok = nullptr;
+};
+
+DialogControls controlsOf(CheckedPrintDialog& dialog) {
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    return {dialog.findChild<QLineEdit*>(QStringLiteral("filename")),
+            buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr};
+}
+
 std::string firstLine(const std::filesystem::path& file) {
     std::ifstream in(file);
     std::string line;
@@ -57,14 +69,12 @@ TEST(CheckedPrintDialog, RefusesAPipeWhenConfirmedBeforeAnythingOpensIt) {
         const bool refused = file == pipeName;
         CheckedPrintDialog dialog(printer.get(), nullptr);
         dialog.show();
-        auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
-        ASSERT_TRUE(field);
-        ASSERT_TRUE(field->isEnabled()) << "the PDF printer prints to a file";
-        field->setText(file);
-        auto* buttons = dialog.findChild<QDialogButtonBox*>();
-        ASSERT_TRUE(buttons);
+        const DialogControls controls = controlsOf(dialog);
+        ASSERT_TRUE(controls.field && controls.ok);
+        ASSERT_TRUE(controls.field->isEnabled()) << "the PDF printer prints to a file";
+        controls.field->setText(file);
         StrayDialogCatcher stray;  // Qt's own questions about the file, had it opened it
-        buttons->button(QDialogButtonBox::Ok)->click();
+        controls.ok->click();
         EXPECT_EQ(stray.caught, std::vector<std::string>{});
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), refused ? QDialog::Rejected : QDialog::Accepted);
@@ -91,15 +101,14 @@ TEST(CheckedPrintDialog, PrintingOverAnExistingFileAsksFirstAndNoKeepsTheDialogO
     const auto printer = pdfPrinter(folder.path() / "named.pdf");
     CheckedPrintDialog dialog(printer.get(), nullptr);
     dialog.show();
-    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
-    auto* buttons = dialog.findChild<QDialogButtonBox*>();
-    ASSERT_TRUE(field && buttons);
+    const auto [field, ok] = controlsOf(dialog);
+    ASSERT_TRUE(field && ok);
     field->setText(file);
     StrayDialogCatcher stray;
     {
         ModalReplyScript script;
         script.reply(kIdNo);
-        buttons->button(QDialogButtonBox::Ok)->click();
+        ok->click();
         ASSERT_EQ(script.shown().size(), 1u);
         EXPECT_EQ(script.shown()[0].text, u"\"" + existing.u16string() + u"\" already exists.\nDo you want to replace it?");
         EXPECT_TRUE(dialog.isVisible()) << "No keeps the dialog for another name";
@@ -108,7 +117,7 @@ TEST(CheckedPrintDialog, PrintingOverAnExistingFileAsksFirstAndNoKeepsTheDialogO
     {
         ModalReplyScript script;
         script.reply(kIdYes);
-        buttons->button(QDialogButtonBox::Ok)->click();
+        ok->click();
         EXPECT_EQ(script.shown().size(), 1u);
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -138,20 +147,19 @@ TEST(CheckedPrintDialog, ARelativeNameIsCheckedBelowTheHomeFolderWhereThePrinter
     {
         CheckedPrintDialog dialog(printer.get(), nullptr);
         dialog.show();
-        auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
-        auto* buttons = dialog.findChild<QDialogButtonBox*>();
-        ASSERT_TRUE(field && buttons);
+        const auto [field, ok] = controlsOf(dialog);
+        ASSERT_TRUE(field && ok);
         field->setText(QStringLiteral("old.pdf"));
         ModalReplyScript script;
         script.reply(kIdNo);
         script.reply(kIdYes);
-        buttons->button(QDialogButtonBox::Ok)->click();
+        ok->click();
         ASSERT_EQ(script.shown().size(), 1u);
         EXPECT_EQ(script.shown()[0].text,
                   u"\"" + home.file("old.pdf").u16string() + u"\" already exists.\nDo you want to replace it?");
         EXPECT_EQ(script.shown()[0].defaultButton, kIdNo) << "a stray Enter keeps the file";
         EXPECT_TRUE(dialog.isVisible());
-        buttons->button(QDialogButtonBox::Ok)->click();
+        ok->click();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(printer->outputFileName(), QString::fromStdString(home.file("old.pdf").string()))
             << "the file the question named is the one the printer writes";
@@ -159,11 +167,10 @@ TEST(CheckedPrintDialog, ARelativeNameIsCheckedBelowTheHomeFolderWhereThePrinter
     {
         CheckedPrintDialog dialog(printer.get(), nullptr);
         dialog.show();
-        auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
-        auto* buttons = dialog.findChild<QDialogButtonBox*>();
-        ASSERT_TRUE(field && buttons);
+        const auto [field, ok] = controlsOf(dialog);
+        ASSERT_TRUE(field && ok);
         field->setText(QStringLiteral("sub/new.pdf"));
-        buttons->button(QDialogButtonBox::Ok)->click();
+        ok->click();
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
         EXPECT_EQ(dialog.refusal(), u"Cannot print to \"" + home.file("sub").u16string() +
                                         u"/new.pdf\": No such file or directory.");
