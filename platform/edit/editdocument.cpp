@@ -203,18 +203,15 @@ std::int32_t EditDocument::utf16Offset(std::int64_t bytePosition) const {
 std::int32_t EditDocument::charCount() const {
     // The UTF-16 line index holds the text's end as the start of the line after the last, so the count costs
     // nothing; counting the last line's units instead made every marker set on a one-line page cost the page.
+    // The index is released around a batch of edits that make or join lines, and may not be asked then (the
+    // component asserts): the whole text is counted.
+    if ((send(QsciScintillaBase::SCI_GETLINECHARACTERINDEX) & QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16) == 0)
+        return static_cast<std::int32_t>(
+            send(QsciScintillaBase::SCI_COUNTCODEUNITS, 0, send(QsciScintillaBase::SCI_GETLENGTH)));
     const auto lines = send(QsciScintillaBase::SCI_GETLINECOUNT);
-    const auto indexed = send(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE, static_cast<std::uintptr_t>(lines),
-                              QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
-    if (indexed >= 0) return static_cast<std::int32_t>(indexed);
-    // The index is released around a batch of edits that make or join lines: count from the last line's start.
-    const auto length = send(QsciScintillaBase::SCI_GETLENGTH);
-    const auto last = lines - 1;
-    const auto lastByte = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(last));
-    const auto lastUnit = send(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE, static_cast<std::uintptr_t>(last),
-                               QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
-    return static_cast<std::int32_t>(
-        lastUnit + send(QsciScintillaBase::SCI_COUNTCODEUNITS, static_cast<std::uintptr_t>(lastByte), length));
+    return static_cast<std::int32_t>(send(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE,
+                                          static_cast<std::uintptr_t>(lines),
+                                          QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16));
 }
 
 std::int32_t EditDocument::lineCount() const {

@@ -60,6 +60,24 @@ TEST(EditDocument, OffsetsCountUtf16UnitsPastNonBmpCharacters) {
         EXPECT_EQ(document.charCount(), static_cast<std::int32_t>(text.size())) << text.size();
     }
     document.setText(u"a\U0001F600b\n\u00E9x");
+    {
+        // While the UTF-16 line index is released (as around a batch of edits), the count still holds.
+        EditView holder;
+        holder.setEditDocument(&document);
+        const auto indexHeld = [&holder] {
+            return (holder.SendScintilla(QsciScintillaBase::SCI_GETLINECHARACTERINDEX) &
+                    QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16) != 0;
+        };
+        unsigned long released = 0;
+        for (; indexHeld(); ++released)
+            holder.SendScintilla(QsciScintillaBase::SCI_RELEASELINECHARACTERINDEX,
+                                 static_cast<unsigned long>(QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16));
+        ASSERT_GT(released, 0u);
+        EXPECT_EQ(document.charCount(), 7);
+        for (; released > 0; --released)
+            holder.SendScintilla(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX,
+                                 static_cast<unsigned long>(QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16));
+    }
     EXPECT_EQ(document.lineCount(), 2);
     EXPECT_EQ(document.lineStart(1), 5);
     EXPECT_EQ(document.lineLength(0), 4);
