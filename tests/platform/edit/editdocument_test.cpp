@@ -573,9 +573,12 @@ TEST(EditDocument, ABatchThatAddsLinesAnnouncesTheScrollRangeOnce) {
     reference.resize(300, 200);
     reference.setEditDocument(&written);
     reference.show();
-    QApplication::processEvents();
-    EXPECT_EQ(view.verticalScrollBar()->maximum(), reference.verticalScrollBar()->maximum());
-    EXPECT_EQ(view.verticalScrollBar()->isVisible(), reference.verticalScrollBar()->isVisible());
+    const auto expectBarAsReference = [&view, &reference] {
+        QApplication::processEvents();
+        EXPECT_EQ(view.verticalScrollBar()->maximum(), reference.verticalScrollBar()->maximum());
+        EXPECT_EQ(view.verticalScrollBar()->isVisible(), reference.verticalScrollBar()->isVisible());
+    };
+    expectBarAsReference();
 
     // Undone and redone, the bar follows the text's lines too.
     for (const bool undoing : {true, false}) {
@@ -584,9 +587,7 @@ TEST(EditDocument, ABatchThatAddsLinesAnnouncesTheScrollRangeOnce) {
         else view.redo();
         QApplication::processEvents();
         written.setText(document.text());
-        QApplication::processEvents();
-        EXPECT_EQ(view.verticalScrollBar()->maximum(), reference.verticalScrollBar()->maximum());
-        EXPECT_EQ(view.verticalScrollBar()->isVisible(), reference.verticalScrollBar()->isVisible());
+        expectBarAsReference();
     }
 }
 
