@@ -27,6 +27,7 @@
 class EditView;
 class LazyStyling;
 class QsciScintilla;
+class WindowControl;
 
 /// One piece of a batch replacement: count UTF-16 units at offset give way to text.
 struct TextReplacement {
@@ -302,6 +303,8 @@ private:
     BatchUndoLog batchLog_;
     long replayMask_ = 0;   ///< the worker's notice mask before the replay
     std::vector<long> replayViewMasks_;
+    /// Shown while a batch is replayed, restored when the undo or redo step ends; null outside undoOrRedo.
+    WindowControl* replayHourglass_ = nullptr;
     /// A container action met while undoing (undoing) or redoing.
     void batchTokenReplayed(int token, bool undoing);
     void beginBatchReplay();

@@ -5,6 +5,7 @@
 #include "core/exception.h"
 #include "platform/edit/editview.h"
 #include "platform/edit/markerset.h"
+#include "platform/ui/windowcontrol.h"
 #include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
 
@@ -611,6 +613,41 @@ TEST(EditDocument, BatchRecordsFollowTheUndoListAcrossPlainEdits) {
     document.undo();
     document.undo();
     EXPECT_EQ(document.text(), u"<p>a<br>b</p>");
+}
+
+// Undoing or redoing a batch's step (seconds on a large page) shows the hourglass for the step, as a save does, through
+// the document, a view (the Edit menu) or the view's own keys; a plain edit's step shows none.
+TEST(EditDocument, ABatchStepShowsTheHourglassWhileItIsUndoneOrRedone) {
+    enum class Way { Document, View, Keys };
+    for (Way way : {Way::Document, Way::View, Way::Keys})
+        for (const bool batch : {true, false}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(way)) + (batch ? " batch" : " plain edit"));
+            EditDocument document;
+            EditView view;
+            view.setEditDocument(&document);
+            document.setText(u"<p>a<br>b<br>c</p>");
+            document.clearUndo();
+            if (batch) ASSERT_TRUE(document.replaceRanges({{4, 4, u"<br />"}, {9, 4, u"<br />"}}));
+            else document.insertText(0, u"x");
+            document.setSavePoint();
+            // The step leaves the save point and comes back to it: each change is told inside the step.
+            std::vector<bool> hourglass;
+            document.onModifiedChange = [&hourglass](EditDocument&, bool) {
+                hourglass.push_back(screenCursor() == kCursorHourGlass);
+            };
+            switch (way) {
+            case Way::Document: document.undo(); document.redo(); break;
+            case Way::View: view.undo(); view.redo(); break;
+            case Way::Keys:
+                pressKey(view, Qt::Key_Z, Qt::ControlModifier);
+                pressKey(view, Qt::Key_Y, Qt::ControlModifier);
+                break;
+            }
+            EXPECT_EQ(hourglass, std::vector<bool>(2, batch));
+            EXPECT_EQ(screenCursor(), kCursorDefault);
+            EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+            view.detachEditDocument();
+        }
 }
 
 TEST(EditDocument, DocumentGoingAwayDetachesItsViewsAndUpdatesNest) {
