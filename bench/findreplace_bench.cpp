@@ -7,8 +7,11 @@
 // On minified XHTML pages of 1 MB and 4 MB on one line, with a marker at each "<br>" as a check places them (at
 // most as many as a check does): Replace All, its Undo and its Redo (through the view, as the Edit menu runs them)
 // of "<br>" by "<br />" and of "><" by ">\n<" (a line break at each match), each beside the span write that wrote
-// the text from the first match to the last as one deletion and one insertion, and its undo and redo. Each step
-// should stay within twice its baseline, and the 4 MB page within five times the 1 MB page.
+// the text from the first match to the last as one deletion and one insertion, and its undo and redo. The writes
+// are measured twice: with the caret placed after the last replacement, as Replace All places it (which has the view
+// lay out the whole line), and alone (the edit layer's batch of the same matches beside the span write without the
+// caret), so the layout's share does not hide the write's. Each step should stay within twice its baseline, and the
+// 4 MB page within five times the 1 MB page.
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include "bench/benchsupport.h"
 #include "core/regex.h"
@@ -24,6 +27,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -220,9 +224,9 @@ void resetOneLine(const benchmark::State& state) {
 
 /// The baseline: Replace All as a plain span write does it: the text read, the matches found with a plain search,
 /// the text from the first match to the last replaced in a string and written as one deletion and one insertion
-/// in one undo step, the caret put after the last replacement (where Replace All puts it, which has the view lay
-/// out the line as the window's next paint would).
-void spanWrite(const EditSearchArgs& args) {
+/// in one undo step; with placeCaret, the caret put after the last replacement (where Replace All puts it, which has
+/// the view lay out the line as the window's next paint would).
+void spanWrite(const EditSearchArgs& args, bool placeCaret) {
     EditDocument& document = editor->document;
     const std::u16string text = document.text();
     const std::size_t first = text.find(args.text);
@@ -239,8 +243,21 @@ void spanWrite(const EditSearchArgs& args) {
         document.deleteText(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last - first));
         document.insertText(static_cast<std::int32_t>(first), span);
     }
+    if (!placeCaret) return;
     const auto caret = static_cast<std::int32_t>(text.size() - last + first + span.size());
     editor->view.setSelectionOffsets(caret, caret);
+}
+
+/// Replace All's write alone: the text read, the matches found with the same plain search as the span write, and
+/// written through the edit layer's batch, with no caret placed.
+bool batchWrite(const EditSearchArgs& args) {
+    EditDocument& document = editor->document;
+    const std::u16string text = document.text();
+    std::vector<TextReplacement> pieces;
+    const auto count = static_cast<std::int32_t>(args.text.size());
+    for (std::size_t at = text.find(args.text); at != std::u16string::npos; at = text.find(args.text, at + count))
+        pieces.push_back({static_cast<std::int32_t>(at), count, args.replacement});
+    return !pieces.empty() && document.replaceRanges(pieces);
 }
 
 /// Drops the view's line layouts and measured text pieces, as a window showing other text holds none of this one's:
@@ -258,12 +275,24 @@ void dropLayouts() {
 
 enum class Step { Write, Undo, Redo };
 
-/// One step of a Replace All (span false) or of the span write (span true), the steps before it untimed.
-void oneLineStep(benchmark::State& state, Step step, bool span) {
+/// Who writes: Replace All or the span write, each with the caret placed after the last replacement, or their writes
+/// alone (the edit layer's batch, the span write without the caret).
+enum class Writer { ReplaceAll, SpanWrite, BatchAlone, SpanWriteAlone };
+
+/// One step of writer's write, undo or redo, the steps before it untimed.
+void oneLineStep(benchmark::State& state, Step step, Writer writer) {
     const EditSearchArgs args = oneLineArgs(state);
     const auto write = [&] {
-        if (span) spanWrite(args);
-        else if (replaceAll(editor->view, args).replacements <= 0) state.SkipWithError("nothing replaced");
+        switch (writer) {
+        case Writer::ReplaceAll:
+            if (replaceAll(editor->view, args).replacements <= 0) state.SkipWithError("nothing replaced");
+            break;
+        case Writer::SpanWrite: spanWrite(args, /*placeCaret=*/true); break;
+        case Writer::BatchAlone:
+            if (!batchWrite(args)) state.SkipWithError("nothing replaced");
+            break;
+        case Writer::SpanWriteAlone: spanWrite(args, /*placeCaret=*/false); break;
+        }
     };
     for (auto _ : state) {
         state.PauseTiming();
@@ -282,12 +311,14 @@ void oneLineStep(benchmark::State& state, Step step, bool span) {
     if (step == Step::Undo && editor->document.text() != oneLinePageOf(state)) state.SkipWithError("not undone");
 }
 
-void BM_OneLineReplaceAll(benchmark::State& state) { oneLineStep(state, Step::Write, false); }
-void BM_OneLineSpanWrite(benchmark::State& state) { oneLineStep(state, Step::Write, true); }
-void BM_OneLineReplaceAllUndo(benchmark::State& state) { oneLineStep(state, Step::Undo, false); }
-void BM_OneLineSpanWriteUndo(benchmark::State& state) { oneLineStep(state, Step::Undo, true); }
-void BM_OneLineReplaceAllRedo(benchmark::State& state) { oneLineStep(state, Step::Redo, false); }
-void BM_OneLineSpanWriteRedo(benchmark::State& state) { oneLineStep(state, Step::Redo, true); }
+void BM_OneLineReplaceAll(benchmark::State& state) { oneLineStep(state, Step::Write, Writer::ReplaceAll); }
+void BM_OneLineSpanWrite(benchmark::State& state) { oneLineStep(state, Step::Write, Writer::SpanWrite); }
+void BM_OneLineBatchWriteAlone(benchmark::State& state) { oneLineStep(state, Step::Write, Writer::BatchAlone); }
+void BM_OneLineSpanWriteAlone(benchmark::State& state) { oneLineStep(state, Step::Write, Writer::SpanWriteAlone); }
+void BM_OneLineReplaceAllUndo(benchmark::State& state) { oneLineStep(state, Step::Undo, Writer::ReplaceAll); }
+void BM_OneLineSpanWriteUndo(benchmark::State& state) { oneLineStep(state, Step::Undo, Writer::SpanWrite); }
+void BM_OneLineReplaceAllRedo(benchmark::State& state) { oneLineStep(state, Step::Redo, Writer::ReplaceAll); }
+void BM_OneLineSpanWriteRedo(benchmark::State& state) { oneLineStep(state, Step::Redo, Writer::SpanWrite); }
 
 /// Megabytes, and 0 for "<br>" -> "<br />", 1 for "><" -> ">\n<"; a few runs, each with its own set-up.
 void oneLinePageArgs(benchmark::internal::Benchmark* benchmark) {
@@ -295,6 +326,8 @@ void oneLinePageArgs(benchmark::internal::Benchmark* benchmark) {
 }
 BENCHMARK(BM_OneLineReplaceAll)->Apply(oneLinePageArgs);
 BENCHMARK(BM_OneLineSpanWrite)->Apply(oneLinePageArgs);
+BENCHMARK(BM_OneLineBatchWriteAlone)->Apply(oneLinePageArgs);
+BENCHMARK(BM_OneLineSpanWriteAlone)->Apply(oneLinePageArgs);
 BENCHMARK(BM_OneLineReplaceAllUndo)->Apply(oneLinePageArgs);
 BENCHMARK(BM_OneLineSpanWriteUndo)->Apply(oneLinePageArgs);
 BENCHMARK(BM_OneLineReplaceAllRedo)->Apply(oneLinePageArgs);

@@ -7,10 +7,12 @@
 #include "platform/edit/editmarkers_p.h"
 #include "platform/edit/editview.h"
 #include "platform/edit/lazystyling.h"
+#include "platform/ui/windowcontrol.h"
 #include "support/filestorew.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -18,7 +20,6 @@
 #include <cassert>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,8 +45,8 @@ constexpr int kIndicatorValueFore = 1;   // SC_INDICFLAG_VALUEFORE: the indicato
 // The worker reports what is about to be inserted or deleted: that is what moves markers and the highlight range.
 // Not the reports made after the change: the editor component answers each of those by counting the characters
 // from the start of the text to the change, so a run of edits far down a long text would take quadratic time.
-// Container actions too: they carry the tokens of batch steps (see EditDocument::BatchStep), met when such a step is
-// undone or redone; the notices of unreported undos and of a batch's replay take only them.
+// Container actions too: they carry the tokens of batch steps (see BatchUndoLog), met when such a step is undone or
+// redone; the notices of unreported undos and of a batch's replay take only them.
 constexpr int kBatchTokens = QsciScintillaBase::SC_MOD_CONTAINER;
 constexpr int kReportedModifications =
     QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE | kBatchTokens;
@@ -288,6 +289,7 @@ void EditDocument::setUtf8Text(const char* bytes, std::size_t length) {
     // Unreported, so onModified did not mark the new text (an empty document cleared above reports nothing either).
     textRevision_ = nextTextRevision();
     textInserted(0, utf16Units(bytes, static_cast<std::int64_t>(length)));
+    forgetBatchesPastRedo();
     linesMayHaveChanged();
 }
 
@@ -308,6 +310,7 @@ void EditDocument::insertText(std::int32_t offset, std::u16string_view text) {
     if (quiet_) {
         textRevision_ = nextTextRevision();
         textInserted(std::clamp(offset, 0, charCount()), static_cast<std::int32_t>(text.size()));
+        forgetBatchesPastRedo();
     }
     linesMayHaveChanged();
 }
@@ -352,6 +355,7 @@ void EditDocument::shiftIndentation(std::int32_t first, std::int32_t last, long 
         textInserted(offset, static_cast<std::int32_t>(send(QsciScintillaBase::SCI_GETLINEINDENTPOSITION, at) - start));
     }
     textRevision_ = nextTextRevision();
+    forgetBatchesPastRedo();
 }
 
 bool EditDocument::replaceRanges(const std::vector<TextReplacement>& replacements) {
@@ -373,7 +377,7 @@ bool EditDocument::replaceRanges(const std::vector<TextReplacement>& replacement
     };
     std::vector<Piece> pieces;
     pieces.reserve(replacements.size());
-    BatchStep step;
+    BatchUndoLog::Batch step;
     step.changes.reserve(replacements.size());
     std::string texts;
     bool changesText = false;
@@ -421,12 +425,9 @@ bool EditDocument::replaceRanges(const std::vector<TextReplacement>& replacement
     // costs no more with it kept).
     step.releasesIndex = breakingPieces > 1;
     // The step is recorded only where undo collects it: without it, the writes leave no step to undo.
-    int token = 0;
-    if (changesText && send(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0) {
-        token = lastBatchToken_ == std::numeric_limits<int>::max() ? 1 : lastBatchToken_ + 1;
-        batchSteps_[token] = BatchStep{};
-        lastBatchToken_ = token;
-    }
+    const bool recorded = changesText && send(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0;
+    if (recorded) batchLog_.prepare();
+    const std::vector<NamedMarkerSet::TextChange>* changes = &step.changes;   // the record's once it is kept
     {
         WritableScope writable(*worker_);
         UndoGroup group(*this);
@@ -435,7 +436,7 @@ bool EditDocument::replaceRanges(const std::vector<TextReplacement>& replacement
         const bool wasQuiet = quiet_;
         if (!wasQuiet) beginQuietEdits();
         beginUpdate();
-        if (token != 0) send(QsciScintillaBase::SCI_ADDUNDOACTION, static_cast<std::uintptr_t>(token), 0);
+        if (recorded) batchLog_.open(*worker_);
         if (step.releasesIndex)
             send(QsciScintillaBase::SCI_RELEASELINECHARACTERINDEX, QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
         for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
@@ -446,18 +447,17 @@ bool EditDocument::replaceRanges(const std::vector<TextReplacement>& replacement
         }
         if (step.releasesIndex)
             send(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX, QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
-        if (token != 0) send(QsciScintillaBase::SCI_ADDUNDOACTION, static_cast<std::uintptr_t>(token), 0);
+        if (recorded) changes = &batchLog_.close(*worker_, std::move(step)).changes;
         endUpdate();
         if (!wasQuiet) endQuietEdits();
     }
     textRevision_ = nextTextRevision();
-    markers_.textChanged(step.changes);
+    markers_.textChanged(*changes);
     if (highlightLength_ > 0)
         for (auto piece = replacements.rbegin(); piece != replacements.rend(); ++piece) {
             highlightDeleted(piece->offset, piece->count);
             highlightInserted(piece->offset, static_cast<std::int32_t>(piece->text.size()));
         }
-    if (token != 0) batchSteps_[token] = std::move(step);   // a move into the entry made above: no allocation
     linesMayHaveChanged();
     return true;
 }
@@ -493,43 +493,42 @@ void EditDocument::unmuteViews(std::vector<long>& masks) {
 }
 
 void EditDocument::batchTokenReplayed(int token, bool undoing) {
-    if (replayToken_ != 0) {
-        // Batches never interleave: the next token is the other end of the same batch.
-        if (token == replayToken_) endBatchReplay();
-        return;
+    switch (batchLog_.replayed(token, undoing)) {
+    case BatchUndoLog::Replay::kNone: return;
+    case BatchUndoLog::Replay::kStarts: beginBatchReplay(); return;
+    case BatchUndoLog::Replay::kEnds: endBatchReplay(); return;
     }
-    const auto found = batchSteps_.find(token);
-    if (found == batchSteps_.end()) return;
+}
+
+void EditDocument::beginBatchReplay() {
     // The edits before the batch in the same step are measured while the index is whole.
     settlePendingInsertion();
-    replayToken_ = token;
-    replayUndoing_ = undoing;
+    // The step takes time in proportion to the text, seconds on a large page: the hourglass says so.
+    if (replayHourglass_) replayHourglass_->setScreenCursor(kCursorHourGlass);
     replayMask_ = static_cast<long>(send(QsciScintillaBase::SCI_GETMODEVENTMASK));
     send(QsciScintillaBase::SCI_SETMODEVENTMASK, kBatchTokens);
     muteViews(replayViewMasks_);
-    if (found->second.releasesIndex)
+    if (batchLog_.replayBatch()->releasesIndex)
         send(QsciScintillaBase::SCI_RELEASELINECHARACTERINDEX, QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
 }
 
 void EditDocument::endBatchReplay() {
-    if (replayToken_ == 0) return;
-    const auto found = batchSteps_.find(replayToken_);
-    replayToken_ = 0;
-    if (found != batchSteps_.end() && found->second.releasesIndex)
+    const BatchUndoLog::Batch& batch = *batchLog_.replayBatch();
+    const bool undoing = batchLog_.replayUndoing();
+    if (batch.releasesIndex)
         send(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX, QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
     send(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<std::uintptr_t>(replayMask_));
     unmuteViews(replayViewMasks_);
     textRevision_ = nextTextRevision();
-    if (found == batchSteps_.end()) return;
-    const std::vector<NamedMarkerSet::TextChange>& changes = found->second.changes;
-    markers_.textChanged(changes, /*undone=*/replayUndoing_);
+    const std::vector<NamedMarkerSet::TextChange>& changes = batch.changes;
+    markers_.textChanged(changes, /*undone=*/undoing);
     if (highlightLength_ == 0) return;
     // Right to left, so the offsets still ahead hold; undone, a change lies where the changes before it moved it.
     std::int64_t moved = 0;
-    if (replayUndoing_)
+    if (undoing)
         for (const NamedMarkerSet::TextChange& change : changes) moved += change.inserted - change.removed;
     for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
-        if (!replayUndoing_) {
+        if (!undoing) {
             highlightDeleted(change->offset, change->removed);
             highlightInserted(change->offset, change->inserted);
             continue;
@@ -553,6 +552,7 @@ void EditDocument::deleteText(std::int32_t offset, std::int32_t count) {
     if (quiet_) {
         textRevision_ = nextTextRevision();
         textDeleted(start, units);
+        forgetBatchesPastRedo();
     }
     linesMayHaveChanged();
 }
@@ -565,6 +565,10 @@ void EditDocument::onModified(int position, int type, int length, int token) {
     }
     const bool inserting = (type & QsciScintillaBase::SC_MOD_BEFOREINSERT) != 0;
     if (!inserting && !(type & QsciScintillaBase::SC_MOD_BEFOREDELETE)) return;
+    // A new edit (typed in a view, or a command's) is about to join the undo list, which cuts off its redo list.
+    if ((type & QsciScintillaBase::SC_PERFORMED_USER) && batchLog_.redoable() > 0 &&
+        send(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0)
+        batchLog_.dropRedoable();
     // The text is still as the last change left it: the insertion before this one can be measured now.
     settlePendingInsertion();
     textRevision_ = nextTextRevision();
@@ -710,7 +714,11 @@ void EditDocument::beginCompoundEdit() { send(QsciScintillaBase::SCI_BEGINUNDOAC
 void EditDocument::endCompoundEdit() { send(QsciScintillaBase::SCI_ENDUNDOACTION); }
 void EditDocument::clearUndo() {
     send(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-    batchSteps_.clear();
+    batchLog_.clear();
+}
+
+void EditDocument::forgetBatchesPastRedo() {
+    if (batchLog_.redoable() > 0 && !canRedo()) batchLog_.dropRedoable();
 }
 bool EditDocument::canUndo() const { return send(QsciScintillaBase::SCI_CANUNDO) != 0; }
 bool EditDocument::canRedo() const { return send(QsciScintillaBase::SCI_CANREDO) != 0; }
@@ -731,9 +739,13 @@ void EditDocument::undoOrRedo(unsigned int message, QsciScintilla& editor) {
     // worker's reports but for the batch tokens; the revision changes once.
     const bool unreported = !quiet_ && !tracksOffsets();
     if (unreported) send(QsciScintillaBase::SCI_SETMODEVENTMASK, kBatchTokens);
-    editor.SendScintilla(message);
-    // A batch whose closing token did not come (a step this layer did not write) is closed here.
-    endBatchReplay();
+    {
+        // Saved here, outside the editor's notices, and shown only when the step replays a batch.
+        WindowControl hourglass(WindowControl::kSaveScreenCursor, nullptr);
+        const QScopedValueRollback<WindowControl*> shownBy(replayHourglass_, &hourglass);
+        editor.SendScintilla(message);
+        if (batchLog_.stepEnded()) endBatchReplay();
+    }
     if (unreported) {
         send(QsciScintillaBase::SCI_SETMODEVENTMASK, kReportedModifications);
         textRevision_ = nextTextRevision();

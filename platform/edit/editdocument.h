@@ -14,12 +14,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/exception.h"
 #include "core/strstorew.h"
+#include "platform/edit/batchundolog.h"
 #include "platform/edit/linemarkset.h"
 #include "platform/edit/markerset.h"
 #include "platform/edit/namedbookmarks.h"
@@ -27,6 +27,7 @@
 class EditView;
 class LazyStyling;
 class QsciScintilla;
+class WindowControl;
 
 /// One piece of a batch replacement: count UTF-16 units at offset give way to text.
 struct TextReplacement {
@@ -151,6 +152,8 @@ public:
     bool canRedo() const;
     void undo();
     void redo();
+    /// The batch replacements (replaceRanges) whose steps can still be undone or redone: a record is kept for each.
+    std::size_t batchRecordCount() const noexcept { return batchLog_.size(); }
     /// Marks the text saved: it is unmodified until the next edit.
     void setSavePoint();
     /// Marks the text modified without an edit (a copy that was never saved); the next save point clears it.
@@ -292,25 +295,23 @@ private:
     /// editor component does). The view's read-only state holds; the document's own undo lifts it.
     void undoOrRedo(unsigned int message, QsciScintilla& editor);
 
-    // A batch of replaceRanges is one undo step whose writes lie between two container actions carrying the
-    // batch's token. Undone or redone, the first token met silences the reports (each would count UTF-16 units from
-    // its line's start, on a one-line page the whole page) and, where the batch adds or removes line breaks,
-    // releases the editor component's UTF-16 line index (rebuilt from each edit's line start at every such edit);
-    // the second token builds the index once, restores the reports and moves the markers once by the batch's
-    // changes, inverted for an undo.
-    struct BatchStep {
-        std::vector<NamedMarkerSet::TextChange> changes;  ///< offsets into the text before the batch, in text order
-        bool releasesIndex = false;
-    };
-    std::unordered_map<int, BatchStep> batchSteps_;  ///< by token; forgotten with the undo list
-    int lastBatchToken_ = 0;
-    int replayToken_ = 0;   ///< the batch being undone or redone, 0 for none
-    bool replayUndoing_ = false;
+    // A batch of replaceRanges is recorded in batchLog_. Undone or redone, the first of its pair of container actions
+    // silences the reports (each would count UTF-16 units from its line's start, on a one-line page the whole page)
+    // and, where the batch adds or removes line breaks, releases the editor component's UTF-16 line index (rebuilt
+    // from each edit's line start at every such edit); the second builds the index once, restores the reports and
+    // moves the markers once by the batch's changes, inverted for an undo.
+    BatchUndoLog batchLog_;
     long replayMask_ = 0;   ///< the worker's notice mask before the replay
     std::vector<long> replayViewMasks_;
-    /// A token of a batch met while undoing (undoing) or redoing.
+    /// Shown while a batch is replayed, restored when the undo or redo step ends; null outside undoOrRedo.
+    WindowControl* replayHourglass_ = nullptr;
+    /// A container action met while undoing (undoing) or redoing.
     void batchTokenReplayed(int token, bool undoing);
+    void beginBatchReplay();
     void endBatchReplay();
+    /// A step was added to the undo list where it may not have been reported (the worker's reports off): when it cut
+    /// off the redo list, the records of the batches undone go.
+    void forgetBatchesPastRedo();
     /// Silences (saving their masks in masks) and restores the views' notices of changes.
     void muteViews(std::vector<long>& masks);
     void unmuteViews(std::vector<long>& masks);

@@ -37,7 +37,10 @@ bool LazyStyling::lexes() const {
 
 void LazyStyling::sync(long end) {
     if (!gap_) return;
-    gapStart_ = std::min(gapStart_, lineStartAt(std::min(gapStart_, end)));
+    // Reached or passed by the mark, the gap is closed: all text before the mark has its true styles. The mark
+    // need not be a line start (an edit lowers it to the edit's position, and the text's end lies inside the last
+    // line unless the text ends with a line break), so the gap's start is never pulled back to a line start here:
+    // that left a gap that the slices could never close, restyling the last line from the timer for good.
     if (gapStart_ >= end) {
         gap_ = false;
         aheadRanges_.clear();

@@ -47,7 +47,7 @@ private:
     QsciScintilla& editor_;
     std::unique_ptr<QTimer> timer_;
     bool gap_ = false;
-    long gapStart_ = 0;              ///< a line start: all text before it has its true styles
+    long gapStart_ = 0;              ///< a line start, or the mark it reached: all text before it has its true styles
     std::vector<Range> aheadRanges_; ///< styled ahead inside the gap, not yet passed by a slice
     long sliceBytes_ = 64 * 1024;    ///< grown or shrunk to keep a slice near kSliceTime
     static constexpr std::chrono::milliseconds kSliceTime{8};

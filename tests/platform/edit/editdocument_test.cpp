@@ -5,16 +5,19 @@
 #include "core/exception.h"
 #include "platform/edit/editview.h"
 #include "platform/edit/markerset.h"
+#include "platform/ui/windowcontrol.h"
 #include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
 
@@ -524,6 +527,125 @@ TEST(EditDocument, ABatchStepUndoesAndRedoesAsItsEditsOneByOne) {
                 undo();
                 EXPECT_EQ(batch.text(), after.text);
             }
+            view.detachEditDocument();
+        }
+}
+
+// A batch's record is kept while its step can be undone or redone, and goes once a new step cuts off the redo list,
+// however that step is made: edits of the document, reported or quiet, a key typed in a view, a new text, an indent,
+// another batch (which keeps its own). Three rounds, as a user repeats Replace All, Undo and an edit.
+TEST(EditDocument, ABatchRecordGoesWhenItsStepCanNoLongerBeRedone) {
+    const auto replaceBreaks = [](EditDocument& document) {
+        std::vector<TextReplacement> pieces;
+        const std::u16string text = document.text();
+        for (std::size_t at = text.find(u"<br>"); at != std::u16string::npos; at = text.find(u"<br>", at + 4))
+            pieces.push_back({static_cast<std::int32_t>(at), 4, u"<br />"});
+        ASSERT_TRUE(document.replaceRanges(pieces));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(EditDocument&, EditView&)> edit;
+        std::size_t keptPerRound;
+    };
+    const Case cases[] = {
+        {"an insertion", [](EditDocument& document, EditView&) { document.insertText(0, u"x"); }, 0},
+        {"a deletion", [](EditDocument& document, EditView&) { document.deleteText(0, 1); }, 0},
+        {"quiet edits",
+         [](EditDocument& document, EditView&) {
+             document.beginQuietEdits();
+             document.insertText(0, u"x");
+             document.endQuietEdits();
+         },
+         0},
+        {"a key typed in a view",
+         [](EditDocument&, EditView& view) {
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+             QApplication::sendEvent(&view, &press);
+         },
+         0},
+        {"a new text", [](EditDocument& document, EditView&) { document.setText(document.text() + u"<hr>\n"); }, 0},
+        {"an indent", [](EditDocument& document, EditView&) { document.shiftIndentation(0, 1, 4); }, 0},
+        {"another batch", [](EditDocument& document, EditView&) { document.replaceRanges({{0, 0, u"<!-- -->"}}); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditDocument document;
+        EditView view;
+        view.setEditDocument(&document);
+        document.setText(u"<p>a<br>b<br>c</p>\n<p>d<br></p>\n");
+        document.clearUndo();
+        for (std::size_t round = 1; round <= 3; ++round) {
+            SCOPED_TRACE(round);
+            const std::u16string before = document.text();
+            replaceBreaks(document);
+            document.undo();
+            ASSERT_EQ(document.text(), before);
+            ASSERT_TRUE(document.canRedo());
+            c.edit(document, view);
+            ASSERT_NE(document.text(), before);
+            EXPECT_FALSE(document.canRedo());
+            EXPECT_EQ(document.batchRecordCount(), round * c.keptPerRound);
+        }
+    }
+}
+
+// Batches undone and redone across plain edits keep their records, and come back as they were written; a new edit
+// then drops only the one undone.
+TEST(EditDocument, BatchRecordsFollowTheUndoListAcrossPlainEdits) {
+    EditDocument document;
+    document.setText(u"<p>a<br>b</p>");
+    document.clearUndo();
+    ASSERT_TRUE(document.replaceRanges({{4, 4, u"<br />"}}));
+    document.insertText(0, u"<div>");
+    ASSERT_TRUE(document.replaceRanges({{5, 3, u"<P>"}}));
+    const std::u16string written = document.text();
+    ASSERT_EQ(written, u"<div><P>a<br />b</p>");
+    for (int step = 0; step < 3; ++step) document.undo();
+    EXPECT_EQ(document.text(), u"<p>a<br>b</p>");
+    EXPECT_EQ(document.batchRecordCount(), 2U);
+    for (int step = 0; step < 3; ++step) document.redo();
+    EXPECT_EQ(document.text(), written);
+    EXPECT_EQ(document.batchRecordCount(), 2U);
+    document.undo();
+    document.insertText(0, u"x");
+    EXPECT_EQ(document.batchRecordCount(), 1U);
+    document.undo();
+    document.undo();
+    document.undo();
+    EXPECT_EQ(document.text(), u"<p>a<br>b</p>");
+}
+
+// Undoing or redoing a batch's step (seconds on a large page) shows the hourglass for the step, as a save does, through
+// the document, a view (the Edit menu) or the view's own keys; a plain edit's step shows none.
+TEST(EditDocument, ABatchStepShowsTheHourglassWhileItIsUndoneOrRedone) {
+    enum class Way { Document, View, Keys };
+    for (Way way : {Way::Document, Way::View, Way::Keys})
+        for (const bool batch : {true, false}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(way)) + (batch ? " batch" : " plain edit"));
+            EditDocument document;
+            EditView view;
+            view.setEditDocument(&document);
+            document.setText(u"<p>a<br>b<br>c</p>");
+            document.clearUndo();
+            if (batch) ASSERT_TRUE(document.replaceRanges({{4, 4, u"<br />"}, {9, 4, u"<br />"}}));
+            else document.insertText(0, u"x");
+            document.setSavePoint();
+            // The step leaves the save point and comes back to it: each change is told inside the step.
+            std::vector<bool> hourglass;
+            document.onModifiedChange = [&hourglass](EditDocument&, bool) {
+                hourglass.push_back(screenCursor() == kCursorHourGlass);
+            };
+            switch (way) {
+            case Way::Document: document.undo(); document.redo(); break;
+            case Way::View: view.undo(); view.redo(); break;
+            case Way::Keys:
+                pressKey(view, Qt::Key_Z, Qt::ControlModifier);
+                pressKey(view, Qt::Key_Y, Qt::ControlModifier);
+                break;
+            }
+            EXPECT_EQ(hourglass, std::vector<bool>(2, batch));
+            EXPECT_EQ(screenCursor(), kCursorDefault);
+            EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
             view.detachEditDocument();
         }
 }

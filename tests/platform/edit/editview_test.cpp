@@ -687,13 +687,13 @@ std::string stylesStyledInOrder(std::u16string_view text) {
 struct WrappingView {
     EditDocument document;
     EditView view;
-    explicit WrappingView(std::u16string_view text) {
+    explicit WrappingView(std::u16string_view text, EditWrap wrap = EditWrap::Window) {
         document.setActiveSyntaxScheme(u"HTML");
         document.setText(text);
         view.resize(300, 200);
         view.show();
         EditViewSettings settings;
-        settings.wrap = EditWrap::Window;
+        settings.wrap = wrap;
         view.setViewSettings(settings);
         view.setEditDocument(&document);
         (void)view.grab();
@@ -820,6 +820,68 @@ TEST(EditView, LazyStylingStaysRightThroughEditsJumpsBackAndAWrapToggle) {
     shown.styleTheRest();
     EXPECT_FALSE(shown.document.stylingPending());
     EXPECT_EQ(firstDifference(styles(shown.view), stylesStyledInOrder(text)), std::string::npos);
+}
+
+namespace {
+
+// Every occurrence of from in text, replaced by to: the pieces of a Replace All.
+std::vector<TextReplacement> replacementsOf(std::u16string_view text, std::u16string_view from,
+                                           std::u16string_view to) {
+    std::vector<TextReplacement> pieces;
+    for (std::size_t at = text.find(from); at != std::u16string_view::npos; at = text.find(from, at + from.size()))
+        pieces.push_back({static_cast<std::int32_t>(at), static_cast<std::int32_t>(from.size()), std::u16string(to)});
+    return pieces;
+}
+
+}  // namespace
+
+// A text without a final line break ends inside its last line, and so does the editor's mark once the whole text is
+// styled: the gap closes there all the same, and the slices' timer stops. Many lines or one, the gap made by showing
+// the end first or by a Replace All (alone, or undone on a page that was one line).
+TEST(EditView, LazyStylingEndsAtTheEndOfATextWithoutAFinalLineBreak) {
+    std::u16string lines = commentedPage(8000);
+    lines.pop_back();
+    std::u16string oneLine;
+    for (int tag = 0; tag < 40000; ++tag) oneLine += u"<b class=\"a\">x</b>";
+    enum class Step { ShowEnd, ReplaceAll, ReplaceAllUndone };
+    struct Case {
+        const char* what;
+        const std::u16string& text;
+        Step step;
+        const char16_t* find;   // the Replace All, which breaks lines
+        const char16_t* replacement;
+    };
+    const Case cases[] = {
+        {"many lines, the end shown", lines, Step::ShowEnd, u"", u""},
+        {"many lines, a Replace All", lines, Step::ReplaceAll, u"w x", u"w\nx"},
+        {"one line, a Replace All", oneLine, Step::ReplaceAll, u"><", u">\n<"},
+        {"one line, a Replace All undone", oneLine, Step::ReplaceAllUndone, u"><", u">\n<"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Not wrapped: laying out a wrapped line of most of a megabyte would be most of the test's time.
+        WrappingView shown(c.text, EditWrap::None);
+        std::u16string text = c.text;
+        if (c.step != Step::ShowEnd) {
+            // As Replace All leaves it: the page made of many lines, the caret after the last replacement.
+            ASSERT_TRUE(shown.document.replaceRanges(replacementsOf(text, c.find, c.replacement)));
+            ASSERT_NE(shown.document.text(), text);
+            text = shown.document.text();
+        }
+        shown.jumpTo(shown.document.charCount());
+        ASSERT_TRUE(shown.document.stylingPending());
+        if (c.step == Step::ReplaceAllUndone) {
+            shown.document.undo();
+            text = c.text;
+            ASSERT_EQ(shown.document.text(), text);
+            (void)shown.view.grab();
+        }
+        // The timer's slices, as the event loop runs them, with a bound so a gap that never closes fails.
+        for (int turn = 0; turn < 500 && shown.document.stylingPending(); ++turn) QCoreApplication::processEvents();
+        EXPECT_FALSE(shown.document.stylingPending());
+        EXPECT_FALSE(shown.document.styleNextSlice());
+        EXPECT_EQ(firstDifference(styles(shown.view), stylesStyledInOrder(text)), std::string::npos);
+    }
 }
 
 TEST(EditView, AWrappingViewKeepsOnlyTheShownLinesLaidOutAndTheWrapsOfLinesScrolledAway) {
