@@ -127,14 +127,6 @@ fileinfoclass::~fileinfoclass() {
     previewNumbersInUse().erase(previewNumber_);
 }
 
-DocumentRef::DocumentRef(fileinfoclass* document) noexcept
-    : document_(document), serial_(document ? document->serial() : 0) {}
-
-fileinfoclass* DocumentRef::openIn(const fileinfoclass::DocumentArray* documents) const noexcept {
-    if (!document_ || !documents || documents->indexOf(document_) < 0) return nullptr;
-    return document_->serial() == serial_ ? document_ : nullptr;  // read only now that it is known open
-}
-
 void fileinfoclass::retireEditDocument(EditDocument*& document) {
     if (!document) return;
     EditDocument* handed = document;
