@@ -714,7 +714,6 @@ void prepareCheck(TidyDoc d, CallbackContext& context) {
     tidySetInCharEncoding(d, "utf8");
 }
 
-/// libtidy's XML parse of text, its warnings and errors into faults. Called with the tag table held.
 /// The depth of libtidy's tree: the most elements with content inside one another, walked with a stack of our own.
 std::uint64_t treeDepth(TidyDoc doc) {
     std::uint64_t deepest = 0;

@@ -4,13 +4,16 @@
 // instruction ends, and the parser's own, under which an end tag closes the innermost element or nothing. The
 // scan follows the reader character by character, with its look-aheads and the characters it takes or puts back,
 // as the reader of the libtidy the engine is built on does (the tests hold it to that libtidy's tree on quirky
-// input, the fuzz target on any input).
+// input, the fuzz target on any input). That reader drops the control characters other than tab, line feed,
+// carriage return and escape before anything else sees them ("<", a zero and "p" start a <p>), so the scan reads
+// a copy without them when the text has any, and the offsets it answers are mapped back to the text.
 #include "engine/xmlnestingdepth.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -579,23 +582,67 @@ private:
     std::unordered_map<std::string, std::uint64_t> openByName_;  // with findLeftOpen_: open elements per name
     std::optional<XmlStartTag> leftOpen_;
 };
+/// Whether libtidy's reader drops a byte as it reads: a control character but tab, line feed, carriage return and
+/// escape. (Every other character, valid or not, reaches its lexer.)
+bool droppedAsRead(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != 0x1B;
+}
+
+/// The text as libtidy's XML reader reads it: without the bytes it drops. Only a text that has some is copied.
+class ReadText {
+public:
+    explicit ReadText(std::string_view text) : read_(text) {
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (droppedAsRead(text[i])) dropped_.push_back(i);
+        if (dropped_.empty()) return;
+        copy_.reserve(text.size() - dropped_.size());
+        for (const char c : text)
+            if (!droppedAsRead(c)) copy_.push_back(c);
+        read_ = copy_;
+    }
+    ReadText(const ReadText&) = delete;
+    ReadText& operator=(const ReadText&) = delete;
+
+    std::string_view text() const { return read_; }
+
+    /// The offset in the text of the byte at offset in text().
+    std::size_t original(std::size_t offset) const {
+        std::size_t before = 0;  // bytes dropped before the byte: the offset of each is past those of the bytes before it
+        while (before < dropped_.size() && dropped_[before] <= offset + before) ++before;
+        return offset + before;
+    }
+
+private:
+    std::string_view read_;
+    std::string copy_;
+    std::vector<std::size_t> dropped_;  // their offsets in the text, ascending
+};
+
 }  // namespace
 
 std::uint64_t xmlNestingDepth(std::string_view text) {
-    XmlNestingMeter meter(text, std::numeric_limits<std::uint64_t>::max());
+    const ReadText read(text);
+    XmlNestingMeter meter(read.text(), std::numeric_limits<std::uint64_t>::max());
     meter.run();
     return meter.deepest();
 }
 
 std::optional<NestingExcess> findXmlNestingExcess(std::string_view text, std::int32_t limit) {
     if (limit < 1) return std::nullopt;
-    return XmlNestingMeter(text, static_cast<std::uint64_t>(limit)).run();
+    const ReadText read(text);
+    std::optional<NestingExcess> excess = XmlNestingMeter(read.text(), static_cast<std::uint64_t>(limit)).run();
+    if (excess) excess->offset = read.original(excess->offset);
+    return excess;
 }
 
 std::optional<XmlStartTag> findFirstXmlElementLeftOpen(std::string_view text) {
-    XmlNestingMeter meter(text, std::numeric_limits<std::uint64_t>::max(), /*findLeftOpen=*/true);
+    const ReadText read(text);
+    XmlNestingMeter meter(read.text(), std::numeric_limits<std::uint64_t>::max(), /*findLeftOpen=*/true);
     meter.run();
-    return meter.leftOpen();
+    std::optional<XmlStartTag> open = meter.leftOpen();
+    if (open) open->offset = read.original(open->offset);
+    return open;
 }
 
 }  // namespace engine

@@ -56,10 +56,11 @@ int libtidyXmlDepth(const std::string& text) {
 }
 
 TEST(XmlNestingDepth, CountsTheLevelsLibtidysXmlParserBuilds) {
+    using namespace std::string_view_literals;
     // Each row's depth is what libtidy's XML parser builds.
     const struct {
         const char* what;
-        const char* page;
+        std::string_view page;
         int depth;
     } cases[] = {
         {"void elements left open nest", "<p>a<br>b<img src=\"a.png\">c</p>", 3},
@@ -78,13 +79,16 @@ TEST(XmlNestingDepth, CountsTheLevelsLibtidysXmlParserBuilds) {
         {"server blocks", "<div><% </div> %><p x=<%= y %>>", 2},
         {"a doctype's internal subset", "<!DOCTYPE x [ <!ENTITY e \"</div>\"> ]><div><p>", 2},
         {"an element whose name starts outside ASCII is never closed", "<\xC3\xA9>x</\xC3\xA9><p>", 2},
+        {"control characters are dropped as the text is read", "<\0p><\x01" "br>x</\x0c\x1f\x02" "b\0r><a/\x08>"sv, 2},
+        {"tab, line feed, carriage return and escape are not", "<\tp><\x1bq><\rr><a></\na>", 1},
         {"an unquoted value ended by /> counts as open", "<br clear=all/><p>", 2},  // libtidy: 1
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(engine::xmlNestingDepth(c.page), static_cast<std::uint64_t>(c.depth));
-        const int built = libtidyXmlDepth(c.page);
-        if (std::string_view(c.page).find("all/>") != std::string_view::npos) {
+        const std::string page(c.page);
+        EXPECT_EQ(engine::xmlNestingDepth(page), static_cast<std::uint64_t>(c.depth));
+        const int built = libtidyXmlDepth(page);
+        if (page.find("all/>") != std::string::npos) {
             EXPECT_EQ(built, c.depth - 1);  // the one place the measure counts more, never less
         } else {
             EXPECT_EQ(built, c.depth);
@@ -111,10 +115,11 @@ TEST(XmlNestingDepth, AnXhtmlPageOfUnclosedEmptyElementsPassesTheLimitWhereHtmlD
 }
 
 TEST(XmlNestingDepth, FindsTheFirstElementLeftOpen) {
+    using namespace std::string_view_literals;
     // The element named is the one opened first inside the element whose end tag was ignored.
     const struct {
         const char* what;
-        const char* page;
+        std::string_view page;
         const char* leftOpen;  // the text from its "<" on; nothing when none is left open
         const char* name;
     } cases[] = {
@@ -127,10 +132,11 @@ TEST(XmlNestingDepth, FindsTheFirstElementLeftOpen) {
         {"a stray end tag names nothing open", "<a></b></a>", nullptr, nullptr},
         {"names differ in case", "<P>x</p></P>", nullptr, nullptr},
         {"end tags in comments are not read", "<a><br><!-- </a> -->", nullptr, nullptr},
+        {"offsets count the characters the reader drops", "<a>\0\x0c<b>x</a>"sv, "<b>", "b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string page = c.page;
+        const std::string page(c.page);
         const auto open = engine::findFirstXmlElementLeftOpen(page);
         ASSERT_EQ(open.has_value(), c.leftOpen != nullptr);
         if (!open) continue;
