@@ -29,7 +29,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <iterator>
 #include <unordered_map>
 #include <utility>
 #include <vector>
