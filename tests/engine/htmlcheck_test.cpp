@@ -653,9 +653,9 @@ TEST_F(HtmlCheckTest, XhtmlPagesWrittenInHtmlsStyleKeepTheirWholeCheck) {
     }
 }
 
-// libtidy's XML parse recurses once per level: a page of unclosed <br> and <img> 60,000 levels deep overflowed a
-// check thread's stack (of 1 MiB here) in that parse, ending the program. The parse runs on a stack of its own,
-// sized for the depth, so the page is checked whole on any thread. Past 200,000 levels the parse is not run: the
+// libtidy's XML parse recurses once per level: a page of unclosed <br> 60,000 levels deep would overflow a check
+// thread's stack (of 1 MiB here) in that parse, ending the program. The parse runs on a stack of its own, sized
+// for the depth, so the page is checked whole on any thread. Past 200,000 levels the parse is not run: the
 // page gets one message naming the first element left open, and the rest of its check. The checks run in a child,
 // so an overflow fails the test, not the run.
 TEST_F(HtmlCheckTest, AnXhtmlPageDeepAsXmlIsCheckedOnAnyStackOrToldWhyNot) {
