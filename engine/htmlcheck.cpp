@@ -13,9 +13,11 @@
 #include "engine/include/zolengine_ids.h"
 #include "engine/messageids.h"
 #include "engine/programflags.h"
+#include "engine/stackthread.h"
 #include "engine/tagtablelock.h"
 #include "engine/tidydocument.h"
 #include "engine/wcagpriority.h"
+#include "engine/xmlnestingdepth.h"
 #include "engine/xmlwellformed.h"
 #include "platform/base/codepage.h"
 
@@ -712,8 +714,25 @@ void prepareCheck(TidyDoc d, CallbackContext& context) {
     tidySetInCharEncoding(d, "utf8");
 }
 
-/// libtidy's XML parse of text, its warnings and errors into faults. Called with the tag table held.
-void runXmlPass(std::string_view text, const LineIndex& lines, std::deque<CheckMessage>& faults) {
+/// The depth of libtidy's tree: the most elements with content inside one another, walked with a stack of our own.
+std::uint64_t treeDepth(TidyDoc doc) {
+    std::uint64_t deepest = 0;
+    std::vector<std::pair<TidyNode, std::uint64_t>> pending{{tidyGetRoot(doc), 0}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        for (TidyNode child = tidyGetChild(node); child; child = tidyGetNext(child)) {
+            pending.emplace_back(child, depth + (tidyNodeGetType(child) == TidyNode_Start ? 1 : 0));
+        }
+    }
+    return deepest;
+}
+
+/// libtidy's XML parse of text, its warnings and errors into faults and, when depth is given, the depth of its
+/// tree into depth. Called with the tag table held.
+void runXmlPass(std::string_view text, const LineIndex& lines, std::deque<CheckMessage>& faults,
+                std::uint64_t* depth = nullptr) {
     CallbackContext context;
     context.lines = &lines;
     context.messages = &faults;
@@ -730,6 +749,59 @@ void runXmlPass(std::string_view text, const LineIndex& lines, std::deque<CheckM
     tidyParseBuffer(d, &input);
     tidyBufDetach(&input);
     if (context.failure) std::rethrow_exception(context.failure);
+    if (depth) *depth = treeDepth(d);
+}
+
+/// libtidy's XML parse runs on a thread of its own, with a stack sized for the depth the XML measure finds: that
+/// parser takes a frame of 48 bytes a level (libtidy 5.6, built optimised), and each level is given several times
+/// that for another build of it; the rest is for the parse's fixed part and the message callback, which the
+/// sanitizers make larger. Pages deeper than kXmlNestingLimit are not parsed at all, so the stack stays within
+/// about 50 MiB of address space, of which a page uses what it reaches.
+constexpr std::size_t kXmlStackBytesPerLevel = 256;
+constexpr std::size_t kXmlStackBytesFixed = std::size_t{2} << 20;
+
+/// runXmlPass on a stack sized for depth, the depth the XML measure finds in text. The caller waits, so the pass
+/// is run with what it holds (the tag table's lock) and writes faults and the line index's caches alone.
+void runXmlPassOnItsOwnStack(std::string_view text, const LineIndex& lines, std::uint64_t depth,
+                             std::deque<CheckMessage>& faults, std::uint64_t* treeDepth = nullptr) {
+    const std::uint64_t levels =
+        std::min<std::uint64_t>(depth, (SIZE_MAX - kXmlStackBytesFixed) / kXmlStackBytesPerLevel);
+    const std::size_t stackBytes = kXmlStackBytesFixed + static_cast<std::size_t>(levels) * kXmlStackBytesPerLevel;
+    if (!runWithStack(stackBytes, [&] { runXmlPass(text, lines, faults, treeDepth); })) {
+        throw EOutOfMemoryError(u"checkHtml(): no thread with a stack of " +
+                                utf16FromUtf8(std::to_string(stackBytes)) + u" bytes for the XML parse");
+    }
+}
+
+/// The one message of an XHTML page that nests deeper than kXmlNestingLimit as XML reads it: well-formedness was
+/// not checked. It names and marks the first element left open, whose end tag or "/>" the author can add; a page
+/// that leaves none open (it nests that deep by its own end tags) is marked where it passes the limit.
+CheckMessage xmlNotCheckedMessage(std::string_view text, const LineIndex& lines) {
+    CheckMessage m;
+    m.id = messageIdForKey("XML_NESTED_TOO_DEEPLY");
+    const std::string notChecked = "Well-formedness was not checked: read as XML, the page nests more than " +
+                                   decimalText(kXmlNestingLimit) + " levels deep";
+    std::size_t offset = 0;
+    if (const std::optional<XmlStartTag> open = findFirstXmlElementLeftOpen(text)) {
+        offset = open->offset;
+        const std::int32_t line = lines.lineAndColumn(offset).first;
+        m.type = ZOLENGINE_MESSAGE_ERROR;
+        m.text = SharedText(utf16FromUtf8(notChecked + ". The first element left open is <" + open->name +
+                                          "> on line " + decimalText(line) + ": end it with </" + open->name +
+                                          ">, or write it <" + open->name + " /> when it has no content."));
+    } else {
+        const std::optional<NestingExcess> excess = findXmlNestingExcess(text, kXmlNestingLimit);
+        const std::string name = excess ? excess->name : std::string();
+        offset = excess ? excess->offset : 0;
+        m.type = ZOLENGINE_MESSAGE_WARNING;
+        m.text = SharedText(utf16FromUtf8(notChecked + ", first at <" + name + "> on line " +
+                                          decimalText(lines.lineAndColumn(offset).first) + "."));
+    }
+    const auto [line, column] = lines.lineAndColumn(offset);
+    m.line = line;
+    m.character = lines.character(line, column);
+    m.span = lines.tagSpan(line, column);
+    return m;
 }
 
 /// The first well-formedness fault of an XHTML text, added to messages. libtidy's HTML parser takes XHTML as HTML
@@ -738,24 +810,25 @@ void runXmlPass(std::string_view text, const LineIndex& lines, std::deque<CheckM
 /// it: the rest are mostly its echoes (every later end tag "unexpected" inside the element left open). When the
 /// HTML parser already faulted that line, both saw the same misnesting and its words stay alone. Most XHTML pages
 /// are well-formed: a page the quick scan vouches for (xmlwellformed.h) is spared the second parse, which would
-/// report nothing. The XML parser recurses once per open element as the HTML parser does, but nests what HTML
-/// does not (every <br> left unclosed opens a level): a page nested deeper than nestingLimit by its rules is not
-/// given to it, and the start tag past the limit is answered instead. Called with the tag table held.
-std::optional<NestingExcess> addXmlWellFormednessFault(std::string_view text, const LineIndex& lines,
-                                                       std::int32_t nestingLimit,
-                                                       std::deque<CheckMessage>& messages) {
-    if (certainlyWellFormedXml(text)) return std::nullopt;
-    if (std::optional<NestingExcess> excess = findXmlNestingExcess(text, nestingLimit)) return excess;
+/// report nothing. The XML parser recurses once per open element, and nests what HTML does not (every <br> left
+/// unclosed opens a level): it runs on a stack sized for the depth it meets, and a page deeper than
+/// kXmlNestingLimit gets one message that it was not checked instead. Called with the tag table held.
+void addXmlWellFormednessFault(std::string_view text, const LineIndex& lines, std::deque<CheckMessage>& messages) {
+    if (certainlyWellFormedXml(text)) return;
+    const std::uint64_t depth = xmlNestingDepth(text);
+    if (depth > static_cast<std::uint64_t>(kXmlNestingLimit)) {
+        messages.push_back(xmlNotCheckedMessage(text, lines));
+        return;
+    }
     std::deque<CheckMessage> faults;
-    runXmlPass(text, lines, faults);
-    if (faults.empty()) return std::nullopt;
+    runXmlPassOnItsOwnStack(text, lines, depth, faults);
+    if (faults.empty()) return;
     const std::int32_t line = faults.front().line;
     for (const CheckMessage& message : messages)
         if (message.line == line &&
             (message.type == ZOLENGINE_MESSAGE_ERROR || message.type == ZOLENGINE_MESSAGE_WARNING))
-            return std::nullopt;
+            return;
     messages.push_back(std::move(faults.front()));
-    return std::nullopt;
 }
 
 }  // namespace
@@ -795,8 +868,18 @@ bool xmlParseFindsFault(std::string_view text) {
     const LineIndex lines(text);
     std::deque<CheckMessage> faults;
     const TagTableLock tagTable(text);
-    runXmlPass(text, lines, faults);
+    runXmlPassOnItsOwnStack(text, lines, xmlNestingDepth(text), faults);
     return !faults.empty();
+}
+
+std::uint64_t xmlParseTreeDepth(std::string_view text) {
+    useEnglishMessages();
+    const LineIndex lines(text);
+    std::deque<CheckMessage> faults;
+    std::uint64_t depth = 0;
+    const TagTableLock tagTable(text);
+    runXmlPassOnItsOwnStack(text, lines, xmlNestingDepth(text), faults, &depth);
+    return depth;
 }
 
 CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings) {
@@ -829,7 +912,6 @@ CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings) 
     tidyBufAttach(&input, reinterpret_cast<byte*>(const_cast<char*>(text.data())), static_cast<uint>(text.size()));
     int parsed = -1;
     bool gathered = false;
-    std::optional<NestingExcess> xmlExcess;
     {
         const TagTableLock tagTable(text);
         parsed = tidyParseBuffer(d, &input);
@@ -845,20 +927,12 @@ CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings) 
                 holdToDoctype(d, mode);
             }
             if (!context.failure) tidyRunDiagnostics(d);
-            if (!context.failure && declaresXhtml(d)) {
-                xmlExcess = addXmlWellFormednessFault(text, lines, settings.nestingLimit, report.messages);
-            }
+            if (!context.failure && declaresXhtml(d)) addXmlWellFormednessFault(text, lines, report.messages);
         }
     }
     tidyBufDetach(&input);
     if (context.failure) {
         std::rethrow_exception(context.failure);
-    }
-    if (xmlExcess) {
-        // As a page too deep for the HTML parser: one error and nothing else of the check.
-        CheckReport refused;
-        refused.messages.push_back(nestingMessage(*xmlExcess, settings, lines));
-        return refused;
     }
     if (settings.gatherDocumentData && parsed >= 0 && !gathered) gatherDocumentData(d, text, lines, context, report);
     return report;

@@ -27,6 +27,10 @@ struct HtmlCheckSettings {
     std::int32_t attributeLimit = kDefaultAttributeLimit;
 };
 
+/// XHTML pages are parsed a second time by libtidy's XML parser, for their well-formedness; a page that it would
+/// nest deeper than this (xmlnestingdepth.h) is not given to it, and gets one message that it was not checked.
+inline constexpr std::int32_t kXmlNestingLimit = 200000;
+
 /// The nesting limit the host set in the environment variable ZOLVANE_NESTING_LIMIT (a positive decimal number),
 /// read on the first call; kDefaultNestingLimit when it is unset or not such a number.
 std::int32_t configuredNestingLimit();
@@ -38,13 +42,21 @@ std::int32_t configuredAttributeLimit();
 /// order with every libtidy level but the configuration and dialogue ones; a page that declares a strict or
 /// transitional doctype is held to it (declareddoctype.h). A page nested deeper than the settings' limit, or with
 /// an element of more attributes than their limit, gets one error at the start tag that passes it, and nothing
-/// else. Raises EOutOfMemoryError when memory runs out and
-/// Exception when libtidy cannot be set up.
+/// else. A page that declares XHTML also gets the first fault of libtidy's XML parse, unless the HTML messages
+/// already fault its line; past kXmlNestingLimit it gets one message that its well-formedness was not checked
+/// instead, and the rest of its check stands. Raises EOutOfMemoryError when memory runs out (also for the XML
+/// parse's thread) and Exception when libtidy cannot be set up.
 CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings);
 
 /// Whether libtidy's XML parse of text (UTF-8), as checkHtml runs it over a page that declares XHTML, reports a
-/// warning or an error. For checking the quick well-formedness scan (xmlwellformed.h) against libtidy.
+/// warning or an error. For checking the quick well-formedness scan (xmlwellformed.h) against libtidy. Runs the
+/// parse whatever the depth of text, on a stack sized for it as checkHtml does.
 bool xmlParseFindsFault(std::string_view text);
+
+/// The depth of the tree libtidy's XML parse of text (UTF-8) builds as checkHtml runs it, whatever that depth: the
+/// most elements with content inside one another. For holding the XML nesting measure (xmlnestingdepth.h) to
+/// libtidy; the parse runs on the stack the check would give it.
+std::uint64_t xmlParseTreeDepth(std::string_view text);
 
 /// UTF-16 text of UTF-8 bytes; invalid bytes become U+FFFD.
 std::u16string utf16FromUtf8(std::string_view bytes);

@@ -301,6 +301,7 @@ constexpr KeyId kMessageIds[] = {
     {"WHITE_IN_URI", 1110},
     {"XML_DECLARATION_DETECTED", 1111},
     {"XML_ID_SYNTAX", 1112},
+    {"XML_NESTED_TOO_DEEPLY", 1116},  // the engine's own: too deep for the XML parse, well-formedness not checked
 };
 
 constexpr bool sortedByKey() {

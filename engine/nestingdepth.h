@@ -10,7 +10,7 @@
 // libtidy's time grows with the square of the attributes of one element (100,000 of them take it most of a
 // minute), so an element with more than a limit of them is refused too.
 // libtidy's XML parser, which checks XHTML pages for well-formedness, recurses the same way but nests by XML's
-// rules, where a <br> left unclosed opens a level: its depth has a measure of its own.
+// rules, where a <br> left unclosed opens a level: its depth has a measure of its own (xmlnestingdepth.h).
 #pragma once
 
 #include <cstddef>
@@ -56,18 +56,5 @@ struct NestingExcess {
 /// not counted.
 std::optional<NestingExcess> findNestingExcess(std::string_view text, std::int32_t limit,
                                                std::int32_t attributeLimit = kDefaultAttributeLimit);
-
-/// Measures the nesting that libtidy's XML parser (the well-formedness pass of XHTML pages) meets in text
-/// (UTF-8), where no element is void: every start tag not closed in itself ("<br/>") opens a level, and an end
-/// tag closes an element only when it is the innermost open one and has its name (case counts); any other end
-/// tag is ignored. Comments, CDATA and other marked sections, processing instructions, declarations and
-/// server-side blocks are passed over as that parser's reader passes them, quoted attribute values hide what
-/// they hold, and a tag ends where the reader ends it. Where the reader's rules are not followed exactly, the
-/// measure counts an element as open, so it may count more levels than libtidy builds but not fewer: a start tag
-/// ended by "/>" after an unquoted value counts as open (libtidy keeps it open when the value is an address), and
-/// a doctype libtidy finds malformed closes nothing (libtidy ends the element it is in).
-/// Answers the first start tag that opens level limit + 1, its name as written; nothing when the page stays
-/// within limit, or when limit is below 1. Linear in the text.
-std::optional<NestingExcess> findXmlNestingExcess(std::string_view text, std::int32_t limit);
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/nestingdepth.h"
 #include "engine/tagtablelock.h"
 #include "engine/tidydocument.h"
+#include "engine/xmlnestingdepth.h"
 
 #include <tidy/tidy.h>
 #include <tidy/tidybuffio.h>

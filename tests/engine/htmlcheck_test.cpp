@@ -590,30 +590,114 @@ int onThreadWithStack(std::size_t stackBytes, const std::function<int()>& body) 
     return call.result;
 }
 
-// libtidy's XML parse of an XHTML page nests every <br> and <img> left unclosed, where HTML nests none: a page of
-// them 60,000 levels deep overflowed a check thread's stack (of 1 MiB here) in that parse, ending the program.
-// Such a page gets the same one error as a page too deep for HTML. The check runs in a child, so the overflow
-// fails the test, not the run.
-TEST_F(HtmlCheckTest, AnXhtmlPageTooDeepForTheXmlParseGetsOneErrorInsteadOfACrash) {
+/// An XHTML 1.0 Transitional page (one line each for the XML declaration, the doctype, the root, the head and
+/// "<body>") with the body's lines, then "</body>" and "</html>".
+std::vector<std::u16string> xhtmlPage(const std::vector<std::u16string>& body) {
     std::vector<std::u16string> lines = {u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
-                                         u"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
-                                         u"\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">",
+                                         u"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+                                         u"\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">",
                                          u"<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"en\" lang=\"en\">",
-                                         u"<head><title>Deep</title></head>",
+                                         u"<head><title>Page</title></head>",
                                          u"<body>"};
-    for (int i = 0; i < 8600; ++i) lines.push_back(u"<p>a<br>b<br>c<br>d<br>e<br>f <img src=\"a.png\" alt=\"a\"></p>");
+    lines.insert(lines.end(), body.begin(), body.end());
     lines.push_back(u"</body>");
     lines.push_back(u"</html>");
+    return lines;
+}
+
+/// The lines before, times copies of line, then the lines after.
+std::vector<std::u16string> withRepeated(std::vector<std::u16string> before, const std::u16string& line, int times,
+                                         const std::vector<std::u16string>& after = {}) {
+    before.insert(before.end(), static_cast<std::size_t>(times), line);
+    before.insert(before.end(), after.begin(), after.end());
+    return before;
+}
+
+// XHTML pages written in HTML's style leave <br>, <td> or <p> open, which XML nests: thousands of levels deep, where
+// HTML nests a few. Each keeps its whole check: the HTML messages (here an <img> without "alt" on the first body
+// line), its links and its outline, and the first fault of the XML parse, which runs on a stack of its own.
+TEST_F(HtmlCheckTest, XhtmlPagesWrittenInHtmlsStyleKeepTheirWholeCheck) {
+    const std::u16string image = u"<p><img src=\"a.png\" /></p>";
+    const struct {
+        const char* what;
+        std::vector<std::u16string> body;
+        std::int32_t links;
+        std::u16string xmlFault;
+        std::int32_t faultLine;
+    } cases[] = {
+        {"2,000 rows without </td>",
+         withRepeated({image, u"<table>"}, u"<tr><td><a href=\"r.htm\">r</a><td>x</tr>", 2000, {u"</table>"}), 2001,
+         u"unexpected </tr> in <td>", 8},
+        {"6,000 <br> not written <br />",
+         withRepeated({image, u"<p>"}, u"<a href=\"b.htm\">b</a><br>", 6000, {u"</p>"}), 6001,
+         u"unexpected </p> in <br>", 6008},
+        {"5,200 paragraphs without </p>", withRepeated({image}, u"<p><a href=\"p.htm\">p</a>", 5200), 5201,
+         u"unexpected </body> in <p>", 5207},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::int32_t result = check(xhtmlPage(c.body));
+        const std::vector<Message> messages = messagesOf(result);
+        EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                                [](const Message& m) { return m.text == u"<img> lacks \"alt\" attribute"; }),
+                  1);
+        std::vector<Message> xml;
+        for (const Message& m : messages)
+            if (m.text.starts_with(u"unexpected </") || m.text.find(u"not checked") != std::u16string::npos)
+                xml.push_back(m);
+        ASSERT_EQ(xml.size(), 1u);
+        EXPECT_EQ(xml[0].text, c.xmlFault);
+        EXPECT_EQ(xml[0].line, c.faultLine);
+        EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15008, e.ZOLGetInteger4EZW(result, 23000, u"links")), c.links);
+        EXPECT_GT(e.ZOLGetIntegerEZ(result, 6004), c.links);  // the outline
+    }
+}
+
+// libtidy's XML parse recurses once per level: a page of unclosed <br> 60,000 levels deep would overflow a check
+// thread's stack (of 1 MiB here) in that parse, ending the program. The parse runs on a stack of its own, sized
+// for the depth, so the page is checked whole on any thread. Past 200,000 levels the parse is not run: the
+// page gets one message naming the first element left open, and the rest of its check. The checks run in a child,
+// so an overflow fails the test, not the run.
+TEST_F(HtmlCheckTest, AnXhtmlPageDeepAsXmlIsCheckedOnAnyStackOrToldWhyNot) {
+    // html and body, then seven levels a line: 60,000 levels.
+    const std::vector<std::u16string> deep =
+        xhtmlPage(withRepeated({}, u"<p>a<br>b<br>c<br>d<br>e<br>f <a href=\"a.htm\">a</a></p>", 8600));
+    // html, body, p and img, then 100 levels a line: 200,104 levels. The <img> is the first element left open:
+    // the </p> after it comes while it is open.
+    const std::u16string image = u"<img src=\"a.png\" alt=\"a\">";
+    std::u16string brs = u"<a href=\"a.htm\">a</a>";
+    for (int i = 0; i < 100; ++i) brs += u"<br>";
+    const std::vector<std::u16string> tooDeep = xhtmlPage(withRepeated({u"<p>" + image}, brs, 2001, {u"</p>"}));
 
     const ChildResult child = runInChild([&] {
         return onThreadWithStack(1024 * 1024, [&] {
-            const std::int32_t result = check(lines);
+            const std::int32_t result = check(deep);
             const std::vector<Message> messages = messagesOf(result);
-            // html and body, then seven levels a line: the 715th line's <p> (line 720) opens level 5,001.
-            const Message refusal{u"Error",
-                                  u"<p> is nested more than 5000 levels deep; the document was not checked", 720, 1};
-            if (messages.size() != 1 || !(messages[0] == refusal)) return 1;
-            return e.ZOLGetInteger2EZ(result, 15015, 1) == 1113 ? 0 : 2;
+            // The first fault of the XML parse, and no refusal.
+            const auto fault = std::find_if(messages.begin(), messages.end(),
+                                            [](const Message& m) { return m.text == u"unexpected </p> in <br>"; });
+            if (fault == messages.end() || fault->line != 6) return 1;
+            for (const Message& m : messages)
+                if (m.text.find(u"not checked") != std::u16string::npos) return 2;
+            if (e.ZOLGetInteger2EZ(result, 15008, e.ZOLGetInteger4EZW(result, 23000, u"links")) != 8600) return 3;
+
+            const std::int32_t refused = check(tooDeep);
+            const std::vector<Message> told = messagesOf(refused);
+            std::vector<std::int32_t> notChecked;
+            for (std::int32_t i = 1; i <= e.ZOLGetIntegerEZ(refused, 6003); ++i)
+                if (e.ZOLGetInteger2EZ(refused, 15015, i) == 1116) notChecked.push_back(i);
+            if (notChecked.size() != 1) return 4;
+            const Message expected{u"Error",
+                                   u"Well-formedness was not checked: read as XML, the page nests more than 200000 "
+                                   u"levels deep. The first element left open is <img> on line 6: end it with "
+                                   u"</img>, or write it <img /> when it has no content.",
+                                   6, 4};
+            if (!(told[static_cast<std::size_t>(notChecked[0]) - 1] == expected)) return 5;
+            if (e.ZOLGetInteger2EZ(refused, 15003, notChecked[0]) != static_cast<std::int32_t>(image.size())) return 6;
+            for (const Message& m : told)
+                if (m.text.starts_with(u"unexpected </")) return 7;
+            if (e.ZOLGetInteger2EZ(refused, 15008, e.ZOLGetInteger4EZW(refused, 23000, u"links")) != 2002) return 8;
+            return e.ZOLGetIntegerEZ(refused, 6004) > 2002 ? 0 : 9;
         });
     });
     EXPECT_EQ(child.exitCode, 0) << child;

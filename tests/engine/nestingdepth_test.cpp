@@ -1,19 +1,11 @@
 // nestingdepth_test.cpp - the nesting measure: ordinary pages stay shallow whatever they leave unclosed, and
 // every way of nesting deeply is counted, including those that hide behind quotes, ignored end tags and the
-// elements libtidy reopens; the attributes of each start tag are counted in the same pass. The measure of the
-// XML parse is held to the depth of the tree libtidy's XML parser builds.
+// elements libtidy reopens; the attributes of each start tag are counted in the same pass.
 #include "engine/nestingdepth.h"
 
 #include <gtest/gtest.h>
 
-#include <tidy/tidy.h>
-#include <tidy/tidybuffio.h>
-
-#include <algorithm>
 #include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -169,98 +161,6 @@ TEST(NestingDepth, AttributesOfOneElementAreCountedAgainstTheirLimit) {
     EXPECT_EQ(excess->offset, before.size());
     EXPECT_EQ(excess->name, "span");
     EXPECT_FALSE(engine::findNestingExcess("<div a b c d>", kLimit, 0).has_value());  // no limit below 1
-}
-
-/// The depth of the tree libtidy's XML parser builds from text, walked with a stack of our own.
-int libtidyXmlDepth(const std::string& text) {
-    TidyDoc doc = tidyCreate();
-    tidyOptSetBool(doc, TidyXmlTags, yes);
-    tidyOptSetBool(doc, TidyQuiet, yes);
-    tidyOptSetInt(doc, TidyShowErrors, 0);
-    tidyOptSetBool(doc, TidyShowWarnings, no);
-    tidySetInCharEncoding(doc, "utf8");
-    TidyBuffer errors;
-    tidyBufInit(&errors);
-    tidySetErrorBuffer(doc, &errors);
-    TidyBuffer input;
-    tidyBufInit(&input);
-    tidyBufAttach(&input, reinterpret_cast<byte*>(const_cast<char*>(text.data())), static_cast<uint>(text.size()));
-    tidyParseBuffer(doc, &input);
-    tidyBufDetach(&input);
-    int deepest = 0;
-    std::vector<std::pair<TidyNode, int>> pending{{tidyGetRoot(doc), 0}};
-    while (!pending.empty()) {
-        const auto [node, depth] = pending.back();
-        pending.pop_back();
-        deepest = std::max(deepest, depth);
-        for (TidyNode child = tidyGetChild(node); child; child = tidyGetNext(child)) {
-            pending.emplace_back(child, depth + (tidyNodeGetType(child) == TidyNode_Start ? 1 : 0));
-        }
-    }
-    tidyRelease(doc);
-    tidyBufFree(&errors);
-    return deepest;
-}
-
-/// The depth the XML measure finds: the least limit it lets pass.
-int measuredXmlDepth(const std::string& text) {
-    int limit = 1;
-    while (engine::findXmlNestingExcess(text, limit)) ++limit;
-    return limit;
-}
-
-TEST(XmlNestingDepth, CountsTheLevelsLibtidysXmlParserBuilds) {
-    // Each row's depth is what libtidy's XML parser builds (1 stands for 0 as well, the least limit being 1).
-    const struct {
-        const char* what;
-        const char* page;
-        int depth;
-    } cases[] = {
-        {"void elements left open nest", "<p>a<br>b<img src=\"a.png\">c</p>", 3},
-        {"self-closed elements open nothing", "<p>a<br/>b<br />c<img src=\"a.png\" alt=\"a\"/></p>", 1},
-        {"a slash inside a quoted value", "<br title=\"a/>\"><p>x</p>", 2},
-        {"a > inside a quoted value hides an end tag", "<a title=\"x></a>\"><b>y</b></a>", 2},
-        {"an end tag closes only the innermost element", "<a><b></a></b><c>", 2},
-        {"names are matched with their case", "<div><P>x</p></div><span>", 3},
-        {"an end tag runs to the next >", "<div></div <p>><p>", 1},
-        {"\"</\" without a name is text", "<div></ p><p>", 2},
-        {"a tag ends at the next <", "<div x<p>", 2},
-        {"a lone - before a quote ends a tag", "<div -\"<p>", 2},
-        {"comments", "<div><!-- </div> --><p><!-- <b> --></p>", 2},
-        {"a CDATA section ends at the first ]]>", "<div><![CDATA[ </div> ]]]]><p>", 2},
-        {"a processing instruction ends at ?>, not at >", "<div><?pi </div> > ?><p>", 2},
-        {"server blocks", "<div><% </div> %><p x=<%= y %>>", 2},
-        {"a doctype's internal subset", "<!DOCTYPE x [ <!ENTITY e \"</div>\"> ]><div><p>", 2},
-        {"an element whose name starts outside ASCII is never closed", "<\xC3\xA9>x</\xC3\xA9><p>", 2},
-        {"an unquoted value ended by /> counts as open", "<br clear=all/><p>", 2},  // libtidy: 1
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(measuredXmlDepth(c.page), c.depth);
-        const int built = std::max(libtidyXmlDepth(c.page), 1);
-        if (std::string_view(c.page).find("all/>") != std::string_view::npos) {
-            EXPECT_EQ(built, c.depth - 1);  // the one place the measure counts more, never less
-        } else {
-            EXPECT_EQ(built, c.depth);
-        }
-    }
-}
-
-TEST(XmlNestingDepth, AnXhtmlPageOfUnclosedEmptyElementsPassesTheLimitWhereHtmlDoesNot) {
-    // HTML closes every <br> and <p> here; XML nests each line three levels deeper.
-    const std::string head = "<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>\n";
-    const std::string line = "<p>text<br>more <img src=\"a.png\" alt=\"a\"></p>\n";
-    const std::string page = head + repeat(line, 100) + "</body></html>\n";
-    EXPECT_FALSE(engine::findNestingExcess(page, kLimit).has_value());
-    const auto excess = engine::findXmlNestingExcess(page, kLimit);
-    ASSERT_TRUE(excess.has_value());
-    // html and body, then six lines of three levels: the seventh line's <p> opens level 21.
-    EXPECT_EQ(excess->offset, head.size() + 6 * line.size());
-    EXPECT_EQ(excess->name, "p");
-    EXPECT_EQ(std::max(libtidyXmlDepth(page), 1), measuredXmlDepth(page));
-
-    EXPECT_FALSE(engine::findXmlNestingExcess(page, 0).has_value());  // no limit below 1
-    EXPECT_FALSE(engine::findXmlNestingExcess("", kLimit).has_value());
 }
 
 }  // namespace
