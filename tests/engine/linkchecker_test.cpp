@@ -691,7 +691,8 @@ TEST_F(LinkChecker, FreeingEveryHandleStopsAndJoinsTheWorkersInBoundedTime) {
 }
 
 /// Where a round's last worker waits, the thread count already 0, until the test lets its end notice go. Only
-/// the first round that ends is held.
+/// the first round that ends is held. Never destroyed: a worker may still be on its way out of it when a failed
+/// test ends.
 struct RoundEndGate {
     std::mutex mutex;
     std::condition_variable changed;
@@ -705,6 +706,11 @@ struct RoundEndGate {
         changed.notify_all();
     }
 };
+
+RoundEndGate& roundEndGate() {
+    static RoundEndGate* const gate = new RoundEndGate();
+    return *gate;
+}
 
 void holdRoundEnd(void* context) {
     RoundEndGate& gate = *static_cast<RoundEndGate*>(context);
@@ -732,7 +738,11 @@ TEST_F(LinkChecker, ARoundsEndNoticeHeldWhileTheNextRoundBeginsKeepsItsOwnMessag
     server.route("/second", LoopbackRoute());
     const RoundEndHookSetter setHook = roundEndHookSetter();
     ASSERT_NE(setHook, nullptr);
-    RoundEndGate gate;
+    RoundEndGate& gate = roundEndGate();
+    {
+        std::lock_guard lock(gate.mutex);
+        gate.held = gate.released = false;
+    }
     setHook(&holdRoundEnd, &gate);
     struct Unhook {
         RoundEndHookSetter setHook;
