@@ -722,8 +722,11 @@ TEST_F(ClosedPageLinkCheckTest, APageClosedWhileItsLinksWaitInTheCheckersQueueTa
         ASSERT_NE(other, nullptr);
         fakeTheChecker();
         FakeLinkChecker& checker = fakeChecker();
-        // The real checker's queue starts empty: the fake runs no round that would take it.
+        // The real checker's queue starts empty (the fake runs no round that would take it), and the pages hand
+        // their links over again, as after a stop.
         checker.real.ZOLSetFlag2(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_STOP_LINK_CHECKING, 1);
+        page->resetLinkCheckMarks();
+        other->resetLinkCheckMarks();
         ASSERT_EQ(form().selectTab(form().ui->LMDTabControl1, page, nullptr, 0), 0);
         if (roundRuns) {
             ASSERT_EQ(form().checkLinks(nullptr, TZOLQEFormTestAccess::kCheckLinksByUser),
