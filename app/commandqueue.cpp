@@ -94,8 +94,12 @@ void linkCheckMessage(StrStoreW& rest) {
     MainWindowServices* window = mainWindowServices();
     fileinfoclass* document = window ? window->getCurrentFileInfo() : nullptr;
     const bool roundEnds = argument.view() == u"101";
-    // A round stopped because its page was closed says nothing more; the current page still reads its answers.
-    const bool shown = !window || window->linkCheckNoticeWanted(roundEnds);
+    // The round's number follows (the job's message number); a notice without one counts as the last round's.
+    const StrStoreW roundWord = nextWord(rest);
+    const std::int32_t round = roundWord.view().empty() ? 0 : getIntAndEnd(roundWord.c_str(), nullptr);
+    // A round stopped because its page was closed, or one that ended before the last began, says nothing more; the
+    // current page still reads its answers.
+    const bool shown = !window || window->linkCheckNoticeWanted(roundEnds, round);
     if (!roundEnds) {
         const std::int32_t value = getIntAndEnd(argument.c_str(), nullptr);
         // Each notice follows an answer: the rows show what is known so far, not only at the round's end, and the

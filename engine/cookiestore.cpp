@@ -155,8 +155,11 @@ bool isPublicSuffix(std::string_view domain) {
 }
 
 CookieStore& CookieStore::instance() {
-    static CookieStore store;
-    return store;
+    // Never destroyed, as the link checker and the handle table are not: a link-check worker that a forced
+    // shut-down left running reads and writes the store at each hop of its request, which may be after the exit
+    // handlers have run. The pointer keeps the store reachable, so it is no leak.
+    static CookieStore* const store = new CookieStore();
+    return *store;
 }
 
 std::int64_t CookieStore::now() {

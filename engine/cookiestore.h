@@ -27,7 +27,8 @@ public:
     static constexpr std::size_t kMaxPerDomain = 50;
     static constexpr std::size_t kMaxCookies = 3000;
 
-    /// The store the exports and the link checker share.
+    /// The store the exports and the link checker share; never destroyed (link-check workers may use it while the
+    /// process exits).
     static CookieStore& instance();
 
     /// Takes one Set-Cookie value (without "Set-Cookie:") received from url (UTF-8). True when it was stored or,

@@ -152,6 +152,10 @@ std::int32_t EngineGlobal::setText(std::int32_t id, std::u16string_view text) {
     if (id == ZOLENGINE_SUBMIT_LINK) {
         return LinkChecker::instance().submit(text);
     }
+    if (id == ZOLENGINE_WITHDRAW_LINK) {
+        LinkChecker::instance().withdraw(text);
+        return 0;
+    }
     std::lock_guard lock(mutex_);
     texts_[id].assign(text);
     return 0;

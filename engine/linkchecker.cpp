@@ -375,13 +375,31 @@ std::int32_t LinkChecker::submit(std::u16string_view address) {
     const std::int32_t id = nextId_.fetch_add(1) & 0x7FFFFFFF;
     std::lock_guard lock(mutex_);
     std::u16string key(address);
-    if (results_.contains(key) || queued_.contains(key)) return id;
+    if (results_.contains(key)) return id;
+    if (queued_.contains(key)) {
+        // Another page asks for the same address: it stays queued until every page that asked withdrew it.
+        if (const auto waiting = waiting_.find(key); waiting != waiting_.end()) ++waiting->second.claims;
+        return id;
+    }
     queued_.insert(key);
+    waiting_.insert_or_assign(key, Waiting{id, 1});
     LinkInfo& info = links_[id];
     info.address = std::move(key);
     queue_.push_back(id);
     total_.fetch_add(1);
     return id;
+}
+
+void LinkChecker::withdraw(std::u16string_view address) {
+    std::lock_guard lock(mutex_);
+    const auto waiting = waiting_.find(address);
+    if (waiting == waiting_.end() || --waiting->second.claims > 0) return;
+    const std::int32_t id = waiting->second.id;
+    waiting_.erase(waiting);
+    if (const auto at = std::find(queue_.begin(), queue_.end(), id); at != queue_.end()) queue_.erase(at);
+    links_.erase(id);
+    queued_.erase(std::u16string(address));
+    total_.fetch_sub(1);
 }
 
 void LinkChecker::setLinkText(std::int32_t id, std::int32_t which, std::u16string_view text) {
@@ -455,6 +473,8 @@ void LinkChecker::start(const LinkCheckSettings& settings, std::int32_t job,
     // Read before the lock: the configuration has a lock of its own.
     const std::u16string print = configuration ? linkOptionsPrint(*configuration) : std::u16string();
     bool endAtOnce = false;
+    LinkCheckSettings endedRound;
+    std::uint64_t round = 0;
     {
         std::lock_guard lock(mutex_);
         if (job > 0) adoptedJobs_.push_back(job);
@@ -470,9 +490,11 @@ void LinkChecker::start(const LinkCheckSettings& settings, std::int32_t job,
             stopping_.store(false);
             connectFailures_.clear();  // a host that was down in the last round may be up again
             roundSettings_ = settings;
+            round = ++round_;
             checked_.store(0);
             total_.store(static_cast<std::int32_t>(queue_.size()));
             endAtOnce = queue_.empty();
+            if (endAtOnce) endedRound = settings;
         } else if (stopping_.load()) {
             // The stopped round's workers are still ending: the queue waits for the next start.
             return;
@@ -483,7 +505,7 @@ void LinkChecker::start(const LinkCheckSettings& settings, std::int32_t job,
                 const std::uint64_t slot = ++nextWorker_;
                 Worker& worker = workers_[slot];
                 running_.fetch_add(1);
-                worker.thread = std::thread(&LinkChecker::workerMain, this, slot, roundSettings_);
+                worker.thread = std::thread(&LinkChecker::workerMain, this, slot, roundSettings_, round_);
             }
             return;
         }
@@ -494,7 +516,7 @@ void LinkChecker::start(const LinkCheckSettings& settings, std::int32_t job,
         std::lock_guard lock(mutex_);
         if (running_.load() == 0) jobs.swap(adoptedJobs_);
     }
-    notify(101);
+    notify(endedRound, round, 101);
     for (const std::int32_t handle : jobs) HandleTable::instance().remove(handle);
 }
 
@@ -509,6 +531,7 @@ void LinkChecker::stop() {
     }
     total_.fetch_sub(static_cast<std::int32_t>(queue_.size()));
     queue_.clear();
+    waiting_.clear();
     for (auto& [slot, worker] : workers_) {
         if (worker.multi) worker.multi->wakeup();
     }
@@ -566,6 +589,7 @@ bool LinkChecker::nextLink(LinkInfo& link) {
     if (it != links_.end()) {
         link = std::move(it->second);
         links_.erase(it);
+        waiting_.erase(link.address);
     }
     return true;
 }
@@ -582,7 +606,7 @@ void LinkChecker::noteConnectFailure(const std::string& origin, ConnectFailure f
     connectFailures_.try_emplace(origin, std::move(failure));
 }
 
-void LinkChecker::workerMain(std::uint64_t slot, LinkCheckSettings settings) {
+void LinkChecker::workerMain(std::uint64_t slot, LinkCheckSettings settings, std::uint64_t round) {
     std::unique_ptr<HttpMulti> multi;
     try {
         multi = std::make_unique<HttpMulti>();
@@ -632,21 +656,27 @@ void LinkChecker::workerMain(std::uint64_t slot, LinkCheckSettings settings) {
                 percent = static_cast<std::int32_t>(std::int64_t{checked} * 100 / total);
             }
         }
-        if (percent >= 0) notify(percent);
+        if (percent >= 0) notify(settings, round, percent);
         link = LinkInfo();
     }
     std::vector<std::int32_t> jobs;
     bool last = false;
+    std::function<void()> roundEndHook;
     {
         std::lock_guard lock(mutex_);
         workers_[slot].multi = nullptr;
         last = running_.fetch_sub(1) == 1;
-        if (last) jobs.swap(adoptedJobs_);
+        if (last) {
+            jobs.swap(adoptedJobs_);
+            roundEndHook = roundEndHook_;
+        }
     }
     transfer.reset();
     multi.reset();
     if (last) {
-        notify(101);
+        // From here on a start begins the next round; this round's end notice still goes where its own go.
+        if (roundEndHook) roundEndHook();
+        notify(settings, round, 101);
         for (const std::int32_t handle : jobs) HandleTable::instance().remove(handle);
     }
     std::lock_guard lock(mutex_);
@@ -654,22 +684,30 @@ void LinkChecker::workerMain(std::uint64_t slot, LinkCheckSettings settings) {
     workersEnded_.notify_all();
 }
 
-void LinkChecker::notify(std::int32_t percent) {
-    // Workers finish in any order: a notice goes out only when it is beyond the last one, and 101 ends a round.
+void LinkChecker::setRoundEndHookForTests(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    roundEndHook_ = std::move(hook);
+}
+
+void LinkChecker::notify(const LinkCheckSettings& settings, std::uint64_t round, std::int32_t percent) {
+    // Workers finish in any order: a notice goes out only when it is beyond the last one of its round, and 101
+    // ends a round. Only a round's end can leave after the next round's first notice; it goes out and leaves the
+    // next round's order alone.
     std::lock_guard order(notifyMutex_);
-    if (percent <= lastPercent_ && percent != 101) return;
-    lastPercent_ = percent == 101 ? -1 : percent;
-    const ZOLWindowMessageCallback callback = callback_.load();
-    std::intptr_t window = 0;
-    std::int32_t message = 0;
-    {
-        std::lock_guard lock(mutex_);
-        window = roundSettings_.window;
-        message = roundSettings_.message;
+    if (round > notifiedRound_) {
+        notifiedRound_ = round;
+        lastPercent_ = -1;
     }
-    if (!callback || window == 0) return;
+    if (round == notifiedRound_) {
+        if (percent <= lastPercent_ && percent != 101) return;
+        lastPercent_ = percent == 101 ? -1 : percent;
+    } else if (percent != 101) {
+        return;
+    }
+    const ZOLWindowMessageCallback callback = callback_.load();
+    if (!callback || settings.window == 0) return;
     const std::u16string command = u"-LinkCheckMessage " + decimal(percent);
-    callback(window, message, command.c_str());
+    callback(settings.window, settings.message, command.c_str());
 }
 
 }  // namespace engine

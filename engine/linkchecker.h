@@ -6,11 +6,24 @@
 // took the connection and timed out without answering, is not asked again in the same round: its later links get
 // the same failure at once.
 //
+// Rounds: a round begins with a start while no worker runs and ends when its last worker ends; a start while one
+// runs joins it. Each worker keeps the settings of the round it was started for, so its notices go to that
+// round's window with that round's message number, also when its round's end notice leaves after the next round
+// began (the thread count is 0 from the moment the last worker is done with the queue).
+//
 // Threads: the exports submit links, start rounds and read results from any thread; each worker thread owns its
 // HttpMulti and one transfer and takes links from the shared queue until it is empty or a stop is asked. One
 // mutex guards the queue, the per-link texts, the results and the thread list; the counters the callers poll
-// are atomics. The checker is never destroyed (a forced shut-down may leave a worker behind, and the library is
-// never unmapped), so a worker can always finish on it.
+// are atomics.
+//
+// A forced shut-down may leave a worker running while the process exits, and the library is never unmapped. What
+// such a worker touches is therefore never destroyed, so it can always finish:
+//   - this checker (instance) and linkCheckSslContext;
+//   - the handle table (HandleTable::instance), from which the round's last worker removes its jobs;
+//   - the cookie store (CookieStore::instance), read at each hop of a request and written by each Set-Cookie;
+//   - the public suffix list the store consults (isPublicSuffix), read once and never freed;
+//   - the window-message callback the host registered (30004), called with the round's notices.
+// Anything a worker is made to touch later joins this list and is kept the same way.
 #pragma once
 
 #include "engine/include/zolengine_abi.h"
@@ -90,8 +103,13 @@ public:
     static LinkCheckSettings settingsFrom(Configuration& configuration);
     static LinkCheckSettings settingsFrom(const LinkOptions& options);
 
-    /// 17009: queues address unless it has a result or is queued already; answers the link id (0 or more).
+    /// 17009: queues address unless it has a result or is queued already; answers the link id (0 or more). A
+    /// submission of an address that waits in the queue counts as one more claim on it (see withdraw).
     std::int32_t submit(std::u16string_view address);
+    /// 17010: takes back one claim on address while it waits in the queue; once none is left it leaves the queue
+    /// unchecked, also from a round that runs. An address a worker has taken, one with a result and one never
+    /// submitted are left alone.
+    void withdraw(std::u16string_view address);
     /// 28000-28004 of link id; unknown ids and ids already taken by a worker are ignored.
     void setLinkText(std::int32_t id, std::int32_t which, std::u16string_view text);
     /// 39000 of link id.
@@ -100,7 +118,8 @@ public:
     /// Starts a round (kind-7 job run) under configuration: at most settings.threads workers take the queue. job
     /// (a job handle, or 0) is freed when the round ends. An empty queue ends the round at once, with its final
     /// progress notice. When the link options differ from those the cached results were found with, the cache is
-    /// dropped first.
+    /// dropped first. While a round runs, a start joins it: its links are that round's and its notices go where
+    /// that round's go.
     void start(const LinkCheckSettings& settings, std::int32_t job,
                const std::shared_ptr<Configuration>& configuration = nullptr);
     /// 26000 bit 512: the link options of the last round's configuration changed since that round started or
@@ -142,6 +161,9 @@ public:
 
     /// 30004: where progress notices go; null: nowhere.
     void setWindowMessageCallback(ZOLWindowMessageCallback callback) noexcept { callback_.store(callback); }
+    /// For the tests (the scripted library's ZOLTestSetLinkRoundEndHook): hook runs on a round's last worker once
+    /// the thread count is 0 and before the round's end notice; empty removes it.
+    void setRoundEndHookForTests(std::function<void()> hook);
 
     /// What a worker knows of one queued link.
     struct LinkInfo {
@@ -157,7 +179,7 @@ private:
     };
 
     LinkChecker() = default;
-    void workerMain(std::uint64_t slot, LinkCheckSettings settings);
+    void workerMain(std::uint64_t slot, LinkCheckSettings settings, std::uint64_t round);
     /// Takes the next link, or ends the worker's share of the round (false).
     bool nextLink(LinkInfo& link);
     /// Why a host's links are not requested again in this round.
@@ -168,7 +190,8 @@ private:
     /// The failure of origin's connection earlier in this round; nothing when it has none.
     std::optional<ConnectFailure> connectFailure(const std::string& origin);
     void noteConnectFailure(const std::string& origin, ConnectFailure failure);
-    void notify(std::int32_t percent);
+    /// Sends percent (101: the round ended) to the window and message of settings, those of round.
+    void notify(const LinkCheckSettings& settings, std::uint64_t round, std::int32_t percent);
     void joinEndedLocked();
 
     mutable std::mutex mutex_;
@@ -176,6 +199,12 @@ private:
     std::deque<std::int32_t> queue_;
     std::unordered_map<std::int32_t, LinkInfo> links_;  ///< queued links by id
     std::set<std::u16string> queued_;                   ///< addresses queued or being checked
+    /// A queued link no worker has taken yet: its id and how many submissions ask for it.
+    struct Waiting {
+        std::int32_t id = 0;
+        std::int32_t claims = 0;
+    };
+    std::map<std::u16string, Waiting, std::less<>> waiting_;  ///< by address
     // Looked up by a text view, without making a key.
     struct AddressHash {
         using is_transparent = void;
@@ -188,11 +217,14 @@ private:
     std::map<std::uint64_t, Worker> workers_;
     std::uint64_t nextWorker_ = 0;
     std::vector<std::int32_t> adoptedJobs_;
-    LinkCheckSettings roundSettings_;
+    std::function<void()> roundEndHook_;  ///< the tests' (setRoundEndHookForTests)
+    LinkCheckSettings roundSettings_;  ///< the running (or last) round's
+    std::uint64_t round_ = 0;          ///< its number, counted from 1
     std::weak_ptr<Configuration> optionsSource_;  ///< the configuration of the last round
     std::u16string seenOptions_;                  ///< its link options when seen (bit 512)
     std::u16string cacheOptions_;                 ///< the link options the cached results were found with
-    std::int32_t lastPercent_ = -1;   ///< guarded by notifyMutex_
+    std::int32_t lastPercent_ = -1;   ///< guarded by notifyMutex_: the last notice of round notifiedRound_
+    std::uint64_t notifiedRound_ = 0;  ///< guarded by notifyMutex_
     std::mutex notifyMutex_;          ///< keeps the notices in order; taken before mutex_, never after
 
     std::atomic<std::int32_t> nextId_{0};

@@ -257,7 +257,7 @@ public:
     void updateLinkCheckItems() override;
     /// False for the notices of the round checkLinks started when closing its document stopped it; a round-end
     /// notice also forgets the round.
-    bool linkCheckNoticeWanted(bool roundEnds) override;
+    bool linkCheckNoticeWanted(bool roundEnds, std::int32_t round) override;
     /// The engine's about box; its answer 1 runs the update check.
     void HelpAboutZOLClick(QObject* sender) override;
     /// Checks the Options menu's items from their settings and Offline Mode, in this window and in the batch
@@ -1936,16 +1936,21 @@ private:
     /// "Validating" text (the worker frees the late result), and its link check (stopLinkCheckOf). Every path that
     /// closes a document calls it just before the document goes.
     void stopDocumentChecks(const fileinfoclass& document);
-    /// The link-check part of stopDocumentChecks: the round checkLinks started for document, or its links waiting
-    /// in the checker's queue while no round runs, are stopped, and the round's notices show nothing more.
+    /// The link-check part of stopDocumentChecks: the round checkLinks started for document is stopped, and the
+    /// round's notices show nothing more; its links waiting in the checker's queue for another page's round, or
+    /// for the next one, are withdrawn.
     void stopLinkCheckOf(const fileinfoclass& document);
-    /// The round checkLinks started last: the document whose links it checks, and whether closing that document
-    /// stopped it. Forgotten at the round's end notice.
+    /// The round checkLinks started last: the document whose links it checks, whether closing that document
+    /// stopped it, and its number, which its job names as the message number of its notices. Forgotten at the
+    /// round's end notice.
     struct LinkCheckRound {
         DocumentRef document;
         bool stopped = false;
+        std::int32_t number = 0;  ///< 0: none
     };
     LinkCheckRound LinkRound;
+    /// The number of the last round checkLinks started; each round gets the next.
+    std::int32_t LinkRoundsStarted = 0;
     /// Shows the running check's Stop and starts its elapsed seconds; endCheckDisplay hides them again.
     void beginCheckDisplay(const fileinfoclass& document);
     void endCheckDisplay();

@@ -212,8 +212,9 @@ public:
     /// Enables Check Links or Stop Checking Links from the current document and the running link checks.
     virtual void updateLinkCheckItems() = 0;
     /// Whether a "-LinkCheckMessage" notice shows its text: not for a round stopped because the document it
-    /// checked was closed. roundEnds: the notice ends the round (101).
-    virtual bool linkCheckNoticeWanted(bool roundEnds) = 0;
+    /// checked was closed, nor for a round other than the last one started. roundEnds: the notice ends the round
+    /// (101); round: the round's number the notice carries, 0 when it carries none (taken as the last round's).
+    virtual bool linkCheckNoticeWanted(bool roundEnds, std::int32_t round) = 0;
     /// The Options menu's check marks from the settings and the engine; the batch wizard window's Offline Mode
     /// item too. The batch wizard window's Options menu runs it when it opens.
     virtual void OptionsPopup() = 0;

@@ -1,6 +1,7 @@
 // tzoleditormessagewindow.cpp - the message window and the hand-over to a running instance.
 #include "program/tzoleditormessagewindow.h"
 
+#include "core/char16.h"
 #include "program/enginewindowmessages.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
@@ -22,8 +23,12 @@ TZOLEditorMessageWindow::TZOLEditorMessageWindow(QObject* owner, InstanceClaim* 
     ZOLEditorMessageWindow = this;
     caption_ = runCaption();
     // Called on the engine's threads: only a queued call reaches this window, on the main thread. The id is
-    // unregistered before the window goes, and a call queued before that is dropped with the window.
-    engineWindowId_ = registerEngineWindow([this](std::int32_t, std::u16string command) {
+    // unregistered before the window goes, and a call queued before that is dropped with the window. The message
+    // number the job named follows the command as its last word: it tells one link-check round's notices from
+    // another's.
+    engineWindowId_ = registerEngineWindow([this](std::int32_t message, std::u16string command) {
+        command += u' ';
+        command += decimalText(static_cast<std::int64_t>(message));
         QMetaObject::invokeMethod(
             this, [text = std::move(command)]() mutable { receiveCommand(std::move(text)); }, Qt::QueuedConnection);
     });

@@ -6,7 +6,8 @@
 // (volatileclass::addCommand); the command queue runs it later from the idle handler. The engine's progress
 // notices ("-LinkCheckMessage N") reach it the same way: it registers an id with the binding
 // (program/enginewindowmessages.h) whose callback, called on the engine's threads, posts the command to the main
-// thread.
+// thread with the notice's message number as its last word ("-LinkCheckMessage N M"): the message number of a
+// link-check job is the number of its round.
 //
 // Start-up uses it so:
 //   - the single-instance check, before any window exists: startInstance (platform/base/instancechannel.h) with

@@ -359,7 +359,9 @@ ZOLENGINE_EXPORT int32_t ZOLReadFromRegistry(int32_t configuration, int32_t zero
 /// worker threads, with the configuration's link options, and the engine adopts the job handle and frees it when
 /// the round ends. Its first 8002 line names the window (an opaque id, decimal) and its second the message number
 /// of the progress notices "-LinkCheckMessage N" (0-100, then 101 when the round ends) that go through the
-/// window-message callback (30004).
+/// window-message callback (30004). Each round's notices carry the window and message number of the job that
+/// began it, its end notice too when that leaves after a later round began; a job run while a round runs joins
+/// that round.
 /// Kind 12 (Pretty Print and Fix) first shows the Pretty Print dialog over owner, where the user chooses a profile
 /// (it becomes 7092) and runs, or cancels: the result then has 3000 bits 1 and 16 and no text. Without the dialog
 /// (job flag 2000 bit 0x10000, configuration -1, or where the engine's windows cannot open) kind 12 runs as 13.
@@ -427,7 +429,9 @@ ZOLENGINE_EXPORT int32_t ZOLSetString2W(int32_t handle, int32_t id, int32_t inde
 
 /// Sets a handle-less text: 17006 the editor's version, 17009 submits a link address for checking and answers its
 /// link id (0 or more; negative skips the link): it is queued for the next link-check round unless it has a
-/// result already or is queued. 17000 is read-only (-1). 0 on success.
+/// result already or is queued. 17010 withdraws one submission of an address: once every submission made while
+/// it waited is withdrawn, it leaves the queue unchecked, also from a round that runs (an address a worker has
+/// taken stays). 17000 is read-only (-1). 0 on success.
 ZOLENGINE_EXPORT int32_t ZOLSetString3W(int32_t id, const char16_t* text);
 
 /// Sets a handle-less text kept per index (28000-28004: user name, password, agent, accept-language and link type

@@ -322,6 +322,7 @@
 #define ZOLENGINE_VERSION_TEXT 17000 // read-only
 #define ZOLENGINE_EDITOR_VERSION_TEXT 17006
 #define ZOLENGINE_SUBMIT_LINK 17009 // a link to check; answers its link id
+#define ZOLENGINE_WITHDRAW_LINK 17010 // a submitted link no longer wanted (its page closed)
 #define ZOLENGINE_HTML5_TEMPLATE_TIP 17013 // read-only
 
 // Engine flag word (ZOLGetFlag2, ZOLSetFlag2) and its bits.

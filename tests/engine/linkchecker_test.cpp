@@ -106,7 +106,7 @@ protected:
     }
 
     /// Runs a kind-7 job as the editor does (window and message in its first two lines); answers its handle.
-    std::int32_t startRound(std::int32_t mode = ZOLENGINE_LINKRUN_DEFAULT) {
+    std::int32_t startRound(std::int32_t mode = ZOLENGINE_LINKRUN_DEFAULT, std::int32_t message = kMessage) {
         {
             std::lock_guard lock(notices().mutex);
             notices().commands.clear();
@@ -116,7 +116,7 @@ protected:
         const std::int32_t job = e.ZOLGetNewHandle(ZOLENGINE_KIND_JOB);
         EXPECT_EQ(e.ZOLSetInteger(job, ZOLENGINE_JOB_KIND, ZOLENGINE_JOBKIND_LINK_CHECK), 0);
         e.ZOLSetStringW(job, ZOLENGINE_JOB_APPEND_LINE, u16(std::to_string(kWindow)).c_str());
-        e.ZOLSetStringW(job, ZOLENGINE_JOB_APPEND_LINE, u16(std::to_string(kMessage)).c_str());
+        e.ZOLSetStringW(job, ZOLENGINE_JOB_APPEND_LINE, u16(std::to_string(message)).c_str());
         EXPECT_EQ(e.ZOLRunJob(0, configuration, job, mode), 0);
         return job;
     }
@@ -690,6 +690,128 @@ TEST_F(LinkChecker, FreeingEveryHandleStopsAndJoinsTheWorkersInBoundedTime) {
     configuration = -1;  // freed with every other handle
 }
 
+/// Where a round's last worker waits, the thread count already 0, until the test lets its end notice go. Only
+/// the first round that ends is held. Never destroyed: a worker may still be on its way out of it when a failed
+/// test ends.
+struct RoundEndGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool released = false;
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
+};
+
+RoundEndGate& roundEndGate() {
+    static RoundEndGate* const gate = new RoundEndGate();
+    return *gate;
+}
+
+void holdRoundEnd(void* context) {
+    RoundEndGate& gate = *static_cast<RoundEndGate*>(context);
+    std::unique_lock lock(gate.mutex);
+    if (gate.held) return;
+    gate.held = true;
+    gate.changed.notify_all();
+    gate.changed.wait_for(lock, std::chrono::seconds(30), [&gate] { return gate.released; });
+}
+
+using RoundEndHookSetter = std::int32_t (*)(void (*)(void*), void*);
+
+RoundEndHookSetter roundEndHookSetter() {
+    void* library = dlopen(ZOL_TEST_ENGINE_SCRIPTED, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    return library ? reinterpret_cast<RoundEndHookSetter>(dlsym(library, "ZOLTestSetLinkRoundEndHook")) : nullptr;
+}
+
+// The last worker of a round is done with the queue (the thread count reads 0) before the round's end notice
+// leaves, so a check started in between begins the next round. The held end notice still carries its own round's
+// message number, and the next round's notices carry theirs, in their own order.
+TEST_F(LinkChecker, ARoundsEndNoticeHeldWhileTheNextRoundBeginsKeepsItsOwnMessage) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    server.route("/first", LoopbackRoute());
+    server.route("/second", LoopbackRoute());
+    const RoundEndHookSetter setHook = roundEndHookSetter();
+    ASSERT_NE(setHook, nullptr);
+    RoundEndGate& gate = roundEndGate();
+    {
+        std::lock_guard lock(gate.mutex);
+        gate.held = gate.released = false;
+    }
+    setHook(&holdRoundEnd, &gate);
+    struct Unhook {
+        RoundEndHookSetter setHook;
+        RoundEndGate& gate;
+        ~Unhook() {
+            gate.release();
+            setHook(nullptr, nullptr);
+        }
+    } unhook{setHook, gate};
+    constexpr std::int32_t kFirstRound = 7, kSecondRound = 8;
+
+    submit(u16(server.url("/first")));
+    startRound(ZOLENGINE_LINKRUN_DEFAULT, kFirstRound);
+    {
+        std::unique_lock lock(gate.mutex);
+        ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(20), [&gate] { return gate.held; }));
+    }
+    EXPECT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS), 0);
+    submit(u16(server.url("/second")));
+    startRound(ZOLENGINE_LINKRUN_DEFAULT, kSecondRound);  // the notices so far are dropped: the first round's 100
+    ASSERT_TRUE(waitForRoundEnd(20000));
+    gate.release();
+    Notices& n = notices();
+    std::unique_lock lock(n.mutex);
+    ASSERT_TRUE(n.arrived.wait_for(lock, std::chrono::seconds(20), [&n] { return n.commands.size() >= 3; }));
+    EXPECT_EQ(n.commands, (std::vector<std::u16string>{u"-LinkCheckMessage 100", u"-LinkCheckMessage 101",
+                                                        u"-LinkCheckMessage 101"}));
+    EXPECT_EQ(n.messages, (std::vector<std::int32_t>{kSecondRound, kSecondRound, kFirstRound}));
+    EXPECT_EQ(n.windows, (std::vector<std::intptr_t>{kWindow, kWindow, kWindow}));
+}
+
+// A page closed while its links wait in another page's running round withdraws them: a link no other page asked
+// for leaves the queue unchecked; one another page asked for too, and one a worker already took, are checked.
+TEST_F(LinkChecker, WithdrawnLinksLeaveTheRunningRoundsQueueUnlessAnotherPageWantsThem) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    LoopbackRoute held;
+    held.held = true;
+    server.route("/taken", held);
+    server.route("/closed", LoopbackRoute());
+    server.route("/shared", LoopbackRoute());
+    server.route("/kept", LoopbackRoute());
+    e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_THREADS, 1);  // the queue waits behind the held answer
+    const std::u16string taken = u16(server.url("/taken")), closed = u16(server.url("/closed")),
+                         shared = u16(server.url("/shared")), kept = u16(server.url("/kept"));
+    submit(taken);
+    startRound();
+    ASSERT_TRUE(server.waitForRequests(1, 20000));
+    // The closing page's links: one of them also another page's; the running round's own link is its too.
+    for (const std::u16string& address : {closed, shared, kept, shared}) submit(address);
+    EXPECT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_LINKS_TO_CHECK), 4);
+    for (const std::u16string& address : {closed, shared, taken, std::u16string(u"http://127.0.0.1:9/never")}) {
+        EXPECT_EQ(e.ZOLSetString3W(ZOLENGINE_WITHDRAW_LINK, address.c_str()), 0);
+    }
+    EXPECT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_LINKS_TO_CHECK), 3);
+    server.releaseHeldAnswers();
+    ASSERT_TRUE(waitForRoundEnd(20000));
+    EXPECT_EQ(status(taken), ZOLENGINE_LINK_GOOD);
+    EXPECT_EQ(status(closed), ZOLENGINE_LINK_NOT_CHECKED);
+    EXPECT_EQ(status(shared), ZOLENGINE_LINK_GOOD);
+    EXPECT_EQ(status(kept), ZOLENGINE_LINK_GOOD);
+    for (const std::string& request : server.requests()) EXPECT_FALSE(contains(request, "/closed")) << request;
+
+    // Withdrawn, it is checked when a page asks for it again.
+    submit(closed);
+    ASSERT_TRUE(runRound());
+    EXPECT_EQ(status(closed), ZOLENGINE_LINK_GOOD);
+}
+
 TEST_F(LinkChecker, MediaTypeClassesForBinaryAndJson) {
     struct Case {
         const char16_t* type;
@@ -798,6 +920,106 @@ TEST(LinkCheckerAtExit, AWorkerEndingWhileTheProgramExitsFindsTheHandleTable) {
         std::exit(0);
     });
     EXPECT_EQ(child.exitCode, 0) << child;
+}
+
+/// In the child of the cookie test: the server whose held redirect the worker waits for, and the address the
+/// worker checks. Both are used by the exit handlers, so neither is ever destroyed.
+struct HopAtExit {
+    LoopbackServer* server = nullptr;
+    std::u16string address;
+    const EngineExports* engine = nullptr;
+};
+
+HopAtExit& hopAtExit() {
+    static HopAtExit* const hop = new HopAtExit();
+    return *hop;
+}
+
+/// The child's first exit handler to run after the engine's own: the redirect, with a cookie, goes to the worker,
+/// which then writes the cookie into the store and reads it again for the next hop; the handler waits until the
+/// worker has the link's result.
+void releaseHopAtExit() {
+    HopAtExit& hop = hopAtExit();
+    hop.server->releaseHeldAnswers();
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (hop.engine->ZOLGetInteger5EZW(ZOLENGINE_LINK_STATUS, hop.address.c_str()) == ZOLENGINE_LINK_NOT_CHECKED &&
+           Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+/// The child's last exit handler: 0 when the worker got its result in time. _exit leaves out what GoogleTest and
+/// the watchdog would do at the exit of a process stopped in the middle of a test.
+void endHopChildAtExit() {
+    HopAtExit& hop = hopAtExit();
+    const bool checked = hop.engine &&
+                         hop.engine->ZOLGetInteger5EZW(ZOLENGINE_LINK_STATUS, hop.address.c_str()) == ZOLENGINE_LINK_GOOD;
+    std::fflush(nullptr);
+    _exit(checked ? 0 : 16);
+}
+
+// Run by the test below in a new process of this executable. The exit handlers are registered before the engine
+// makes anything, so whatever the engine destroys at the exit is gone before the worker's redirect arrives.
+TEST(LinkCheckerAtExitChild, DISABLED_AWorkerHeldBeforeARedirectHopWhileTheProgramExits) {
+    ASSERT_EQ(std::atexit(endHopChildAtExit), 0);
+    ASSERT_EQ(std::atexit(releaseHopAtExit), 0);
+    static const EngineLibrary* const library = new EngineLibrary(ZOL_TEST_ENGINE_LIBRARY);  // never unloaded
+    ASSERT_EQ(library->status(), EngineLibrary::kLoaded);
+    const EngineExports& e = library->exports();
+    HopAtExit& hop = hopAtExit();
+    hop.server = new LoopbackServer();
+    ASSERT_TRUE(hop.server->ok());
+    LoopbackRoute redirect;
+    redirect.status = 302;
+    redirect.reason = "Found";
+    redirect.location = hop.server->url("/next");
+    redirect.cookies = {"late=1; Path=/"};
+    redirect.held = true;
+    hop.server->route("/hop", redirect);
+    hop.server->route("/next", LoopbackRoute());
+    hop.address = u16(hop.server->url("/hop"));
+    // A cookie the store holds before the exit, so that the store has memory of its own to lose.
+    ASSERT_EQ(e.ZOLSetCookie(u"early=1; Path=/", u16(hop.server->url("/")).c_str()), 0);
+    const std::int32_t configuration = e.ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+    ASSERT_GT(configuration, 0);
+    e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_CONNECT_TIMEOUT, 30000);
+    e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_STALL_TIMEOUT, 30000);
+    e.ZOLSetString3W(ZOLENGINE_SUBMIT_LINK, hop.address.c_str());
+    const std::int32_t job = e.ZOLGetNewHandle(ZOLENGINE_KIND_JOB);
+    ASSERT_EQ(e.ZOLSetInteger(job, ZOLENGINE_JOB_KIND, ZOLENGINE_JOBKIND_LINK_CHECK), 0);
+    ASSERT_EQ(e.ZOLRunJob(0, configuration, job, ZOLENGINE_LINKRUN_DEFAULT), 0);
+    ASSERT_TRUE(hop.server->waitForRequests(1, 20000));
+    hop.engine = &e;
+    // The program exits with the worker still in its request, as one a forced shut-down could not end in time.
+    std::exit(0);
+}
+
+// A link-check worker left running while the program exits goes on with its request: at a redirect it writes the
+// cookie the hop set into the cookie store and reads the store for the next hop. The store must outlive the exit
+// handlers, or the worker locks a destroyed mutex and walks freed memory (which the sanitizers report). The child
+// is a new process of this executable (a fork of the threaded test program must not start threads); its private
+// folders go below this test's own.
+TEST(LinkCheckerAtExit, AWorkerHeldBeforeARedirectHopFindsTheCookieStore) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        if (!std::string_view(*entry).starts_with("TMPDIR=")) environment.emplace_back(*entry);
+    }
+    environment.push_back("TMPDIR=" + folder.path().string());
+    std::vector<char*> environmentPointers;
+    for (std::string& entry : environment) environmentPointers.push_back(entry.data());
+    environmentPointers.push_back(nullptr);
+    const std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=LinkCheckerAtExitChild.DISABLED_AWorkerHeldBeforeARedirectHopWhileTheProgramExits";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    char* const arguments[] = {const_cast<char*>(self.c_str()), filter.data(), disabled.data(), nullptr};
+    ChildProcess child([&] {
+        ::execve(self.c_str(), arguments, environmentPointers.data());
+        return 97;
+    });
+    const ChildResult result = child.wait(std::chrono::seconds(120));
+    EXPECT_EQ(result.exitCode, 0) << result;
 }
 
 }  // namespace

@@ -572,11 +572,11 @@ protected:
         engineEntryPoints().ZOLSetFlag2 = &fakeSetGlobalFlag;
     }
     /// A saved page, checked, its links listed.
-    fileinfoclass* checkedPage(const std::string& name) {
+    fileinfoclass* checkedPage(const std::string& name, const char* content = kRemoteLinksPage) {
         fileinfoclass* page = nullptr;
-        EXPECT_EQ(open(file(name, kRemoteLinksPage), 0, &page), 0);
+        EXPECT_EQ(open(file(name, content), 0, &page), 0);
         if (!page) return nullptr;
-        check(*page, u16(kRemoteLinksPage));
+        check(*page, u16(content));
         page->setSaved(true);
         return page;
     }
@@ -654,5 +654,95 @@ TEST_F(ClosedPageLinkCheckTest, ClosingThePageStopsItsLinkCheckAndItsProgressTex
         EXPECT_EQ(status(), "Checking links... 50%");
         checker.threads = 0;
         notice(u"-LinkCheckMessage 101");
+    }
+}
+
+namespace {
+
+/// The page of kRemoteLinksPage's links and one of its own.
+constexpr char kMoreRemoteLinksPage[] =
+    "<!DOCTYPE html>\n<html lang=\"en\"><head><title>More</title></head><body>\n"
+    "<p><a href=\"http://192.0.2.1/a\">a</a> <a href=\"http://192.0.2.1/b\">b</a> <a href=\"http://192.0.2.1/c\">c</a></p>\n"
+    "<p><a href=\"http://192.0.2.1/c\">c again</a></p>\n</body></html>\n";
+
+std::u16string numberedNotice(const char* percent, std::int32_t round) {
+    return u"-LinkCheckMessage " + u16(percent) + u" " + u16(std::to_string(round));
+}
+
+}  // namespace
+
+// The checker's thread count reads 0 before a round's end notice has come, so a check started meanwhile is the
+// next round. The late notice is the earlier round's: it says nothing ("completed." while the next round runs
+// would be false) and leaves the next round as it is, so closing the next round's page still stops it.
+TEST_F(ClosedPageLinkCheckTest, ALateEndNoticeOfTheLastRoundLeavesTheNextRoundAlone) {
+    fileinfoclass* page = checkedPage("page.htm");
+    fileinfoclass* other = checkedPage("other.htm");
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(other, nullptr);
+    fakeTheChecker();
+    FakeLinkChecker& checker = fakeChecker();
+    ASSERT_EQ(form().selectTab(form().ui->LMDTabControl1, page, nullptr, 0), 0);
+    ASSERT_EQ(form().checkLinks(nullptr, TZOLQEFormTestAccess::kCheckLinksByUser), TZOLQEFormTestAccess::kCheckLinksDone);
+    const std::int32_t first = form().LinkRound.number;
+    notice(numberedNotice("100", first).c_str());
+    EXPECT_EQ(status(), "Checking links... 100%");
+    checker.threads = 0;  // done with the queue; its end notice is still on its way
+
+    ASSERT_EQ(form().selectTab(form().ui->LMDTabControl1, other, nullptr, 0), 0);
+    const int rounds = checker.rounds;
+    ASSERT_EQ(form().checkLinks(nullptr, TZOLQEFormTestAccess::kCheckLinksByUser), TZOLQEFormTestAccess::kCheckLinksDone);
+    ASSERT_EQ(checker.rounds, rounds + 1);
+    const std::int32_t second = form().LinkRound.number;
+    EXPECT_NE(second, first);
+    notice(numberedNotice("101", first).c_str());
+    EXPECT_FALSE(status().endsWith("completed.")) << status().toStdString();
+    notice(numberedNotice("50", second).c_str());
+    EXPECT_EQ(status(), "Checking links... 50%");
+
+    const int stops = checker.stops;
+    const DocumentRef checked(other);
+    form().FileCloseClick();
+    ASSERT_FALSE(form().isOpenDocument(checked));
+    EXPECT_EQ(checker.stops, stops + 1) << "closing the page stops its round";
+    checker.threads = 0;
+    notice(numberedNotice("101", second).c_str());
+    EXPECT_FALSE(status().startsWith("Checking links")) << status().toStdString();
+}
+
+// A page closed while its links wait in the checker's queue, in another page's running round or for the next
+// round, takes them back: its own link leaves the queue, the links the other page asked for too stay, and the
+// other page's round goes on.
+TEST_F(ClosedPageLinkCheckTest, APageClosedWhileItsLinksWaitInTheCheckersQueueTakesThemBack) {
+    for (const bool roundRuns : {true, false}) {
+        SCOPED_TRACE(roundRuns ? "in another page's round" : "for the next round");
+        form().CloseALLFiles(0x0B);
+        fileinfoclass* page = checkedPage("page.htm");
+        fileinfoclass* other = checkedPage("more.htm", kMoreRemoteLinksPage);
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(other, nullptr);
+        fakeTheChecker();
+        FakeLinkChecker& checker = fakeChecker();
+        // The real checker's queue starts empty (the fake runs no round that would take it), and the pages hand
+        // their links over again, as after a stop.
+        checker.real.ZOLSetFlag2(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_STOP_LINK_CHECKING, 1);
+        page->resetLinkCheckMarks();
+        other->resetLinkCheckMarks();
+        ASSERT_EQ(form().selectTab(form().ui->LMDTabControl1, page, nullptr, 0), 0);
+        if (roundRuns) {
+            ASSERT_EQ(form().checkLinks(nullptr, TZOLQEFormTestAccess::kCheckLinksByUser),
+                      TZOLQEFormTestAccess::kCheckLinksDone);
+        } else {
+            page->importResults(fileinfoclass::kImportSubmitLinks);
+        }
+        // The other page's links join the queue: a check while a round runs only hands them over.
+        other->importResults(fileinfoclass::kImportSubmitLinks);
+        const auto queued = [&checker] { return checker.real.ZOLGetInteger3EZ(ZOLENGINE_LINKS_TO_CHECK); };
+        const std::int32_t before = queued();
+        const int stops = checker.stops;
+        const int tab = fileinfoclass::tabIndexOfDocument(form().ui->LMDTabControl1, other);
+        ASSERT_EQ(form().closeTabAt(form().ui->LMDTabControl1, tab, TZOLQEFormTestAccess::kCloseTabOfferCancel), 0);
+        EXPECT_EQ(queued(), before - 1) << "only its own link left the queue";
+        EXPECT_EQ(checker.stops, stops) << "nothing else is stopped";
+        checker.threads = 0;
     }
 }

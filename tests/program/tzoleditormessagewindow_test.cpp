@@ -194,14 +194,15 @@ TEST_F(MessageWindowTest, EngineNoticesFromOtherThreadsAreQueuedOnTheMainThreadW
     ASSERT_NE(id, 0);
     // As the engine's link-check threads call the callback registered with it.
     std::thread worker([id] {
-        engineWindowMessage(id, 32769, u"-LinkCheckMessage 50");
-        engineWindowMessage(id, 32769, u"-LinkCheckMessage 101");
-        engineWindowMessage(id + 1000, 32769, u"-LinkCheckMessage 7");  // no such window
+        engineWindowMessage(id, 3, u"-LinkCheckMessage 50");
+        engineWindowMessage(id, 4, u"-LinkCheckMessage 101");
+        engineWindowMessage(id + 1000, 3, u"-LinkCheckMessage 7");  // no such window
         engineWindowMessage(id, 32769, nullptr);
     });
     worker.join();
     EXPECT_TRUE(queued().empty()) << "queued on the main thread's loop, not inside the engine's call";
-    EXPECT_EQ(waitForQueued(2), (Texts{u"-LinkCheckMessage 50", u"-LinkCheckMessage 101"}));
+    // Each with the message number its job named (the link-check round's number) as its last word.
+    EXPECT_EQ(waitForQueued(2), (Texts{u"-LinkCheckMessage 50 3", u"-LinkCheckMessage 101 4"}));
 
     // Once the window is gone its id reaches nothing, and a new window gets a new id.
     window_.reset();
