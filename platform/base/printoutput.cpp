@@ -41,6 +41,8 @@ constexpr off_t kRoomProbeMax = 64 * 1024;
 
 // The last bytes of a PDF that hold its trailer: a reader looks for "%%EOF" no further from the end.
 constexpr off_t kTrailerTail = 1024;
+constexpr std::string_view kEndMark = "%%EOF";
+constexpr std::string_view kStartXref = "startxref";
 
 std::string& plannedFile() noexcept {
     thread_local std::string path;
@@ -76,7 +78,6 @@ int roomError(int fd) {
 }
 
 bool isPdfSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Whether the size bytes of fd's file end as a whole PDF does: "startxref", the offset of its cross-reference
 // (inside the file), then "%%EOF", with white space between them and after. The print engine writes them last, so
@@ -95,16 +96,16 @@ bool endsAsWholePdf(int fd, off_t size) {
         while (!rest.empty() && isPdfSpace(rest.back())) rest.remove_suffix(1);
     };
     skipSpace();
-    if (!rest.ends_with("%%EOF")) return false;
-    rest.remove_suffix(5);
+    if (!rest.ends_with(kEndMark)) return false;
+    rest.remove_suffix(kEndMark.size());
     skipSpace();
     const std::size_t digitsEnd = rest.size();
-    while (!rest.empty() && isDigit(rest.back())) rest.remove_suffix(1);
+    while (!rest.empty() && isAsciiDigit(static_cast<unsigned char>(rest.back()))) rest.remove_suffix(1);
     const std::string_view digits = std::string_view(tail).substr(rest.size(), digitsEnd - rest.size());
     if (digits.empty() || rest.empty() || !isPdfSpace(rest.back())) return false;
     skipSpace();
-    if (!rest.ends_with("startxref")) return false;
-    const off_t startxrefAt = from + static_cast<off_t>(rest.size()) - 9;
+    if (!rest.ends_with(kStartXref)) return false;
+    const off_t startxrefAt = from + static_cast<off_t>(rest.size() - kStartXref.size());
     off_t offset = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), offset);
     return error == std::errc() && end == digits.data() + digits.size() && offset < startxrefAt;
