@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -36,9 +39,19 @@ constexpr int kNameTries = 100;
 // The largest block written to find out whether a file system has room left.
 constexpr off_t kRoomProbeMax = 64 * 1024;
 
+// The last bytes of a PDF that hold its trailer: a reader looks for "%%EOF" no further from the end.
+constexpr off_t kTrailerTail = 1024;
+constexpr std::string_view kEndMark = "%%EOF";
+constexpr std::string_view kStartXref = "startxref";
+
 std::string& plannedFile() noexcept {
     thread_local std::string path;
     return path;
+}
+
+bool& diskFoundFull() noexcept {
+    thread_local bool full = false;
+    return full;
 }
 
 std::u16string noPrivateFile(std::u16string_view target, std::u16string_view why) {
@@ -49,6 +62,7 @@ std::u16string noPrivateFile(std::u16string_view target, std::u16string_view why
 // the file's end: at a block boundary, so it needs a block of its own, which a full disk (ENOSPC) or a used-up
 // quota (EDQUOT) refuses. The file keeps its length.
 int roomError(int fd) {
+    if (diskFoundFull()) return ENOSPC;
     struct stat info {};
     if (::fstat(fd, &info) != 0) return errno;
     const off_t block = std::clamp<off_t>(info.st_blksize, 512, kRoomProbeMax);
@@ -61,6 +75,40 @@ int roomError(int fd) {
     const int error = put < 0 ? errno : 0;
     if (S_ISREG(info.st_mode) && put > 0 && ::ftruncate(fd, info.st_size) != 0) return errno;
     return error;
+}
+
+bool isPdfSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
+
+// Whether the size bytes of fd's file end as a whole PDF does: "startxref", the offset of its cross-reference
+// (inside the file), then "%%EOF", with white space between them and after. The print engine writes them last, so
+// a file whose writes did not all land (a full disk, freed again before the end) or that was cut short lacks them.
+bool endsAsWholePdf(int fd, off_t size) {
+    const off_t from = std::max<off_t>(0, size - kTrailerTail);
+    std::string tail(static_cast<std::size_t>(size - from), '\0');
+    for (std::size_t done = 0; done < tail.size();) {
+        const ssize_t got = ::pread(fd, tail.data() + done, tail.size() - done, from + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<std::size_t>(got);
+    }
+    std::string_view rest(tail);
+    const auto skipSpace = [&rest] {
+        while (!rest.empty() && isPdfSpace(rest.back())) rest.remove_suffix(1);
+    };
+    skipSpace();
+    if (!rest.ends_with(kEndMark)) return false;
+    rest.remove_suffix(kEndMark.size());
+    skipSpace();
+    const std::size_t digitsEnd = rest.size();
+    while (!rest.empty() && isAsciiDigit(static_cast<unsigned char>(rest.back()))) rest.remove_suffix(1);
+    const std::string_view digits = std::string_view(tail).substr(rest.size(), digitsEnd - rest.size());
+    if (digits.empty() || rest.empty() || !isPdfSpace(rest.back())) return false;
+    skipSpace();
+    if (!rest.ends_with(kStartXref)) return false;
+    const off_t startxrefAt = from + static_cast<off_t>(rest.size() - kStartXref.size());
+    off_t offset = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), offset);
+    return error == std::errc() && end == digits.data() + digits.size() && offset < startxrefAt;
 }
 
 }  // namespace
@@ -89,6 +137,8 @@ PrintOutputCopy::~PrintOutputCopy() {
 }
 
 void PrintOutputCopy::openNextInPlace(std::string path) { plannedFile() = std::move(path); }
+
+void PrintOutputCopy::findDiskFull(bool full) noexcept { diskFoundFull() = full; }
 
 std::u16string PrintOutputCopy::create(std::u16string_view target, const std::string& folder) {
     if (std::string planned = std::exchange(plannedFile(), {}); !planned.empty()) {
@@ -122,30 +172,37 @@ std::u16string PrintOutputCopy::create(std::u16string_view target, const std::st
 std::u16string PrintOutputCopy::fullDiskRefusal(std::u16string_view target) const {
     if (!fd_.valid()) return {};
     if (const int error = roomError(fd_.get()); error != ENOSPC && error != EDQUOT) return {};
-    const std::size_t slash = path_.rfind('/');
-    const std::u16string folder =
-        utf8ToUtf16(slash == std::string::npos ? std::string(".") : path_.substr(0, slash ? slash : 1));
     return refusal(target, joinText({u"the disk is full.\n\nThe pages could not all be written to the print's file in \"",
-                                     folder, u"\", so \"", target,
+                                     folderName(), u"\", so \"", target,
                                      u"\" was left as it was. Free some space on that disk, then print again."}));
+}
+
+std::u16string PrintOutputCopy::folderName() const {
+    const std::size_t slash = path_.rfind('/');
+    return utf8ToUtf16(slash == std::string::npos ? std::string(".") : path_.substr(0, slash ? slash : 1));
 }
 
 std::u16string PrintOutputCopy::writeTo(std::u16string_view target) const {
     if (!fd_.valid()) return refusal(target, errnoText(EBADF));
-    if (std::u16string full = fullDiskRefusal(target); !full.empty()) return full;
+    // The engine has ended: the file holds what it wrote, and no more than its length is copied.
+    struct stat written {};
+    if (::fstat(fd_.get(), &written) != 0) return refusal(target, errnoText(errno));
+    // Only a whole PDF reaches the name; the look for room says only why one is not whole.
+    if (!endsAsWholePdf(fd_.get(), written.st_size)) {
+        if (std::u16string full = fullDiskRefusal(target); !full.empty()) return full;
+        return refusal(target, joinText({u"the pages were not all written to the print's file in \"", folderName(),
+                                         u"\", so \"", target, u"\" was left as it was. Print again."}));
+    }
     SaveFile file;
     int error = file.open(utf16ToUtf8(target), /*append=*/false);
     if (error == SaveFile::kNotRegularFile) return refusal(target, kNotRegularReason);
     if (error == EISDIR) return refusal(target, kFolderReason);
-    // The engine has ended: the file holds what it wrote, and no more than its length is copied.
-    struct stat written {};
-    if (error == 0 && ::fstat(fd_.get(), &written) != 0) error = errno;
     char chunk[16 * 1024];
     for (off_t at = 0; error == 0 && at < written.st_size;) {
         const ssize_t got = ::pread(fd_.get(), chunk, sizeof chunk, at);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
-            if (got < 0) error = errno;
+            error = got < 0 ? errno : EIO;
             break;
         }
         errno = 0;
@@ -154,5 +211,22 @@ std::u16string PrintOutputCopy::writeTo(std::u16string_view target) const {
         at += got;
     }
     if (error == 0) error = file.commit();
-    return error == 0 ? std::u16string() : refusal(target, errnoText(error));
+    if (error == 0) return {};
+    // Undone now, so that a safety copy kept by a failed writing back is known.
+    file.discard();
+    if (error == ENOSPC || error == EDQUOT) return fullDiskAtTarget(target, file.keptSafetyCopy());
+    return refusal(target, errnoText(error));
+}
+
+std::u16string PrintOutputCopy::fullDiskAtTarget(std::u16string_view target, const std::string& keptCopy) {
+    // As a save that finds the disk full says it.
+    if (keptCopy.empty()) {
+        return refusal(target, u"the disk is full.\n\nThe pages were not written, and the file on disk was left as "
+                               u"it was. Free some space on the disk, then print again.");
+    }
+    return refusal(target, joinText({u"the disk is full.\n\nThe pages were not written, and the file on disk could "
+                                     u"not be put back as it was; its old contents are kept in \"",
+                                     utf8ToUtf16(keptCopy),
+                                     u"\". Free some space on the disk, then print again; keep that copy until the "
+                                     u"file is printed."}));
 }

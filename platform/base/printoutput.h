@@ -38,21 +38,33 @@ public:
     std::u16string create(std::u16string_view target, const std::string& folder = {});
     /// Its name (UTF-8), to hand to the engine; empty before create.
     const std::string& path() const noexcept { return path_; }
-    /// Once the engine has written the file: the whole message "Cannot print to "<target>": the disk is full. ..."
-    /// when the file system that holds it has no room for more (ENOSPC or EDQUOT: the engine's writes cannot all
-    /// have landed, and the engine tells of a failed write only at its next page, if at all); else empty.
+    /// The whole message "Cannot print to "<target>": the disk is full. ..." when the file system that holds the
+    /// file has no room for more now (ENOSPC or EDQUOT: the engine tells of a failed write only at its next page,
+    /// if at all); else empty. It tells why a write failed, never whether the file is whole: a print that filled
+    /// the disk exactly is whole, and one whose writes failed is not, though space was freed since.
     std::u16string fullDiskRefusal(std::u16string_view target) const;
     /// Writes what the engine wrote into the file (read through the descriptor made by create, never by name) to
     /// target (UTF-16) as a save replaces a file: a pipe, a device, a socket or a folder at target is refused
-    /// without waiting, and a failure leaves what was there whole. A full disk under the file (fullDiskRefusal)
-    /// writes nothing. Empty, or the whole message "Cannot print to "<target>": <reason>".
+    /// without waiting, and a failure leaves what was there whole. Only a whole PDF is written: the file must end
+    /// with its trailer ("startxref", an offset inside the file, "%%EOF", then nothing but white space), which the
+    /// engine writes last; else nothing is written and the message says the disk is full (fullDiskRefusal) or that
+    /// the pages were not all written. A full disk under target says so as a save does, naming the safety copy
+    /// that holds the old contents when they could not be put back. Empty, or the whole message
+    /// "Cannot print to "<target>": <reason>".
     std::u16string writeTo(std::u16string_view target) const;
 
     /// Test seam: the next create on this thread opens path (an existing file, or a device such as /dev/full) for
     /// reading and writing in place of making a new file, and leaves it where it is when this goes.
     static void openNextInPlace(std::string path);
+    /// Test seam: with full, every look for room on this thread (fullDiskRefusal, or writeTo on a file that is
+    /// not whole) finds the disk full (ENOSPC), as on a disk that the print filled to the last byte, until this is
+    /// called again with false.
+    static void findDiskFull(bool full) noexcept;
 
 private:
+    std::u16string folderName() const;
+    static std::u16string fullDiskAtTarget(std::u16string_view target, const std::string& keptCopy);
+
     UniqueFd fd_;
     std::string path_;
     bool made_ = false;  ///< create made the file, so it is removed when this goes

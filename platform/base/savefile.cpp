@@ -13,6 +13,7 @@
 #include <random>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -92,41 +93,119 @@ int createUniqueFile(const std::string& folder, std::string nameStart, mode_t mo
     return EEXIST;
 }
 
-// Links followed at most in one chain, the kernel's own limit for one lookup.
+// Links followed at most in one walk of a path, the kernel's own limit for one lookup.
 constexpr int kMaxLinks = 40;
 
-// Follows the symbolic links at path one at a time, each judged by maySaveThroughLink against the folder it stands
-// in. Returns 0 with target set to the file the chain ends at, or to path itself where there is no link and where
-// the chain ends at a name that is missing or cannot be looked up (a dangling link is replaced itself); EACCES with
-// refused set to the link that may not be followed; or the errno value of a link that cannot be read.
-int resolveLinks(const std::string& path, std::string& target, std::string& refused) {
-    std::string at = path;
-    for (int followed = 0;; ++followed) {
+// name in folder, a path of the walk below: "" stands for the current folder.
+std::string nameIn(const std::string& folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    if (folder == "/") return "/" + std::string(name);
+    return folder + "/" + std::string(name);
+}
+
+// The folder above folder, a path of the walk below, which holds no link: so its own text says which it is.
+std::string folderAbove(const std::string& folder) {
+    if (folder == "/") return folder;
+    if (folder.empty() || folder == ".." || folder.ends_with("/..")) return nameIn(folder, "..");
+    const auto slash = folder.rfind('/');
+    if (slash == std::string::npos) return {};
+    return slash == 0 ? "/" : folder.substr(0, slash);
+}
+
+// Puts the parts of text on parts so that its first part is at the back; empty parts go, and a text that ends with
+// "/" ends with the part "." (what it names must be a folder).
+void pushParts(std::string_view text, std::vector<std::string>& parts) {
+    if (text.ends_with('/')) parts.emplace_back(".");
+    for (std::size_t end = text.size(); end > 0;) {
+        const auto slash = text.rfind('/', end - 1);
+        const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+        if (start < end) parts.emplace_back(text.substr(start, end - start));
+        if (slash == std::string_view::npos) break;
+        end = slash;
+    }
+}
+
+// Walks path one part at a time from its first folder, each looked at through the descriptor of the folder that
+// holds it and never through a link (O_PATH | O_NOFOLLOW), so the link judged is the link read. Every symbolic link
+// met, in the middle of the path as at its end and in the text of the links followed, is judged by
+// maySaveThroughLink against the folder it stands in before it is followed. Returns 0 with target set to the path,
+// free of links, of the file the walk ends at; where the last part's chain of links ends at a name that is missing or
+// cannot be looked up, target is path's own last part (a dangling link is replaced itself). Returns EACCES with
+// refused set to a link that may not be followed; ELOOP for a link at the end when followLast is false; or the
+// errno value of a folder of the path that cannot be looked up or read.
+int resolveLinks(const std::string& path, bool followLast, std::string& target, std::string& refused) {
+    if (path.empty()) return ENOENT;
+    std::vector<std::string> parts;  // still to walk, the next at the back
+    pushParts(path, parts);
+    if (parts.empty()) parts.emplace_back(".");
+    std::string folder = path.starts_with('/') ? "/" : "";
+    UniqueFd folderFd(::open(folder.empty() ? "." : "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.valid()) return errno;
+    std::string ownLast;  // path's own last part, free of links, once the walk is there
+    for (int followed = 0;;) {
+        const std::string part = std::move(parts.back());
+        parts.pop_back();
+        const bool last = parts.empty();
+        if (last && ownLast.empty()) ownLast = nameIn(folder, part);
+        if (part == "." || part == "..") {
+            if (part == "..") {
+                UniqueFd above(::openat(folderFd.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (!above.valid()) return errno;
+                folderFd = std::move(above);
+                folder = folderAbove(folder);
+            }
+            if (!last) continue;
+            target = folder.empty() ? "." : folder;
+            return 0;
+        }
         // One descriptor for the look and the read, so the text read is that of the link judged.
-        const UniqueFd link(::open(at.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd at(::openat(folderFd.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat info {};
-        const bool found = link.valid() && ::fstat(link.get(), &info) == 0;
-        if (found && !S_ISLNK(info.st_mode)) {
-            target = at;
+        if (!at.valid() || ::fstat(at.get(), &info) != 0) {
+            if (ownLast.empty()) return errno;
+            target = ownLast;
             return 0;
         }
-        if (!found || followed == kMaxLinks) {
-            target = path;
+        const std::string name = nameIn(folder, part);
+        if (!S_ISLNK(info.st_mode)) {
+            if (last) {
+                target = name;
+                return 0;
+            }
+            if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+            folderFd = std::move(at);
+            folder = name;
+            continue;
+        }
+        if (last && !followLast) return ELOOP;
+        if (followed++ == kMaxLinks) {
+            if (ownLast.empty()) return ELOOP;
+            target = ownLast;
             return 0;
         }
-        const std::string folder = folderOf(at);
         struct stat holder {};
-        if (::stat(folder.c_str(), &holder) != 0) return errno;
+        if (::fstat(folderFd.get(), &holder) != 0) return errno;
         if (!maySaveThroughLink(info.st_uid, holder.st_uid, holder.st_mode, ::geteuid())) {
-            refused = at;
+            refused = name;
             return EACCES;
         }
         std::string text(PATH_MAX, '\0');
-        const ssize_t length = ::readlinkat(link.get(), "", text.data(), text.size());
+        const ssize_t length = ::readlinkat(at.get(), "", text.data(), text.size());
         if (length < 0) return errno;
         if (static_cast<std::size_t>(length) == text.size()) return ENAMETOOLONG;
         text.resize(static_cast<std::size_t>(length));
-        at = text.starts_with('/') ? text : folder + "/" + text;
+        if (text.starts_with('/')) {
+            folderFd.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!folderFd.valid()) return errno;
+            folder = "/";
+        }
+        pushParts(text, parts);
+        // An empty link names nothing; the walk goes on as for a missing name.
+        if (parts.empty()) {
+            if (ownLast.empty()) return ENOENT;
+            target = ownLast;
+            return 0;
+        }
     }
 }
 
@@ -276,13 +355,8 @@ int SaveFile::open(const std::string& path, bool append, unsigned options) {
 }
 
 int SaveFile::openReplace(const std::string& path) {
-    struct stat link {};
-    if (!followLinks_ && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return ELOOP;
     // Replace the file a link names and keep the link; a dangling link is replaced itself.
-    target_ = path;
-    if (followLinks_) {
-        if (const int error = resolveLinks(path, target_, refusedLink_); error != 0) return error;
-    }
+    if (const int error = resolveLinks(path, followLinks_, target_, refusedLink_); error != 0) return error;
     const std::string folder = folderOf(target_);
     UniqueFd fd;
     struct stat existing {};
@@ -355,10 +429,7 @@ int SaveFile::openOverwrite() {
 }
 
 int SaveFile::openAppend(const std::string& path) {
-    target_ = path;
-    if (followLinks_) {
-        if (const int error = resolveLinks(path, target_, refusedLink_); error != 0) return error;
-    }
+    if (const int error = resolveLinks(path, followLinks_, target_, refusedLink_); error != 0) return error;
     // The links were followed above: the name is opened as it is, and a link there (dangling, or put there since)
     // is refused (ELOOP).
     struct stat existing {};
@@ -482,7 +553,7 @@ bool lockNewCopy(int fd) {
 int removeStaleSaveCopies(const std::string& path) {
     std::string target;
     std::string refused;
-    if (resolveLinks(path, target, refused) != 0) return 0;
+    if (resolveLinks(path, /*followLast=*/true, target, refused) != 0) return 0;
     const std::string start = copyNameStart(target);
     if (start.empty()) return 0;
     const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(folderOf(target).c_str()), &::closedir);

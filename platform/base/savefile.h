@@ -9,8 +9,13 @@
 // is followed, so the file it names is replaced and the link stays; but in a folder that others may write, a link
 // that neither the user nor the folder's owner made is refused (EACCES), as the kernel's own rule for such folders
 // (fs.protected_symlinks) refuses it, whatever that setting is: another user could point it at any of the user's
-// files. The links are judged and followed when the save opens; a link put at the resolved name after that is not
-// followed (the rename replaces it, a write in place is refused with ELOOP).
+// files. The rule holds for every link of the path, a link standing for a folder in its middle as much as one at
+// its end: the open walks the path one folder at a time, never following a link unjudged, and goes on with the
+// path so found, which holds no link. The links are judged and followed when the save opens; a link put at the
+// resolved name after that is not followed (the rename replaces it, a write in place is refused with ELOOP). The
+// later steps go by that name, so a folder of it replaced by a link after the open would be followed unjudged;
+// only whoever may rename that folder's entry can do so (its owner, or anyone in a folder others may write that is
+// not sticky), and they rule what the folder holds anyway.
 //
 // Where a rename would change the file others see, the target is overwritten in place instead: when the
 // copy cannot take the target's owner or group (only root gives a file away, and a group must be one's
@@ -25,7 +30,8 @@
 // before anything is opened for writing, so a save never waits for a reader that does not come.
 //
 // A save that must stay on the name it was given (files whose names come from outside data, such as report
-// pages) opens with kNoFollow: a symbolic link at the name is then refused with ELOOP instead of being followed.
+// pages) opens with kNoFollow: a symbolic link at the name is then refused with ELOOP instead of being followed
+// (links in the middle of the path are judged and followed as above).
 // Files that the next run writes again anyway (report pages, written in many slices) may skip the sync of each
 // commit with kNoSync; the rename still never leaves a half-written file under the name.
 #pragma once

@@ -2,6 +2,7 @@
 #include "platform/browser/browserprint.h"
 
 #include "platform/ui/checkedprintdialog.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
 
@@ -32,4 +33,8 @@ BrowserPrintJob::Start BrowserPrintJob::start(QWidget* owner) {
 std::u16string BrowserPrintJob::finish(bool printed) {
     if (!printed || target_.empty()) return {};
     return pages_.writeTo(target_);
+}
+
+void BrowserPrintJob::showRefusal(QWidget* owner, const std::u16string& refusal) {
+    showMessageBox(owner, refusal.c_str(), u"Zolvane: Printing Error", kMbIconError);
 }

@@ -48,6 +48,10 @@ public:
     /// <reason>".
     std::u16string finish(bool printed);
 
+    /// Shows refusal, a whole message of start or finish, over owner in an error box (through the modal-reply
+    /// layer) captioned as the program's other printing errors are: "Zolvane: Printing Error".
+    static void showRefusal(QWidget* owner, const std::u16string& refusal);
+
 private:
     std::unique_ptr<QPrinter> printer_;
     PrintOutputCopy pages_;

@@ -40,7 +40,7 @@
 namespace {
 
 constexpr int kDialogsPerPage = 3;
-constexpr const char16_t* kCaption = u"Web Browser";
+constexpr const char16_t* kScriptDialogCaption = u"Web Browser";
 
 class SilentAwarePage : public QWebEnginePage {
 public:
@@ -51,7 +51,7 @@ public:
 protected:
     bool mayShowDialog() { return !silent && ++dialogsThisLoad <= kDialogsPerPage; }
     int showDialog(const QString& message, std::uint32_t type) {
-        return showMessageBox(QWebEngineView::forPage(this), fromQString(message).c_str(), kCaption, type);
+        return showMessageBox(QWebEngineView::forPage(this), fromQString(message).c_str(), kScriptDialogCaption, type);
     }
     void javaScriptAlert(const QUrl&, const QString& message) override {
         if (mayShowDialog()) showDialog(message, kMbIconInformation);
@@ -233,7 +233,7 @@ void WebEngineBrowser::print() {
     case BrowserPrintJob::Start::Declined:
         return;
     case BrowserPrintJob::Start::Refused:
-        showMessageBox(view_.data(), job->refusal().c_str(), kCaption, kMbIconError);
+        BrowserPrintJob::showRefusal(view_.data(), job->refusal());
         return;
     case BrowserPrintJob::Start::Ready:
         break;
@@ -246,7 +246,7 @@ void WebEngineBrowser::printEnded(bool printed) {
     const std::unique_ptr<BrowserPrintJob> job = std::move(printJob_);
     if (!job) return;
     if (const std::u16string refused = job->finish(printed); !refused.empty())
-        showMessageBox(view_.data(), refused.c_str(), kCaption, kMbIconError);
+        BrowserPrintJob::showRefusal(view_.data(), refused);
 }
 
 void WebEngineBrowser::watchChild(QObject* child) {

@@ -1,10 +1,11 @@
 // printoutput_test.cpp - tests of a print's private file: the files of prints that were killed go with the next
-// print, a private temporary folder that cannot serve is named with why, and a full disk under the file is said
-// plainly without touching the output file.
+// print, a private temporary folder that cannot serve is named with why, only a whole PDF reaches the output file,
+// and a full disk, under the private file or under the output file, is said plainly.
 #include "platform/base/printoutput.h"
 
 #include "core/char16.h"
 #include "platform/base/folders.h"
+#include "platform/base/savefile.h"
 
 #include "tests/testsupport/childprocess.h"
 #include "tests/testsupport/processguards.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -32,9 +34,13 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder) {
 }
 
 std::string contents(const std::filesystem::path& file) {
-    std::ifstream in(file);
+    std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// The least PDF that ends as the print engine ends its files: its cross-reference at offset 29, then the trailer.
+const std::string kWholePdf = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\nxref\n0 1\n0000000000 65535 f \ntrailer\n"
+                              "<< /Size 1 >>\nstartxref\n29\n%%EOF\n";
 
 // A print killed while the engine writes leaves its file; the next print removes it, but never the file of a print
 // still going (here or in another process), nor a name of another form.
@@ -108,11 +114,109 @@ TEST(PrintOutputCopy, AFullDiskUnderTheFileIsSaidPlainlyAndTheOutputFileIsLeftAs
     // A disk with room: nothing to say, and the look for room leaves the file as the engine wrote it.
     PrintOutputCopy pages;
     ASSERT_EQ(pages.create(name, folder.path().string()), u"");
-    { std::ofstream(pages.path()) << "pages"; }
+    { std::ofstream(pages.path()) << kWholePdf; }
     EXPECT_EQ(pages.fullDiskRefusal(name), u"");
-    EXPECT_EQ(std::filesystem::file_size(pages.path()), 5u);
+    EXPECT_EQ(std::filesystem::file_size(pages.path()), kWholePdf.size());
     EXPECT_EQ(pages.writeTo(name), u"");
-    EXPECT_EQ(contents(target), "pages");
+    EXPECT_EQ(contents(target), kWholePdf);
+}
+
+// Only a PDF that ends with its trailer reaches the chosen file, whatever the disk under the private file says now:
+// one cut short is refused though space was freed since, and one that filled the disk to the last byte is written.
+TEST(PrintOutputCopy, OnlyAWholePdfReachesTheChosenFile) {
+    enum class Ends { Written, DiskFull, NotAllWritten };
+    const std::string cutShort = kWholePdf.substr(0, kWholePdf.size() - 3);
+    const std::string noStartxref = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n%%EOF\n";
+    std::string offsetPastIt = kWholePdf;
+    offsetPastIt.replace(offsetPastIt.find("\n29\n"), 4, "\n9999\n");
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool diskFull;  ///< the look for room finds the private file's disk full
+        Ends ends;
+    } kCases[] = {
+        {"whole", kWholePdf, false, Ends::Written},
+        {"whole, the disk filled to the last byte", kWholePdf, true, Ends::Written},
+        {"whole, white space after its end", kWholePdf + "\r\n \n", false, Ends::Written},
+        {"cut short on a full disk", cutShort, true, Ends::DiskFull},
+        {"cut short, space freed since", cutShort, false, Ends::NotAllWritten},
+        {"its end without startxref", noStartxref, false, Ends::NotAllWritten},
+        {"startxref past the file", offsetPastIt, false, Ends::NotAllWritten},
+        {"empty", "", false, Ends::NotAllWritten},
+    };
+    const TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const auto target = folder.file("out.pdf");
+    const std::u16string name = target.u16string();
+    const std::u16string in = utf8ToUtf16(folder.path().string());
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        { std::ofstream(target) << "old"; }
+        PrintOutputCopy pages;
+        ASSERT_EQ(pages.create(name, folder.path().string()), u"");
+        { std::ofstream(pages.path(), std::ios::binary) << c.bytes; }
+        PrintOutputCopy::findDiskFull(c.diskFull);
+        const std::u16string refused = pages.writeTo(name);
+        PrintOutputCopy::findDiskFull(false);
+        switch (c.ends) {
+        case Ends::Written:
+            EXPECT_EQ(refused, u"");
+            EXPECT_EQ(contents(target), c.bytes);
+            break;
+        case Ends::DiskFull:
+            EXPECT_EQ(refused, u"Cannot print to \"" + name +
+                                   u"\": the disk is full.\n\nThe pages could not all be written to the print's "
+                                   u"file in \"" + in + u"\", so \"" + name +
+                                   u"\" was left as it was. Free some space on that disk, then print again.");
+            EXPECT_EQ(contents(target), "old");
+            break;
+        case Ends::NotAllWritten:
+            EXPECT_EQ(refused, u"Cannot print to \"" + name +
+                                   u"\": the pages were not all written to the print's file in \"" + in +
+                                   u"\", so \"" + name + u"\" was left as it was. Print again.");
+            EXPECT_EQ(contents(target), "old");
+            break;
+        }
+    }
+}
+
+// A full disk under the chosen file is said as a save says it, naming the safety copy when the file, written in
+// place, could not be put back.
+TEST(PrintOutputCopy, AFullDiskUnderTheChosenFileIsSaidAsASaveSaysIt) {
+    const TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const auto target = folder.file("out.pdf");
+    const std::u16string name = target.u16string();
+    for (const bool putBack : {true, false}) {
+        SCOPED_TRACE(putBack);
+        { std::ofstream(target) << "old"; }
+        // A second name for the file: it is written in place, with a safety copy of its old bytes.
+        const auto second = folder.file("second.pdf");
+        std::filesystem::remove(second);
+        if (!putBack) std::filesystem::create_hard_link(target, second);
+        PrintOutputCopy pages;
+        ASSERT_EQ(pages.create(name, folder.path().string()), u"");
+        { std::ofstream(pages.path(), std::ios::binary) << kWholePdf; }
+        SaveFile::failNextCommit(ENOSPC);
+        if (!putBack) SaveFile::failNextRestore(EIO);
+        const std::u16string refused = pages.writeTo(name);
+        if (putBack) {
+            EXPECT_EQ(refused, u"Cannot print to \"" + name +
+                                   u"\": the disk is full.\n\nThe pages were not written, and the file on disk was "
+                                   u"left as it was. Free some space on the disk, then print again.");
+            EXPECT_EQ(contents(target), "old");
+            continue;
+        }
+        const std::u16string start = u"Cannot print to \"" + name +
+                                     u"\": the disk is full.\n\nThe pages were not written, and the file on disk "
+                                     u"could not be put back as it was; its old contents are kept in \"";
+        ASSERT_EQ(refused.rfind(start, 0), 0u) << utf16ToUtf8(refused);
+        const std::u16string kept = refused.substr(start.size(), refused.find(u'"', start.size()) - start.size());
+        EXPECT_EQ(refused.substr(start.size() + kept.size()),
+                  u"\". Free some space on the disk, then print again; keep that copy until the file is printed.");
+        EXPECT_EQ(contents(utf16ToUtf8(kept)), "old");
+        std::filesystem::remove(utf16ToUtf8(kept));
+    }
 }
 
 }  // namespace

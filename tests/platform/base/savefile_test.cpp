@@ -552,6 +552,57 @@ TEST_F(SaveFileTest, ASaveFollowsOnlyTheLinksTheKernelWouldInASharedFolder) {
     EXPECT_EQ(readText(path("victim")), "through the owner's link");
 }
 
+// A link standing for a folder in the middle of the path is judged as one at its end: another user's folder link in
+// a shared folder is refused, whether the path names it or a link of the user's own leads through it, and nothing
+// is written or swept behind it; the user's own folder link there is followed. Other users' links need a test
+// running as root.
+TEST_F(SaveFileTest, AFolderLinkInTheMiddleOfThePathIsJudgedAsOneAtItsEnd) {
+    const std::string shared = path("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const std::string real = path("real");
+    ASSERT_EQ(mkdir(real.c_str(), 0755), 0);
+    writeText("real/doc.txt", "victim's");
+    const std::string link = shared + "/folder";
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    const std::string through = link + "/doc.txt";
+
+    EXPECT_EQ(saveText(through, "own"), 0);
+    EXPECT_EQ(readText(real + "/doc.txt"), "own");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's link needs a test running as root";
+    ASSERT_EQ(::lchown(link.c_str(), kOtherUser, kOtherGroup), 0);
+    // The user's own link at the end, whose text goes through the other user's folder link.
+    const std::string own = path("own.txt");
+    ASSERT_EQ(::symlink(through.c_str(), own.c_str()), 0);
+    { std::ofstream(real + "/~zol_doc.txt~0ld0ne") << "a cut-short copy"; }
+    const struct {
+        const char* name;
+        std::string path;
+        bool append;
+        unsigned options;
+    } kCases[] = {
+        {"named in the path", through, false, 0},
+        {"named in the path, appended to", through, true, 0},
+        {"named in the path, links at the end refused", through, false, SaveFile::kNoFollow},
+        {"a new file behind it", link + "/new.txt", false, 0},
+        {"reached through a link of one's own", own, false, 0},
+        {"reached through a link of one's own, appended to", own, true, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SaveFile file;
+        EXPECT_EQ(file.open(c.path, c.append, c.options), EACCES);
+        EXPECT_EQ(file.refusedLink(), link);
+        EXPECT_EQ(file.stream(), nullptr);
+        EXPECT_EQ(removeStaleSaveCopies(c.path), 0);
+    }
+    EXPECT_EQ(readText(real + "/doc.txt"), "own");
+    EXPECT_EQ(othersIn(real, {"doc.txt", "~zol_doc.txt~0ld0ne"}), std::vector<std::string>{});
+    EXPECT_EQ(othersIn(shared, {"folder"}), std::vector<std::string>{});
+}
+
 TEST(SaveFile, OnlyWhatCanPassIsRetried) {
     for (int error : {EAGAIN, EBUSY, EINTR, ETXTBSY, EMFILE, ENFILE, ENOMEM, EEXIST}) {
         EXPECT_TRUE(SaveFile::mayPassOnRetry(error)) << std::strerror(error);

@@ -1,6 +1,7 @@
 // browserprint_test.cpp - the browser page's print without a browser engine: its dialog refuses a pipe at OK
-// without opening it, and a print to a file is made in a private file that reaches the chosen name, through the
-// program's save, only when the print ends. The test paints on the job's printer as the engine would.
+// without opening it, the refusal is captioned as the program's boxes are, and a print to a file is made in a
+// private file that reaches the chosen name, through the program's save, only when the print ends. The test paints
+// on the job's printer as the engine would.
 #include "platform/browser/browserprint.h"
 
 #include "core/char16.h"
@@ -94,7 +95,8 @@ bool paintAPage(QPrinter& printer) {
     return painter.end();
 }
 
-// The pipe has a reader held open, so even a check that wrongly opens it cannot hang the test.
+// The pipe has a reader held open, so even a check that wrongly opens it cannot hang the test. The refusal is shown
+// in a box captioned as the program's own.
 TEST(BrowserPrintJob, ItsDialogRefusesAPipeAtOkAndOpensNothing) {
     TempFolder folder;
     ASSERT_TRUE(folder.ok());
@@ -120,6 +122,15 @@ TEST(BrowserPrintJob, ItsDialogRefusesAPipeAtOkAndOpensNothing) {
     EXPECT_EQ(job.target(), u"");
     EXPECT_EQ(job.printer().outputFileName(), QString::fromStdString(named.string())) << "the printer keeps its file";
     EXPECT_FALSE(std::filesystem::exists(named));
+
+    // The browser shows it as the program shows its other printing errors.
+    script.reply(kIdOk);
+    BrowserPrintJob::showRefusal(nullptr, job.refusal());
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(script.shown()[1].kind, ModalKind::MessageBox);
+    EXPECT_EQ(script.shown()[1].caption, u"Zolvane: Printing Error");
+    EXPECT_EQ(script.shown()[1].text, job.refusal());
+    EXPECT_EQ(script.shown()[1].icon, 0x10);
 }
 
 TEST(BrowserPrintJob, APrintToAFileIsMadeInAPrivateFileAndWrittenToTheChosenNameWhenItEnds) {
