@@ -425,6 +425,8 @@ public:
     /// Bit 1: the status bar reads "B bad links, W warning links, G good links, N links not checked, T total
     /// links." once the links are imported.
     void showLinkSummary(std::uint32_t flags);
+    /// Whether the last check refused the page unchecked, so its empty link list and outline say nothing.
+    bool linksNotGathered() const noexcept;
     /// Bits of updateLinksTabIcon.
     static constexpr std::uint32_t kLinksIconSet = 0x1;
     /// kLinksIconSet sets the Links tab's image from the link counts kept with the links.

@@ -550,9 +550,18 @@ bool& linkTipShown() {
 
 }  // namespace
 
+bool fileinfoclass::linksNotGathered() const noexcept {
+    return (resultFlags & ZOLENGINE_DOCUMENT_NOT_GATHERED) != 0;
+}
+
 void fileinfoclass::showLinkSummary(std::uint32_t flags) {
     MainWindowServices* window = mainWindowServices();
     if (!(flags & 1) || !window || EditorLinkStore::counter(links.get(), EditorLinkStore::kStateEntry) != 1) return;
+    if (linksNotGathered()) {
+        window->showStatusMessage(u"Links were not gathered: the document was not checked.",
+                                  MainWindowServices::kStatusResult);
+        return;
+    }
     const std::int32_t bad = EditorLinkStore::counter(links.get(), EditorLinkStore::kBadEntry);
     const std::int32_t warning = EditorLinkStore::counter(links.get(), EditorLinkStore::kWarningEntry);
     const std::int32_t good = EditorLinkStore::counter(links.get(), EditorLinkStore::kGoodEntry);
@@ -578,7 +587,9 @@ void fileinfoclass::updateLinksTabIcon(std::uint32_t flags) {
     if (!(flags & kLinksIconSet) || !results) return;
     // A document not checked yet shows no result icon; a checked one with nothing to say shows the tick.
     int image = isChecked() ? fileinfoclass::kImageNothing : fileinfoclass::kImageNone;
-    if (isChecked()) {
+    if (isChecked() && linksNotGathered()) {
+        image = fileinfoclass::kImageMessage;  // as for links not checked: nothing is known of them
+    } else if (isChecked()) {
         const auto count = [this](std::uint32_t entry) { return EditorLinkStore::counter(links.get(), entry); };
         if (count(EditorLinkStore::kBadEntry) > 0) image = fileinfoclass::kImageError;
         else if (count(EditorLinkStore::kWarningEntry) > 0) image = fileinfoclass::kImageWarning;

@@ -891,6 +891,8 @@ CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings) 
     if (const std::optional<NestingExcess> excess =
             findNestingExcess(text, settings.nestingLimit, settings.attributeLimit)) {
         report.messages.push_back(nestingMessage(*excess, settings, lines));
+        // Said in the result, so the host never shows the empty link list and outline as a clean page's.
+        report.resultFlags |= ZOLENGINE_DOCUMENT_NOT_GATHERED;
         return report;
     }
     CallbackContext context;

@@ -215,6 +215,7 @@
 #define ZOLENGINE_TOOL_UNCHANGED 0x10        // 3000: the tool changed nothing
 #define ZOLENGINE_RUN_TOOL_FAILED 0x2        // 3001: the tool failed; its text is to be dropped
 #define ZOLENGINE_DOCUMENT_PHP_TIP 0x20      // 3002: the PHP checker's tip applies
+#define ZOLENGINE_DOCUMENT_NOT_GATHERED 0x40 // 3002: refused unchecked: no links or outline were gathered
 
 // Result integers (ZOLGetIntegerEZ, ZOLSetInteger): counts, requests, the result text's encoding.
 #define ZOLENGINE_RESULT_ERRORS 6000

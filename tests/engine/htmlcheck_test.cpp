@@ -557,6 +557,7 @@ TEST_F(HtmlCheckTest, PagesNestedPastTheLimitGetOneErrorInsteadOfACheck) {
         if (!c.refused) {
             EXPECT_EQ(std::count(messages.begin(), messages.end(), refusal), 0);
             EXPECT_GT(e.ZOLGetIntegerEZ(result, 6004), 5000);  // the outline of libtidy's tree
+            EXPECT_EQ(e.ZOLGetFlag(result, ZOLENGINE_RESULT_DOCUMENT_FLAGS, ZOLENGINE_DOCUMENT_NOT_GATHERED), 0);
             continue;
         }
         ASSERT_EQ(messages.size(), 1u);
@@ -565,6 +566,8 @@ TEST_F(HtmlCheckTest, PagesNestedPastTheLimitGetOneErrorInsteadOfACheck) {
         EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15015, 1), 1113);
         EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6000), 1);
         EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6004), 0);
+        // The empty outline and link list are said to be ungathered, not those of a clean page.
+        EXPECT_NE(e.ZOLGetFlag(result, ZOLENGINE_RESULT_DOCUMENT_FLAGS, ZOLENGINE_DOCUMENT_NOT_GATHERED), 0);
     }
 }
 

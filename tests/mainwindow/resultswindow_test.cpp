@@ -5,6 +5,7 @@
 #include "document/filetypes.h"
 #include "document/msginfoclass.h"
 #include "engine/include/zolengine_abi.h"
+#include "engine/include/zolengine_ids.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/eventwaits.h"
@@ -377,6 +378,24 @@ TEST_F(ResultsWindowTest, TheLinkSummaryCountsWithSingularAndPlural) {
     document->showLinkSummary(1);
     EXPECT_EQ(form().ui->StatusTextStatusBarLabel->text(),
               "2 bad links, 0 warning links, 10 good links, 1 link not checked, 13 total links.");
+}
+
+// A page the engine refused unchecked has no links and no outline: the Links tab and the summary say that nothing
+// was gathered instead of showing the tick and "0 total links." of a clean page.
+TEST_F(ScriptedResultsWindowTest, APageRefusedUncheckedNeverShowsItsLinksAsClean) {
+    give(message(1, 1, 1, 1, 0, 1113, u"", u"<div> is nested more than 5000 levels deep; the document was not checked"));
+    if (!document_->links) document_->links = std::make_unique<EditorLinkList>();
+    EditorLinkStore::setCounter(document_->links.get(), EditorLinkStore::kStateEntry, 1);
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused);
+        document_->resultFlags = refused ? ZOLENGINE_DOCUMENT_NOT_GATHERED : 0;
+        document_->updateLinksTabIcon(fileinfoclass::kLinksIconSet);
+        document_->showLinkSummary(1);
+        EXPECT_EQ(image(form().ui->LinksSheet), refused ? fileinfoclass::kImageMessage : fileinfoclass::kImageNothing);
+        EXPECT_EQ(form().ui->StatusTextStatusBarLabel->text(),
+                  refused ? QString("Links were not gathered: the document was not checked.")
+                          : QString("0 bad links, 0 warning links, 0 good links, 0 links not checked, 0 total links."));
+    }
 }
 
 TEST_F(ScriptedResultsWindowTest, AfterACheckTheFirstErrorOrWarningIsShownAndNextGoesOn) {
