@@ -133,6 +133,8 @@ void finishStartup(InstanceClaim* claim) {
     if (!form) return;
     // Later instances find this one from now on; the main window owns the message window.
     new TZOLEditorMessageWindow(form, claim);
+    // A claim the window did not take over belongs to no receiver: kept, it would have every later start wait.
+    if (claim) claim->release();
     loadEditorEncodings();  // the list the file-encoding dialog and the status texts offer
     // Once this run owns the message window: preview copies that an earlier run left behind go.
     removeLeftoverBrowserCopies();

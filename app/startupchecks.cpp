@@ -31,6 +31,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -96,6 +97,47 @@ void reportInstanceNotReady(int waitedMs) {
                    u"Another instance is still starting.", nullptr);
 }
 
+/// The files of a command line: its tokens (quotes removed) that are not switches.
+std::vector<std::u16string> commandLineFiles(const char16_t* text) {
+    std::vector<std::u16string> files;
+    const char16_t* position = text;
+    const char16_t* next = nullptr;
+    for (int kind; (kind = getNextToken(&position, nullptr, &next)) != kTokenNone; position = next) {
+        const std::size_t length = static_cast<std::size_t>(next - position) - (kind == kTokenQuoted ? 1 : 0);
+        if (length > 0 && position[0] != u'-') files.emplace_back(position, length);
+    }
+    return files;
+}
+
+/// Tells the user that the running instance did not take this start's command line (text; empty for
+/// "-BringToFront"), naming the files that were therefore not opened: the first few, and how many more.
+void reportHandOverFailed(const char16_t* text) {
+    constexpr std::size_t kNamed = 10;
+    const std::vector<std::u16string> files = commandLineFiles(text);
+    std::u16string message = u"The running instance of Zolvane did not take what this start handed over to it ";
+    if (files.empty()) {
+        message += u"(it is busy or does not answer), so nothing was done there.";
+    } else {
+        message += u"(it is busy or does not answer), so these files were not opened:\n";
+        for (std::size_t i = 0; i < files.size() && i < kNamed; ++i) message += u"\n" + files[i];
+        if (files.size() > kNamed) {
+            message += u"\n... and " + utf8ToUtf16(std::to_string(files.size() - kNamed)) + u" more.";
+        }
+    }
+    message += u"\n\nTry again once the running instance answers.";
+    showTaskDialog(nullptr, message.c_str(), u"Zolvane: Files Not Handed Over", kMbSetForeground | kMbIconError,
+                   files.empty() ? u"The running instance did not answer." : u"The files were not opened.", nullptr);
+}
+
+/// Tells the user that this run cannot be found by later starts, and why (the channel's problem): each of them
+/// will run as an instance of its own.
+void reportNoInstanceChannel(const std::u16string& problem) {
+    const std::u16string message = problem + u"\n\nLater starts of Zolvane cannot find this instance to hand their "
+                                             u"files to, so each of them runs as an instance of its own.";
+    showTaskDialog(nullptr, message.c_str(), u"Zolvane: Other Instances Cannot Be Found",
+                   kMbSetForeground | kMbIconWarning, u"Instances cannot find each other.", nullptr);
+}
+
 }  // namespace
 
 InstanceStartWait& startupInstanceWait() {
@@ -155,8 +197,9 @@ void readEarlyInterfaceFlags() {
 int handOverToRunningInstance(const std::function<bool(const char16_t* text)>& send) {
     volatileclass* state = runtimeState();
     if (state && !state->commandLine.isEmpty()) {
-        send(state->commandLine.c_str());
-        return kExitHandedOver;
+        if (send(state->commandLine.c_str())) return kExitHandedOver;
+        reportHandOverFailed(state->commandLine.c_str());
+        return kExitHandOverFailed;
     }
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (settings && (settings->Flags2V45 & interfaceclass::kFlags2V45AskBeforeSecondInstance)) {
@@ -175,8 +218,9 @@ int handOverToRunningInstance(const std::function<bool(const char16_t* text)>& s
             return kExitRun;
         }
     }
-    send(u"-BringToFront");
-    return kExitHandedOver;
+    if (send(u"-BringToFront")) return kExitHandedOver;
+    reportHandOverFailed(u"");
+    return kExitHandOverFailed;
 }
 
 QWidget* findEngineWindow() {
@@ -221,10 +265,12 @@ int runStartupChecks(std::uint8_t& refuse, InstanceClaim& claim) {
         return kExitInstanceNotReady;
     }
     if (start.role == InstanceStart::Role::Running) {
-        const int handedOver = handOverToRunningInstance(
-            [&start](const char16_t* text) { return sendToRunningInstance(&start.running, text); });
+        const int handedOver = handOverToRunningInstance([&start, &wait](const char16_t* text) {
+            return sendToRunningInstance(&start.running, text, wait.sendStallMs);
+        });
         if (handedOver != kExitRun) return handedOver;
     } else {
+        if (!start.claim.held() && !start.problem.empty()) reportNoInstanceChannel(start.problem);
         // Held until the message window takes it over, or the run ends before it exists.
         claim = std::move(start.claim);
     }

@@ -25,10 +25,11 @@ constexpr std::string_view kFolderPrefix = "preview-";
 /// The start tags are looked for in this many bytes; a page whose head starts later gets its base at the start.
 constexpr std::size_t kScanBytes = 1 << 20;
 
-std::u16string privateFolder() {
+std::u16string privateFolder(std::u16string& problem) {
+    problem.clear();
     if (prg && prg->runtimeState && !prg->runtimeState->tempFolder.isEmpty())
         return prg->runtimeState->tempFolder.toU16String();
-    return privateTempFolder();
+    return privateTempFolder(problem);
 }
 
 bool sameNoCase(std::string_view text, std::size_t at, std::string_view word) {
@@ -57,9 +58,10 @@ std::size_t afterStartTag(std::string_view text, std::string_view name) {
 
 namespace {
 
-/// This process's preview folder's name, whether it exists or not; empty without a private temporary folder.
-std::u16string ownFolderName() {
-    const std::u16string base = privateFolder();
+/// This process's preview folder's name, whether it exists or not; empty without a private temporary folder, and
+/// then problem says why.
+std::u16string ownFolderName(std::u16string& problem) {
+    const std::u16string base = privateFolder(problem);
     if (base.empty()) return {};
     return base + u"/" + utf8ToUtf16(std::string(kFolderPrefix) + std::to_string(::getpid()));
 }
@@ -67,13 +69,21 @@ std::u16string ownFolderName() {
 }  // namespace
 
 std::u16string browserCopyFolder() {
-    const std::u16string folder = ownFolderName();
+    std::u16string ignored;
+    return browserCopyFolder(ignored);
+}
+
+std::u16string browserCopyFolder(std::u16string& problem) {
+    const std::u16string folder = ownFolderName(problem);
     if (folder.empty()) return {};
-    return createPrivateFolder(folder) ? folder : std::u16string();
+    if (createPrivateFolder(folder)) return folder;
+    problem = u"The folder of the browser's copies \"" + folder + u"\" cannot be made as a private folder of yours.";
+    return {};
 }
 
 void removeOwnBrowserCopies() {
-    const std::u16string folder = ownFolderName();
+    std::u16string ignored;
+    const std::u16string folder = ownFolderName(ignored);
     if (folder.empty()) return;
     const std::filesystem::path path(utf16ToUtf8(folder));
     std::error_code error;
@@ -101,7 +111,8 @@ long processIdIn(std::string_view name, std::string_view prefix, std::string_vie
 }  // namespace
 
 void removeLeftoverBrowserCopies() {
-    const std::u16string base = privateFolder();
+    std::u16string ignored;
+    const std::u16string base = privateFolder(ignored);
     if (base.empty()) return;
     std::error_code error;
     std::filesystem::directory_iterator entries(utf16ToUtf8(base), error);

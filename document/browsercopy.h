@@ -21,8 +21,10 @@ inline constexpr const char16_t* kBlankPageAddress = u"about:blank";
 
 /// This process's preview folder, created (mode 0700) when missing; no trailing "/". A link or a file at its
 /// name is removed and a folder made in its place, so the copies never go where a link points. Empty when there
-/// is no private temporary folder or no folder of this user can be made there.
+/// is no private temporary folder or no folder of this user can be made there; then problem (in the second form)
+/// gets the whole sentence why (the private temporary folder's own, privateTempFolder, when that is missing).
 std::u16string browserCopyFolder();
+std::u16string browserCopyFolder(std::u16string& problem);
 
 /// Removes this process's preview folder with everything in it (at the program's end); nothing when it does not
 /// exist.

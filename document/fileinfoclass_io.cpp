@@ -123,6 +123,17 @@ void showCopySaveFailed(const StrStoreW& name, const Exception& error) {
                               MainWindowServices::kMessageError, u"Can't save.", &info);
 }
 
+/// Says why the browser's copies have no folder: once per reason in a run, as the preview writes its copy again
+/// on every refresh.
+void showBrowserCopyFolderProblem(const std::u16string& problem) {
+    static std::u16string shown;
+    MainWindowServices* window = mainWindowServices();
+    if (!window || problem == shown) return;
+    shown = problem;
+    window->showMessageDialog(window->widget(), problem.c_str(), u"Zolvane: Save Failed",
+                              MainWindowServices::kMessageError, u"Can't save the browser's copy.", nullptr);
+}
+
 /// Whether the preview navigates to the server's address of its copy (path mapping of the navigated address): the
 /// server must find the copy, so it is written beside the document.
 bool copyServedBeside(std::u16string_view previewFile) {
@@ -149,14 +160,18 @@ std::u16string previewFolderOf(const fileinfoclass& document) {
 
 /// The browser copy's name: "~zol_wb_" + the preview file's name, else "~zol_wb<k>_" + that name for the first k
 /// from 1 that is free, in this process's preview folder (beside the preview file when the server is to serve
-/// it). Empty when the document has no preview name or there is no folder for it.
-StrStoreW browserCopyNameFor(const fileinfoclass& document) {
+/// it). Empty when the document has no preview name or there is no folder for it; for a missing folder problem
+/// says why.
+StrStoreW browserCopyNameFor(const fileinfoclass& document, std::u16string& problem) {
     StrStoreW preview(u"");
     document.getName(preview, fileinfoclass::kNamePreviewFile);
     const std::u16string_view full = preview.view();
+    // An untitled document previews from the private temporary folder: without one it has no preview name.
+    if (full.empty() && !document.hasFile && temporaryFolder().empty()) privateTempFolder(problem);
     const auto slash = full.rfind(u'/');
     if (full.empty() || slash == std::u16string_view::npos || slash + 1 == full.size()) return StrStoreW(u"");
-    const std::u16string folder = copyServedBeside(full) ? std::u16string(full.substr(0, slash)) : browserCopyFolder();
+    const std::u16string folder =
+        copyServedBeside(full) ? std::u16string(full.substr(0, slash)) : browserCopyFolder(problem);
     if (folder.empty()) return StrStoreW(u"");
     const std::u16string name(full.substr(slash + 1));
     StrStoreW candidate((folder + u"/~zol_wb_" + name).c_str());
@@ -341,7 +356,9 @@ int saveDocumentCopy(fileinfoclass& document, const StrStoreW* path, std::int32_
             if (::unlink(utf8Path(document.browserCopyName).c_str()) != 0 && errno != ENOENT) return 1;
             document.browserCopyName.setString(u"");
         }
-        target = path && !path->isEmpty() ? *path : browserCopyNameFor(document);
+        std::u16string problem;
+        target = path && !path->isEmpty() ? *path : browserCopyNameFor(document, problem);
+        if (!problem.empty()) showBrowserCopyFolderProblem(problem);
         if (target.isEmpty()) return -3;
         document.browserCopyName = target;
     } else {

@@ -110,8 +110,7 @@ InstanceConnection findRunningInstance(const StrStoreW* caption) {
     return InstanceConnection::find(caption ? caption->c_str() : nullptr);
 }
 
-bool sendToRunningInstance(InstanceConnection* window, const char16_t* text) {
+bool sendToRunningInstance(InstanceConnection* window, const char16_t* text, int stallMs) {
     if (!window || !window->valid()) return false;
-    window->send(text && *text ? std::u16string_view(text) : std::u16string_view(u"-BringToFront"));
-    return true;
+    return window->send(text && *text ? std::u16string_view(text) : std::u16string_view(u"-BringToFront"), stallMs);
 }

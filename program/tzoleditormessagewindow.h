@@ -13,7 +13,7 @@
 //   - the single-instance check, before any window exists: startInstance (platform/base/instancechannel.h) with
 //     the msgwindow caption (null: any) and runCaption(); when an instance runs, the command line (or
 //     "-BringToFront") goes over with `sendToRunningInstance(&start.running, text)` and the run ends with exit
-//     code 7; when this run is the first, it holds its claim on runCaption() from then on, so no other start
+//     code 7 once the instance took it whole (9 after a dialog when it did not); when this run is the first, it holds its claim on runCaption() from then on, so no other start
 //     becomes an instance while this one builds its window;
 //   - once the main window exists (finishStartup): `new TZOLEditorMessageWindow(ZOLQEForm, &claim)`, owned by the
 //     main window, which deletes it; it listens under that claim and keeps itself in ZOLEditorMessageWindow.
@@ -86,6 +86,6 @@ extern TZOLEditorMessageWindow* ZOLEditorMessageWindow;
 InstanceConnection findRunningInstance(const StrStoreW* caption);
 
 /// Hands text to the window found by findRunningInstance; an empty or null text becomes "-BringToFront". The
-/// whole text is delivered, whatever its length. False only for a null or invalid window: a text that could
-/// not be written still counts as handed over.
-bool sendToRunningInstance(InstanceConnection* window, const char16_t* text);
+/// whole text is delivered, whatever its length. True only when the window took the whole text
+/// (InstanceConnection::send, with its stall bound stallMs); false for a null or invalid window too.
+bool sendToRunningInstance(InstanceConnection* window, const char16_t* text, int stallMs = kInstanceSendStallMs);

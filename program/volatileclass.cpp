@@ -36,13 +36,15 @@ std::u16string intendedTempFolder() {
     return utf8ToUtf16(base + "/zolvane-" + std::to_string(getuid()));
 }
 
-void showTemporaryFolderWarning(const std::u16string& folder) {
+/// problem: the whole sentence why the folder cannot be used (privateTempFolder's), put before the advice.
+void showTemporaryFolderWarning(const std::u16string& folder, const std::u16string& problem) {
     StrStoreW instruction(u"The temporary folder \"");
     instruction.append(folder.c_str(), static_cast<int>(folder.size()));
     instruction.append(u"\" does not exist.");
-    showTaskDialog(nullptr, u"This may cause miscellaneous problems and should be fixed.",
-                   u"Zolvane: Temporary Folder Does Not Exist", kMbIconError | kMbSetForeground, instruction.c_str(),
-                   nullptr);
+    std::u16string text = problem.empty() ? std::u16string() : problem + u"\n\n";
+    text += u"This may cause miscellaneous problems and should be fixed.";
+    showTaskDialog(nullptr, text.c_str(), u"Zolvane: Temporary Folder Does Not Exist", kMbIconError | kMbSetForeground,
+                   instruction.c_str(), nullptr);
 }
 
 /// Shows "Quit signal received." in the main window's status bar, on the main thread.
@@ -73,8 +75,9 @@ void volatileclass::createTemporaryPaths() {
     // Every temporary file of the program lives in the private per-user folder, so its names cannot be planted or
     // read by another user. The browser source carries the process id: every instance of the user has its own, and
     // one instance's exit never removes another's (removeLeftoverBrowserCopies sweeps those of ended runs).
-    if (!GlobalConfigClass::getTempFolder(tempFolder)) {
-        showTemporaryFolderWarning(intendedTempFolder());
+    std::u16string problem;
+    if (!GlobalConfigClass::getTempFolder(tempFolder, problem)) {
+        showTemporaryFolderWarning(intendedTempFolder(), problem);
         return;  // no browser source path: its users fail cleanly instead of writing to the root folder
     }
     tempFolder.removeTrailingChar(u'/');

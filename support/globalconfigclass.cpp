@@ -44,7 +44,12 @@ void GlobalConfigClass::initFolders() {
 const char16_t* GlobalConfigClass::getPlatformName() noexcept { return u"Linux"; }
 
 bool GlobalConfigClass::getTempFolder(StrStoreW& out) {
-    const std::u16string folder = privateTempFolder();
+    std::u16string ignored;
+    return getTempFolder(out, ignored);
+}
+
+bool GlobalConfigClass::getTempFolder(StrStoreW& out, std::u16string& problem) {
+    const std::u16string folder = privateTempFolder(problem);
     out.setStringAndStringLength(folder.c_str(), static_cast<int>(folder.size()));
     return !folder.empty();
 }

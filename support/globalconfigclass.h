@@ -60,4 +60,6 @@ public:
     /// out = the private temporary folder without a trailing "/"; false and an empty out when there is none
     /// (callers then fail: a name joined to the empty out would be relative to the current folder).
     static bool getTempFolder(StrStoreW& out);
+    /// The same; when there is none, problem gets the whole sentence why (privateTempFolder's), else it is emptied.
+    static bool getTempFolder(StrStoreW& out, std::u16string& problem);
 };

@@ -6,6 +6,10 @@
 // taken under it, a claim let go removes its lock file under it, a receiver that ends removes its socket under it,
 // and a sender that met a stale socket looks at the caption's lock and removes the socket under it. A caption's lock
 // is taken only under the folder lock, so a failed attempt always means a live holder, never a sender looking.
+//
+// Every name a receiver binds fits a socket address before anyone claims a caption: a channel folder too long
+// for the longest of them (the temporary name) is not used at all, so a claim never belongs to a receiver that
+// cannot listen.
 #include "platform/base/instancechannel.h"
 
 #include "core/char16.h"
@@ -32,23 +36,47 @@ namespace {
 /// The mark every command begins with ("ZOL1"), before its length.
 constexpr std::uint32_t kCommandMark = 0x314C4F5A;
 constexpr std::size_t kHeaderBytes = 2 * sizeof(std::uint32_t);
-/// How long a sender waits for a receiver that does not read before giving up.
-constexpr int kSendTimeoutSeconds = 10;
+/// The byte a receiver answers a whole command with.
+constexpr unsigned char kAcknowledgement = 0x06;
+/// How long a sender waits for a full listen queue to take its connection before giving up.
+constexpr int kConnectTimeoutSeconds = 10;
 constexpr std::size_t kSocketPathMax = sizeof(sockaddr_un{}.sun_path) - 1;
-/// The longest wait for the folder lock; its holders keep it for a few file operations only.
-constexpr int kFolderLockWaitMs = 2000;
+/// The hex digits of a receiver's temporary name: the process id, then the receiver's address.
+constexpr int kTemporaryPidDigits = 8;
+constexpr int kTemporaryAddressDigits = 16;
+/// The longest name, "/" included, that the channel binds in its folder: a receiver's temporary name ("/." and
+/// its hex digits). A caption's own name is shorter or replaced by its hashed form ("/h" and 16 digits).
+constexpr std::size_t kLongestSocketName = 2 + kTemporaryPidDigits + kTemporaryAddressDigits;
 
-/// Makes folder (mode 0700 whatever the umask) when missing and checks what stands there: a real folder
-/// (not a link) of this user with mode 0700.
-bool makePrivateFolder(const std::string& folder) {
+std::u16string quoted(const std::string& path) { return u"\"" + utf8ToUtf16(path) + u"\""; }
+
+/// Makes folder (mode 0700 whatever the umask) when missing and checks what stands there: a real folder (not a
+/// link) of this user with mode 0700. Returns why it cannot be used, for the user; empty when it can.
+std::u16string makePrivateFolder(const std::string& folder) {
+    const std::u16string name = u"The folder of the instances' sockets " + quoted(folder);
     if (mkdir(folder.c_str(), 0700) == 0) {
-        if (chmod(folder.c_str(), 0700) != 0) return false;
+        if (chmod(folder.c_str(), 0700) != 0)
+            return name + u" cannot be made private: " + utf8ToUtf16(std::strerror(errno)) + u".";
     } else if (errno != EEXIST) {
-        return false;
+        return name + u" cannot be made: " + utf8ToUtf16(std::strerror(errno)) + u".";
     }
     struct stat st {};
-    return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
-           (st.st_mode & 0777) == 0700;
+    if (lstat(folder.c_str(), &st) != 0) return name + u" cannot be read: " + utf8ToUtf16(std::strerror(errno)) + u".";
+    if (!S_ISDIR(st.st_mode)) return name + u" is not a folder: a link or a file stands at its name.";
+    if (st.st_uid != geteuid()) return name + u" belongs to another user.";
+    if ((st.st_mode & 0777) != 0700) return name + u" is open to other users, where only its owner may use it.";
+    return {};
+}
+
+/// Why folder cannot hold the channel, for the user: too long for the socket names made in it, or not a private
+/// folder of this user (made when missing). Empty when it can.
+std::u16string channelFolderProblem(const std::string& folder) {
+    if (folder.size() + kLongestSocketName > kSocketPathMax) {
+        return u"The folder of the instances' sockets " + quoted(folder) + u" is too long a path (" +
+               utf8ToUtf16(std::to_string(folder.size())) + u" bytes) for the names of its sockets, which allow " +
+               utf8ToUtf16(std::to_string(kSocketPathMax - kLongestSocketName)) + u" bytes at most.";
+    }
+    return makePrivateFolder(folder);
 }
 
 bool fitsSocketAddress(const std::string& path) { return !path.empty() && path.size() <= kSocketPathMax; }
@@ -74,8 +102,8 @@ UniqueFd connectTo(const std::string& path) {
     }
     UniqueFd fd = newSocket(0);
     if (!fd.valid()) return {};
-    // The time-out bounds both a full listen queue and, later, a receiver that stops reading.
-    const timeval timeout{kSendTimeoutSeconds, 0};
+    // The time-out bounds a full listen queue; the command's writes have a stall bound of their own.
+    const timeval timeout{kConnectTimeoutSeconds, 0};
     setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     int result;
     do {
@@ -92,7 +120,8 @@ std::string folderOf(const std::string& path) { return path.substr(0, path.rfind
 /// The channel folder's lock (an exclusive flock on the folder itself), held while a name in it is decided.
 class FolderLock {
 public:
-    explicit FolderLock(const std::string& folder)
+    /// Waits up to waitMs for the lock; its holders keep it for a few file operations only.
+    explicit FolderLock(const std::string& folder, int waitMs = InstanceClaim::kFolderWaitMs)
         : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW)) {
         if (!fd_.valid()) return;
         for (int waited = 0;; ++waited) {
@@ -100,17 +129,39 @@ public:
                 locked_ = true;
                 return;
             }
-            if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= kFolderLockWaitMs) return;
+            busy_ = errno == EWOULDBLOCK;
+            if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= waitMs) return;
             const timespec oneMillisecond{0, 1000000};
             nanosleep(&oneMillisecond, nullptr);
         }
     }
     bool locked() const noexcept { return locked_; }
+    /// Not locked because another holder kept the lock for the whole wait.
+    bool busy() const noexcept { return !locked_ && busy_; }
 
 private:
     UniqueFd fd_;  // closing it lets go of the lock
     bool locked_ = false;
+    bool busy_ = false;
 };
+
+/// Opens (making it when missing) the lock file at path, under the folder lock. Anything else standing at its
+/// name (a link, a folder, a pipe, a socket) is removed first: the channel folder is this user's alone, and a
+/// caption whose lock file cannot be had could never be claimed. Invalid with errno set when that fails.
+UniqueFd openLockFile(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if ((S_ISDIR(st.st_mode) ? ::rmdir(path.c_str()) : ::unlink(path.c_str())) != 0) return {};
+    }
+    UniqueFd lock(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+    if (!lock.valid()) return {};
+    if (fstat(lock.get(), &st) != 0) return {};
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;  // something came to stand there between the removal and the open
+        return {};
+    }
+    return lock;
+}
 
 /// Removes the socket file at path, which refused a connection, when no receiver holds its caption's lock; then
 /// its lock file is left over from a gone receiver too and goes as well. Leaves everything when it cannot tell.
@@ -150,11 +201,24 @@ void appendHex(std::string& out, std::uint64_t value, int digits) {
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
 }
 
-bool writeAll(int fd, const unsigned char* data, std::size_t size) {
+/// Waits up to ms for events on fd. False when nothing came in time; true when they came, or the connection
+/// ended or failed (the next call on it tells).
+bool waitFor(int fd, short events, int ms) {
+    pollfd watched{fd, events, 0};
+    int ready;
+    do {
+        ready = ::poll(&watched, 1, ms);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
+}
+
+/// Writes size bytes, waiting up to stallMs each time the receiver takes nothing.
+bool writeAll(int fd, const unsigned char* data, std::size_t size, int stallMs) {
     while (size > 0) {
-        const ssize_t written = ::send(fd, data, size, MSG_NOSIGNAL);
+        const ssize_t written = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (written < 0) {
             if (errno == EINTR) continue;
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd, POLLOUT, stallMs)) continue;
             return false;
         }
         data += written;
@@ -163,21 +227,49 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size) {
     return true;
 }
 
+/// Waits up to stallMs for the receiver's acknowledgement of a whole command.
+bool awaitAcknowledgement(int fd, int stallMs) {
+    for (;;) {
+        unsigned char answer = 0;
+        const ssize_t got = ::recv(fd, &answer, 1, MSG_DONTWAIT);
+        if (got == 1) return answer == kAcknowledgement;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd, POLLIN, stallMs)) continue;
+        return false;  // closed unanswered, failed, or no answer in time
+    }
+}
+
+/// The name a receiver binds before it is placed under its caption's name: unique to the receiver, and no
+/// longer than kLongestSocketName.
+std::string temporaryNameIn(const std::string& folder, const void* receiver) {
+    std::string name = folder + "/.";
+    appendHex(name, static_cast<std::uint64_t>(getpid()), kTemporaryPidDigits);
+    appendHex(name, reinterpret_cast<std::uintptr_t>(receiver), kTemporaryAddressDigits);
+    return name;
+}
+
 }  // namespace
 
 std::string instanceChannelFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string folder;
-    if (runtime && runtime[0] == '/') {
-        folder = runtime;
+    std::u16string ignored;
+    return instanceChannelFolder(ignored);
+}
+
+std::string instanceChannelFolder(std::u16string& problem) {
+    problem.clear();
+    // A runtime folder that cannot hold the channel (missing, another user's, too long a path) is passed over as
+    // an unset one is: a start that used no channel would run beside the instance unseen.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
+        std::string folder = runtime;
         while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
         folder += "/zolvane-instances";
-    } else {
-        const std::u16string temp = privateTempFolder();
-        if (temp.empty()) return {};
-        folder = utf16ToUtf8(temp) + "/instances";
+        if (channelFolderProblem(folder).empty()) return folder;
     }
-    return makePrivateFolder(folder) ? folder : std::string();
+    const std::u16string temp = privateTempFolder(problem);
+    if (temp.empty()) return {};
+    const std::string folder = utf16ToUtf8(temp) + "/instances";
+    problem = channelFolderProblem(folder);
+    return problem.empty() ? folder : std::string();
 }
 
 std::string instanceSocketPath(std::u16string_view caption) {
@@ -198,7 +290,8 @@ std::string instanceSocketPath(std::u16string_view caption) {
     if (fitsSocketAddress(path)) return path;
     std::string hashed("h");
     appendHex(hashed, captionHash(bytes), 16);
-    return joinText({folder, "/", hashed});
+    path = joinText({folder, "/", hashed});
+    return fitsSocketAddress(path) ? path : std::string();  // it fits: the folder was checked for the longest name
 }
 
 bool instancePeerIsUser(int fd, uid_t uid) noexcept {
@@ -244,13 +337,14 @@ InstanceClaim& InstanceClaim::operator=(InstanceClaim&& other) noexcept {
     return *this;
 }
 
-int InstanceClaim::take(std::u16string_view caption) {
+int InstanceClaim::take(std::u16string_view caption, int folderWaitMs) {
     release();
     const std::string path = instanceSocketPath(caption);
     if (path.empty()) return kNoFolder;
-    const FolderLock folderLock(folderOf(path));
+    const FolderLock folderLock(folderOf(path), folderWaitMs);
+    if (folderLock.busy()) return kBusy;
     if (!folderLock.locked()) return kSocketError;
-    UniqueFd lock(::open(lockPathOf(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    UniqueFd lock = openLockFile(lockPathOf(path));
     if (!lock.valid()) return kSocketError;
     // A lock file whose holder has ended is unlocked: the kernel let go of it with the process.
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? kInUse : kSocketError;
@@ -279,6 +373,20 @@ void InstanceClaim::release() noexcept {
     socketPath_.clear();
 }
 
+namespace {
+
+/// Why a claim could not be taken (take's result), for the user.
+std::u16string channelProblem(int taken, std::u16string_view caption) {
+    const int error = errno;
+    std::u16string problem;
+    const std::string folder = instanceChannelFolder(problem);
+    if (taken == InstanceClaim::kNoFolder || folder.empty()) return problem;
+    return u"The lock file of the instances " + quoted(lockPathOf(instanceSocketPath(caption))) +
+           u" cannot be used: " + utf8ToUtf16(std::strerror(error)) + u".";
+}
+
+}  // namespace
+
 InstanceStart startInstance(const char16_t* wanted, std::u16string_view caption, const InstanceStartWait& wait) {
     const auto now = [&wait] { return wait.clock ? wait.clock() : getTickCount64(); };
     const std::uint64_t deadline = now() + static_cast<std::uint64_t>(std::max(wait.boundMs, 0));
@@ -289,9 +397,17 @@ InstanceStart startInstance(const char16_t* wanted, std::u16string_view caption,
             start.role = InstanceStart::Role::Running;
             return start;
         }
-        // Only a live holder refuses the claim; with no usable channel there is nothing to wait for either.
-        if (start.claim.take(caption) != InstanceClaim::kInUse) {
+        // The folder's lock is not waited for here but looked for again, within this wait's bound and on its clock.
+        const int taken = start.claim.take(caption, /*folderWaitMs=*/0);
+        if (taken == InstanceClaim::kClaimed) {
             start.role = InstanceStart::Role::First;
+            return start;
+        }
+        // Only a live holder or a busy folder refuses the claim; with no usable channel there is nothing to wait
+        // for either.
+        if (taken != InstanceClaim::kInUse && taken != InstanceClaim::kBusy) {
+            start.role = InstanceStart::Role::First;
+            start.problem = channelProblem(taken, caption);
             return start;
         }
         // The holder is starting: its receiver comes once its window exists, or it ends and frees the claim.
@@ -308,12 +424,17 @@ InstanceStart startInstance(const char16_t* wanted, std::u16string_view caption,
     }
 }
 
-bool InstanceConnection::send(std::u16string_view text) {
+bool InstanceConnection::send(std::u16string_view text, int stallMs) {
     UniqueFd fd = std::move(fd_);
     if (!fd.valid() || text.size() > kInstanceCommandMaxUnits) return false;
     const std::uint32_t header[2] = {kCommandMark, static_cast<std::uint32_t>(text.size())};
-    if (!writeAll(fd.get(), reinterpret_cast<const unsigned char*>(header), sizeof header)) return false;
-    return writeAll(fd.get(), reinterpret_cast<const unsigned char*>(text.data()), text.size() * sizeof(char16_t));
+    if (!writeAll(fd.get(), reinterpret_cast<const unsigned char*>(header), sizeof header, stallMs)) return false;
+    if (!writeAll(fd.get(), reinterpret_cast<const unsigned char*>(text.data()), text.size() * sizeof(char16_t),
+                  stallMs)) {
+        return false;
+    }
+    // Closing without the answer (fd's end) makes the receiver drop the command, however much of it it has.
+    return awaitAcknowledgement(fd.get(), stallMs);
 }
 
 bool postInstanceCommand(const char16_t* caption, std::u16string_view text) {
@@ -354,10 +475,18 @@ int InstanceChannelReceiver::listen(std::u16string_view caption) {
 
 int InstanceChannelReceiver::listen(InstanceClaim& claim) {
     if (listen_.valid() || !claim.held()) return kInUse;
+    // Whatever ends this call but success lets go of the claim, keeping errno: a claim without a receiver would
+    // have every later start wait for one.
+    struct ReleaseUnlessListening {
+        InstanceClaim& claim;
+        ~ReleaseUnlessListening() {
+            const int savedErrno = errno;
+            claim.release();
+            errno = savedErrno;
+        }
+    } releaseUnlessListening{claim};
     const std::string& path = claim.socketPath();
-    std::string temporary = folderOf(path) + "/.";
-    appendHex(temporary, static_cast<std::uint64_t>(getpid()), 8);
-    appendHex(temporary, reinterpret_cast<std::uintptr_t>(this), 16);
+    const std::string temporary = temporaryNameIn(folderOf(path), this);
     sockaddr_un address {};
     if (!makeAddress(temporary, address)) return kNoFolder;
 
@@ -466,7 +595,14 @@ bool InstanceChannelReceiver::readConnection(int fd) {
         if (connection.expectedBytes && connection.bytes.size() == connection.expectedBytes) {
             std::u16string text((connection.expectedBytes - kHeaderBytes) / sizeof(char16_t), u'\0');
             std::memcpy(text.data(), connection.bytes.data() + kHeaderBytes, text.size() * sizeof(char16_t));
+            // The sender counts the command as delivered only with this answer. One that gave up meanwhile has
+            // closed its end (the answer fails) and told its user the command was not carried out: dropped.
+            ssize_t answered;
+            do {
+                answered = ::send(fd, &kAcknowledgement, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            } while (answered < 0 && errno == EINTR);
             connections_.erase(it);
+            if (answered != 1) return true;
             ++delivered_;
             if (handler_) handler_(std::move(text));
             return true;

@@ -2,14 +2,19 @@
 // caption, through which a later instance, or any thread of this one, hands a command text to the running one.
 //
 // The sockets live in one folder of this user (mode 0700): "zolvane-instances" below $XDG_RUNTIME_DIR when that
-// is set, else "instances" inside the private temporary folder. Each receiver binds the socket of its caption;
-// a sender connects to it and writes one command: a header (a fixed mark and the text's length in UTF-16 units)
-// and the units themselves, so any length arrives whole or not at all. The receiver takes commands only from
-// processes of its own user (the peer's credentials, SO_PEERCRED); another user's connection is closed unread.
+// is set and can hold the channel, else "instances" inside the private temporary folder. Each receiver binds the
+// socket of its caption; a sender connects to it and writes one command: a header (a fixed mark and the text's
+// length in UTF-16 units) and the units themselves, so any length arrives whole or not at all. The receiver
+// answers a whole command with one acknowledgement byte before it acts on it, and drops a command whose sender
+// is gone by then: a sender counts a command as delivered only with that byte, so a sender that gave up (a
+// receiver that stopped reading) never has its command carried out behind its back. The receiver takes commands
+// only from processes of its own user (the peer's credentials, SO_PEERCRED); another user's connection is closed
+// unread.
 //
 // Who owns a caption is decided by its lock file (the socket's name with ".lock"): its claim (InstanceClaim) is an
 // exclusive flock on it, which a starting instance takes before it makes its receiver and the receiver then holds
-// for its whole life; the kernel lets go of it when the process ends, however it ends. A socket file whose
+// for its whole life; the kernel lets go of it when the process ends, however it ends. A claim whose receiver
+// cannot listen is let go at once, so a start never waits for a receiver that will not come. A socket file whose
 // receiver is gone (a crashed run) refuses connections; whoever meets it removes it, but only when nobody holds
 // the claim. Taking a claim and removing a stale socket happen under a short lock on the folder itself, so a
 // sender never removes the socket of a receiver that is just starting, and of two processes claiming at once
@@ -48,10 +53,17 @@ inline constexpr std::size_t kInstanceMaxConnections = 32;
 inline constexpr int kInstanceAcceptPauseMs = 100;
 inline constexpr int kInstanceAcceptPauseMaxMs = 3200;
 
-/// The folder of the channel's sockets, created with mode 0700 when missing. Empty when there is none: no
-/// usable base folder, or what stands there is not a folder of this user with mode 0700 (a symbolic link is
-/// refused, not followed). UTF-8 path without a trailing "/".
+/// How long a sender waits without progress for a receiver to take its command and acknowledge it.
+inline constexpr int kInstanceSendStallMs = 10000;
+
+/// The folder of the channel's sockets, created with mode 0700 when missing: the runtime folder's when that can
+/// be used, else the private temporary folder's. A folder can be used when it is a folder of this user with mode
+/// 0700 (a symbolic link is refused, not followed) and short enough that every socket name the channel makes in
+/// it fits a socket address. Empty when neither can be used; then problem (in the second form) gets the whole
+/// sentence why, for the user (the private temporary folder's own when that is what failed). UTF-8 path without
+/// a trailing "/".
 std::string instanceChannelFolder();
+std::string instanceChannelFolder(std::u16string& problem);
 
 /// The socket path of a caption inside the channel folder: the caption's UTF-8 bytes with every byte but
 /// letters, digits, "-" and "_" written as "%" and two hex digits, or, when that path would not fit a socket
@@ -72,6 +84,9 @@ public:
     static constexpr int kNoFolder = -1;     ///< no channel folder, or the caption's path does not fit
     static constexpr int kInUse = -2;        ///< another holder has the caption (a live process)
     static constexpr int kSocketError = -3;  ///< a system call failed (errno tells)
+    static constexpr int kBusy = -4;         ///< the channel folder's lock was not had within folderWaitMs: try again
+    /// How long take waits for the channel folder's lock by default.
+    static constexpr int kFolderWaitMs = 2000;
 
     InstanceClaim() noexcept = default;
     ~InstanceClaim() { release(); }
@@ -80,9 +95,12 @@ public:
     InstanceClaim(const InstanceClaim&) = delete;
     InstanceClaim& operator=(const InstanceClaim&) = delete;
 
-    /// Takes caption's lock without waiting; a claim held already is released first. Returns a result above;
-    /// held() only for kClaimed. A lock file left by a process that has ended does not stand in the way.
-    int take(std::u16string_view caption);
+    /// Takes caption's lock without waiting for its holder; the channel folder's lock, held by others for a few
+    /// file operations only, is waited for up to folderWaitMs. A claim held already is released first. Returns a
+    /// result above; held() only for kClaimed. A lock file left by a process that has ended does not stand in the
+    /// way, nor does anything else at its name (a link, a folder, another kind of file): in the channel folder,
+    /// which only this user can write, it is removed and a lock file made in its place.
+    int take(std::u16string_view caption, int folderWaitMs = kFolderWaitMs);
     bool held() const noexcept { return lock_.valid(); }
     /// The caption and its socket path while held(); empty otherwise.
     const std::u16string& caption() const noexcept { return caption_; }
@@ -112,17 +130,21 @@ public:
     static InstanceConnection find(const char16_t* caption);
 
     bool valid() const noexcept { return fd_.valid(); }
-    /// Writes text as one whole command and closes the connection (one command per connection). True when
-    /// every byte was written; false for an invalid connection, a text above kInstanceCommandMaxUnits, or a
-    /// write that failed or stalled for 10 s (the receiver not reading).
-    bool send(std::u16string_view text);
+    /// Writes text as one whole command, waits for the receiver's acknowledgement, and closes the connection (one
+    /// command per connection). True only when the receiver acknowledged the whole command; false for an invalid
+    /// connection, a text above kInstanceCommandMaxUnits, a write that failed, a receiver that closed the
+    /// connection, and a receiver that made no progress (read nothing, or did not acknowledge) for stallMs. A
+    /// command of a false result is not carried out. The receiver answers from its own event loop: a thread that
+    /// is the receiver's must not send to it.
+    bool send(std::u16string_view text, int stallMs = kInstanceSendStallMs);
 
 private:
     UniqueFd fd_;
 };
 
-/// Finds the receiver of caption (null: any) and sends text to it. False when no receiver answers or the text
-/// could not be written whole. Any thread and any process of this user may call it.
+/// Finds the receiver of caption (null: any) and sends text to it (InstanceConnection::send). False when no
+/// receiver answers or it did not take the text. Any process of this user and any thread but the receiver's may
+/// call it.
 bool postInstanceCommand(const char16_t* caption, std::u16string_view text);
 
 /// How long a start waits for the process that holds its caption's claim to make its receiver, and how often it
@@ -130,11 +152,13 @@ bool postInstanceCommand(const char16_t* caption, std::u16string_view text);
 inline constexpr int kInstanceStartWaitMs = 30000;
 inline constexpr int kInstanceStartLookMs = 20;
 
-/// The clock and the pause of startInstance's wait; tests pass their own, so no test waits out the bound.
+/// The clock and the pause of startInstance's wait, and the stall bound of the hand-over that follows it; tests
+/// pass their own, so no test waits out a bound.
 struct InstanceStartWait {
     std::function<std::uint64_t()> clock;  ///< milliseconds, never going back; empty: getTickCount64
     std::function<void(int ms)> pause;     ///< empty: sleeps
     int boundMs = kInstanceStartWaitMs;
+    int sendStallMs = kInstanceSendStallMs;  ///< for InstanceConnection::send to the running instance
 };
 
 /// What a starting process is among this user's instances.
@@ -147,14 +171,17 @@ struct InstanceStart {
     Role role = Role::First;
     InstanceConnection running;
     InstanceClaim claim;
+    /// For First without a claim: the whole sentence why the channel cannot be used, for the user.
+    std::u16string problem;
 };
 
 /// Decides, atomically among processes starting together, whether this one runs. Looks for a running receiver
 /// (InstanceConnection::find(wanted): null finds any caption's); with none, claims caption. Of processes starting
 /// together exactly one gets the claim; the others look again every kInstanceStartLookMs until its receiver answers
 /// (Running) or wait.boundMs has passed (NotReady). A holder that ends without a receiver frees the claim, and
-/// the next look takes it (First). When the channel cannot be used at all (no folder, a failed call) the answer is
-/// First without a claim, as there is nothing to hand over to.
+/// the next look takes it (First). The channel folder's lock, held by another process, is looked for again the
+/// same way. When the channel cannot be used at all (no folder, a failed call) the answer is First without a
+/// claim, as there is nothing to hand over to, and problem says why.
 InstanceStart startInstance(const char16_t* wanted, std::u16string_view caption, const InstanceStartWait& wait = {});
 
 /// The receiving side of one caption. It never blocks: an event loop watches listenFd() while acceptPaused() is
@@ -187,7 +214,8 @@ public:
     /// answer is kInUse and nothing is touched. Once only. Returns a result above.
     int listen(std::u16string_view caption);
     /// The same under a claim this process holds already (InstanceClaim::take): on kListening the receiver has
-    /// taken the claim over (claim no longer held); otherwise claim stays as it was. kInUse for a claim not held.
+    /// taken the claim over (claim no longer held); otherwise claim is released, as a claim kept without a
+    /// receiver would keep every later start waiting for one. kInUse for a claim not held.
     int listen(InstanceClaim& claim);
     /// The listening socket; -1 before listen succeeded.
     int listenFd() const noexcept { return listen_.get(); }

@@ -105,6 +105,7 @@ TEST(RunZolvane, TheSystemKeepsTheLowEightBitsOfTheExitCode) {
                             {kExitCommandLineDone, 6},
                             {kExitHandedOver, 7},
                             {kExitInstanceNotReady, 8},
+                            {kExitHandOverFailed, 9},
                             {kExitEngineWindowOpen, 10},
                             {kExitInstallUpdate, 4}};
     for (const auto& c : cases) EXPECT_EQ(processExitStatus(c[0]), c[1]) << c[0];
@@ -190,17 +191,24 @@ struct HandOverCase {
     int reply;                ///< the answer to the question; kIdNone when none is asked
     const char16_t* handed;   ///< null: nothing handed over
     int exitCode;
+    bool taken;               ///< what the send reports: the instance took the whole text
+    std::vector<std::u16string> notOpened;  ///< the files the failure's dialog names
 };
 
 TEST_F(StartupTest, ARunningInstanceTakesTheCommandLineOrIsBroughtForward) {
     const HandOverCase cases[] = {
-        {u"a.htm", true, kIdNone, u"a.htm", kExitHandedOver},
-        {u"", false, kIdNone, u"-BringToFront", kExitHandedOver},
-        {u"", true, kIdNo, u"-BringToFront", kExitHandedOver},
-        {u"", true, kIdYes, nullptr, kExitRun},
+        {u"a.htm", true, kIdNone, u"a.htm", kExitHandedOver, true, {}},
+        {u"", false, kIdNone, u"-BringToFront", kExitHandedOver, true, {}},
+        {u"", true, kIdNo, u"-BringToFront", kExitHandedOver, true, {}},
+        {u"", true, kIdYes, nullptr, kExitRun, true, {}},
+        // The instance did not take the text: the start says so, naming the files, and does not count as handed.
+        {u"a.htm -b1 \"b c.htm\"", false, kIdOk, u"a.htm -b1 \"b c.htm\"", kExitHandOverFailed, false,
+         {u"a.htm", u"b c.htm"}},
+        {u"", false, kIdOk, u"-BringToFront", kExitHandOverFailed, false, {}},
     };
     for (const HandOverCase& c : cases) {
-        SCOPED_TRACE(utf16ToUtf8(c.commandLine) + (c.ask ? " asking" : "") + " " + std::to_string(c.reply));
+        SCOPED_TRACE(utf16ToUtf8(c.commandLine) + (c.ask ? " asking" : "") + " " + std::to_string(c.reply) +
+                     (c.taken ? "" : " not taken"));
         start();
         state().commandLine.setString(c.commandLine);
         std::uint32_t& flags = prg->interfaceSettings->Flags2V45;
@@ -210,12 +218,19 @@ TEST_F(StartupTest, ARunningInstanceTakesTheCommandLineOrIsBroughtForward) {
         std::vector<std::u16string> handed;
         EXPECT_EQ(handOverToRunningInstance([&](const char16_t* text) {
                       handed.emplace_back(text);
-                      return true;
+                      return c.taken;
                   }),
                   c.exitCode);
         EXPECT_EQ(handed, c.handed ? std::vector<std::u16string>{c.handed} : std::vector<std::u16string>{});
         ASSERT_EQ(script.shown().size(), dialogs + (c.reply != kIdNone ? 1 : 0));
-        if (c.reply != kIdNone) {
+        if (!c.taken) {
+            const ModalDialogRecord& shown = script.shown().back();
+            EXPECT_EQ(shown.caption, u"Zolvane: Files Not Handed Over");
+            for (const std::u16string& file : c.notOpened) {
+                EXPECT_NE(shown.text.find(u"\n" + file + u"\n"), std::u16string::npos) << utf16ToUtf8(file);
+            }
+            EXPECT_EQ(shown.text.find(u"-b1"), std::u16string::npos);
+        } else if (c.reply != kIdNone) {
             EXPECT_EQ(script.shown().back().caption, u"Zolvane: Run Another Instance?");
         }
         EXPECT_EQ(SplashForm != nullptr, c.exitCode == kExitRun) << "the splash shows when start-up goes on";
@@ -548,6 +563,37 @@ TEST_F(ProgramRunTest, AStartBesideAnInstanceThatNeverBecomesReadySaysSoAndEnds)
     EXPECT_EQ(claimWhileRunning, InstanceClaim::kInUse);
     InstanceClaim afterwards;
     EXPECT_EQ(afterwards.take(TZOLEditorMessageWindow::kDefaultCaption), InstanceClaim::kClaimed);
+}
+
+/// A start beside an instance that has stopped reading (busy, or its process stopped), with a command line of
+/// many files: its hand-over fails at the stall bound (here at once), and it says which files were not opened
+/// instead of ending as handed over.
+TEST_F(ProgramRunTest, AStartWhoseCommandLineTheInstanceDoesNotTakeNamesTheFilesNotOpened) {
+    InstanceStartWait& wait = startupInstanceWait();
+    const InstanceStartWait saved = wait;
+    wait.sendStallMs = 0;
+    const auto restore = qScopeGuard([&] { wait = saved; });
+    InstanceChannelReceiver stopped([](std::u16string) { ADD_FAILURE() << "a command was carried out"; });
+    ASSERT_EQ(stopped.listen(TZOLEditorMessageWindow::kDefaultCaption), InstanceChannelReceiver::kListening);
+
+    // About 4,000,000 characters, within what the channel carries, far beyond the socket's buffers.
+    std::u16string commandLine;
+    int files = 0;
+    while (commandLine.size() < 3990000) {
+        if (files) commandLine += u' ';
+        commandLine += u"\"" + utf8ToUtf16(folder_) + u"/page " + utf8ToUtf16(std::to_string(files++)) + u".htm\"";
+    }
+    ASSERT_LE(commandLine.size(), kInstanceCommandMaxUnits);
+    script.reply(kIdOk);
+    EXPECT_EQ(run(commandLine), kExitHandOverFailed);
+    EXPECT_FALSE(loopRan_);
+    ASSERT_FALSE(script.shown().empty());
+    const ModalDialogRecord& shown = script.shown().back();
+    EXPECT_EQ(shown.caption, u"Zolvane: Files Not Handed Over");
+    EXPECT_NE(shown.text.find(utf8ToUtf16(folder_) + u"/page 0.htm\n"), std::u16string::npos);
+    EXPECT_NE(shown.text.find(u"and " + utf8ToUtf16(std::to_string(files - 10)) + u" more."), std::u16string::npos);
+    // What the start gave up on is dropped when the instance reads again.
+    for (int i = 0; i < 20; ++i) stopped.processEvents(10);
 }
 
 /// A batch job given on the command line runs to its end in the batch window: a folder of pages with faults and

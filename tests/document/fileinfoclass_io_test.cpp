@@ -774,6 +774,30 @@ TEST(DocumentSaveDialog, AFailedCopyShowsTheSaveError) {
     EXPECT_GT(shown.text.size(), expected.size());
 }
 
+// Without the private temporary folder the browser's copy has no folder: the save says why in the private
+// folder's own sentence, once, as the preview writes its copy again on every refresh.
+TEST(DocumentSaveDialog, ABrowserCopyWithoutItsFolderSaysWhyOnce) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    EnvGuard noTemp{"TMPDIR", "/proc/no-such-folder"};
+    std::u16string problem;
+    ASSERT_EQ(privateTempFolder(problem), u"");
+    ASSERT_FALSE(problem.empty());
+    TZOLQEForm form;
+    ModalReplyScript replies;
+    replies.reply(0);
+    FileDocument page(folder, "page.html", "<p>x</p>");
+    page.document.editDocument->setText(u"<p>x</p>");
+    fileinfoclass untitled;
+    untitled.editDocument->setText(u"<p>y</p>");
+    for (fileinfoclass* document : {&page.document, &untitled, &page.document}) {
+        EXPECT_EQ(saveDocument(document, nullptr, 65001, false, kSaveBrowserCopy), -3);
+    }
+    ASSERT_EQ(replies.shown().size(), 1u);
+    EXPECT_EQ(replies.shown()[0].caption, u"Zolvane: Save Failed");
+    EXPECT_EQ(replies.shown()[0].text, problem);
+}
+
 // ---- reloading ----------------------------------------------------------------------------------------------------
 
 TEST_F(DocumentIo, ReloadTakesTheFilesEncodingAndDetectsAgainOnlyOnce) {

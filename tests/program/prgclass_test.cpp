@@ -6,6 +6,7 @@
 #include "batch/tbatchwizardform.h"
 #include "document/fileinfoextraclass.h"
 #include "mainwindow/tzolqeform_ui_p.h"
+#include "platform/base/folders.h"
 #include "platform/net/httpclient.h"
 #include "mainwindow/tzolqeform.h"
 #include "platform/ui/statuslabel.h"
@@ -117,7 +118,11 @@ TEST_F(PrgClassTest, MissingTemporaryFolderIsReportedOnceAndLeavesNoBrowserSourc
     EXPECT_EQ(shown.caption, u"Zolvane: Temporary Folder Does Not Exist");
     EXPECT_EQ(shown.instruction.rfind(u"The temporary folder \"/proc/no-such-folder/zolvane-", 0), 0u);
     EXPECT_TRUE(shown.instruction.ends_with(u"\" does not exist."));
-    EXPECT_EQ(shown.text, u"This may cause miscellaneous problems and should be fixed.");
+    // The text says why first, in the same sentence as everything else that needs the folder.
+    std::u16string problem;
+    EXPECT_EQ(privateTempFolder(problem), u"");
+    ASSERT_FALSE(problem.empty());
+    EXPECT_EQ(shown.text, problem + u"\n\nThis may cause miscellaneous problems and should be fixed.");
     EXPECT_EQ(shown.icon, 0x10);
     EXPECT_TRUE(state().tempFolder.isEmpty());
     EXPECT_TRUE(state().browserSourcePath.isEmpty());

@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -67,6 +68,20 @@ protected:
     std::unique_ptr<TZOLEditorMessageWindow> window_;
 };
 
+/// Sends text from a thread of its own while this thread's loop serves the window, as a later instance does from
+/// its own process: the sender waits for the window's answer, which comes from this loop.
+bool sendServed(InstanceConnection& window, const char16_t* text) {
+    std::atomic<bool> done{false};
+    bool sent = false;
+    std::thread later([&] {
+        sent = sendToRunningInstance(&window, text);
+        done = true;
+    });
+    waitUntil([&] { return done.load(); }, 30000);
+    later.join();
+    return sent;
+}
+
 TEST_F(MessageWindowTest, HandedOverTextsAreQueuedAtTheEnd) {
     const struct {
         const char16_t* sent;
@@ -85,7 +100,7 @@ TEST_F(MessageWindowTest, HandedOverTextsAreQueuedAtTheEnd) {
         state().commandQueue.clear();
         state().addCommand(u"-ShowStartupTips", 0);
         InstanceConnection window = findRunningInstance(state().messageWindowCaption.get());
-        EXPECT_TRUE(sendToRunningInstance(&window, c.sent));
+        EXPECT_TRUE(sendServed(window, c.sent));
         EXPECT_EQ(waitForQueued(2), (Texts{u"-ShowStartupTips", c.queued}));
     }
     window_.reset();
@@ -102,7 +117,7 @@ TEST_F(MessageWindowTest, CaptionsKeepInstancesApart) {
     EXPECT_TRUE(findRunningInstance(&first).valid());
     // Without a caption any running instance is found.
     InstanceConnection any = findRunningInstance(nullptr);
-    EXPECT_TRUE(sendToRunningInstance(&any, u"x.htm"));
+    EXPECT_TRUE(sendServed(any, u"x.htm"));
     EXPECT_EQ(waitForQueued(1), Texts{u"x.htm"});
     // A second window under a caption in use receives nothing.
     state().messageWindowCaption = std::make_unique<StrStoreW>(u"first editor");
@@ -129,13 +144,9 @@ TEST_F(MessageWindowTest, LongCommandLinesArriveWholeAndClosingDropsThem) {
     std::u16string longLine = u"-b1 \"";
     longLine.append(100 * 1024, u'\u00E9');
     longLine += u"\"";
-    // The later instance writes from its own thread here, since both ends share this thread's loop.
-    std::thread later([&] {
-        InstanceConnection found = findRunningInstance(nullptr);
-        EXPECT_TRUE(sendToRunningInstance(&found, longLine.c_str()));
-    });
+    InstanceConnection found = findRunningInstance(nullptr);
+    EXPECT_TRUE(sendServed(found, longLine.c_str()));
     const Texts got = waitForQueued(1);
-    later.join();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], longLine);
 
@@ -180,7 +191,7 @@ TEST_F(MessageWindowTest, WhileTheReceiverPausesAcceptingTheEventLoopWaits) {
     // The flood ends: its connections close, the queued ones are taken, and commands arrive again.
     flood.clear();
     InstanceConnection window = findRunningInstance(nullptr);
-    EXPECT_TRUE(sendToRunningInstance(&window, u"after.htm"));
+    EXPECT_TRUE(sendServed(window, u"after.htm"));
     EXPECT_EQ(waitForQueued(1), Texts{u"after.htm"});
 }
 

@@ -1,6 +1,8 @@
 // instancechannel_test.cpp - tests of the local-socket channel between running instances.
 #include "platform/base/instancechannel.h"
 
+#include "core/char16.h"
+#include "platform/base/folders.h"
 #include "tests/testsupport/childprocess.h"
 #include "tests/testsupport/processguards.h"
 #include "tests/testsupport/tempfolder.h"
@@ -9,6 +11,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -30,11 +33,14 @@
 
 namespace {
 
-/// Every test gets its own runtime folder, so the channel folder is new and holds only its own sockets.
+/// Every test gets its own runtime folder, so the channel folder is new and holds only its own sockets, and its
+/// own temporary folder, where the channel goes when the runtime folder cannot hold it.
 class InstanceChannelTest : public ::testing::Test {
 protected:
     TempFolder runtime;
+    TempFolder temporary;
     EnvGuard runtimeDir{"XDG_RUNTIME_DIR", runtime.path().c_str()};
+    EnvGuard tmpDir{"TMPDIR", temporary.path().c_str()};
 };
 
 /// A receiver that collects what it is sent.
@@ -54,6 +60,28 @@ void pumpUntil(std::initializer_list<Collector*> collectors, std::size_t want) {
     while (total() < want && std::chrono::steady_clock::now() < deadline) {
         for (Collector* c : collectors) c->receiver.processEvents(10);
     }
+}
+
+/// Runs send on a thread of its own while the receivers are pumped, as the receiver's process does meanwhile: a
+/// sender waits for the receiver's answer. Returns what send returned.
+bool sendPumping(std::initializer_list<InstanceChannelReceiver*> receivers, const std::function<bool()>& send) {
+    std::atomic<bool> done{false};
+    bool sent = false;
+    std::thread sender([&] {
+        sent = send();
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        for (InstanceChannelReceiver* receiver : receivers) receiver->processEvents(10);
+    }
+    sender.join();
+    return sent;
+}
+
+bool postPumping(std::initializer_list<InstanceChannelReceiver*> receivers, const char16_t* caption,
+                 std::u16string_view text) {
+    return sendPumping(receivers, [&] { return postInstanceCommand(caption, text); });
 }
 
 /// A connection to the socket at path that sends nothing by itself; invalid when it fails.
@@ -99,23 +127,56 @@ void makeStaleSocket(const std::string& path) {
 
 }  // namespace
 
-TEST_F(InstanceChannelTest, FolderIsPrivateAndRefusedOtherwise) {
+TEST_F(InstanceChannelTest, ARuntimeFolderThatCannotHoldTheChannelGivesWayToThePrivateTemporaryFolder) {
     const std::string folder = instanceChannelFolder();
     ASSERT_EQ(folder, (runtime.path() / "zolvane-instances").string());
     struct stat st {};
     ASSERT_EQ(lstat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+    const std::string fallback = utf16ToUtf8(privateTempFolder()) + "/instances";
+    ASSERT_EQ(fallback.rfind(temporary.path().string(), 0), 0u);
 
-    // Opened up to others, or replaced by a link to a good folder: refused, not repaired or followed.
+    // Opened up to others, or replaced by a link to a good folder: passed over, not repaired or followed.
     ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
-    EXPECT_EQ(instanceChannelFolder(), "");
-    EXPECT_EQ(instanceSocketPath(u"x"), "");
-    EXPECT_FALSE(InstanceConnection::find(nullptr).valid());
+    EXPECT_EQ(instanceChannelFolder(), fallback);
+    EXPECT_EQ(instanceSocketPath(u"x"), fallback + "/cx");
     ASSERT_EQ(rmdir(folder.c_str()), 0);
     const std::string other = (runtime.path() / "other").string();
     ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
     ASSERT_EQ(symlink(other.c_str(), folder.c_str()), 0);
-    EXPECT_EQ(instanceChannelFolder(), "");
+    EXPECT_EQ(instanceChannelFolder(), fallback);
+    {
+        // A runtime folder that is missing.
+        EnvGuard missing{"XDG_RUNTIME_DIR", (runtime.path() / "missing").c_str()};
+        EXPECT_EQ(instanceChannelFolder(), fallback);
+    }
+    // A runtime folder too long for the receivers' temporary names (the folder plus 26 bytes) in a socket address
+    // (107 bytes): up to 63 bytes, so that its channel folder has 81, it holds the channel.
+    for (const std::size_t length : {63u, 64u}) {
+        SCOPED_TRACE(length);
+        const std::string base = runtime.path().string() + "/";
+        ASSERT_LT(base.size(), length);
+        const std::string longRuntime = base + std::string(length - base.size(), 'r');
+        ASSERT_EQ(mkdir(longRuntime.c_str(), 0700), 0);
+        EnvGuard longOne{"XDG_RUNTIME_DIR", longRuntime.c_str()};
+        EXPECT_EQ(instanceChannelFolder(), length == 63 ? longRuntime + "/zolvane-instances" : fallback);
+    }
+
+    // Neither can be used: no folder, and the private temporary folder's own sentence says why.
+    ASSERT_EQ(chmod(utf16ToUtf8(privateTempFolder()).c_str(), 0755), 0);
+    std::u16string privateProblem;
+    EXPECT_EQ(privateTempFolder(privateProblem), u"");
+    ASSERT_FALSE(privateProblem.empty());
+    std::u16string problem;
+    EXPECT_EQ(instanceChannelFolder(problem), "");
+    EXPECT_EQ(problem, privateProblem);
+    EXPECT_EQ(instanceSocketPath(u"x"), "");
+    EXPECT_FALSE(InstanceConnection::find(nullptr).valid());
+    // A start then runs alone, and has the sentence to say so.
+    const InstanceStart alone = startInstance(nullptr, u"x");
+    EXPECT_EQ(alone.role, InstanceStart::Role::First);
+    EXPECT_FALSE(alone.claim.held());
+    EXPECT_EQ(alone.problem, privateProblem);
 }
 
 TEST_F(InstanceChannelTest, SocketNamesKeepCaptionsApart) {
@@ -152,14 +213,14 @@ TEST_F(InstanceChannelTest, TwoCaptionsInOneProcess) {
     Collector again;
     EXPECT_EQ(again.receiver.listen(u"two"), InstanceChannelReceiver::kInUse);
 
-    EXPECT_TRUE(postInstanceCommand(u"two", u"-BringToFront"));
+    EXPECT_TRUE(postPumping({&one.receiver, &two.receiver}, u"two", u"-BringToFront"));
     pumpUntil({&one, &two}, 1);
     EXPECT_TRUE(one.texts.empty());
     EXPECT_EQ(two.texts, std::vector<std::u16string>{u"-BringToFront"});
 
     EXPECT_FALSE(postInstanceCommand(u"three", u"lost"));
     // Without a caption any receiver will do.
-    EXPECT_TRUE(postInstanceCommand(nullptr, u"any"));
+    EXPECT_TRUE(postPumping({&one.receiver, &two.receiver}, nullptr, u"any"));
     pumpUntil({&one, &two}, 2);
     EXPECT_EQ(one.texts.size() + two.texts.size(), 2u);
 }
@@ -198,7 +259,7 @@ TEST_F(InstanceChannelTest, StaleSocketIsRemovedAndReplaced) {
     makeStaleSocket(other);
     Collector fresh;
     ASSERT_EQ(fresh.receiver.listen(u"crashed"), InstanceChannelReceiver::kListening);
-    EXPECT_TRUE(postInstanceCommand(nullptr, u"hello"));
+    EXPECT_TRUE(postPumping({&fresh.receiver}, nullptr, u"hello"));
     pumpUntil({&fresh}, 1);
     EXPECT_EQ(fresh.texts, std::vector<std::u16string>{u"hello"});
     EXPECT_FALSE(std::filesystem::exists(other));
@@ -223,7 +284,7 @@ TEST_F(InstanceChannelTest, OtherUsersAndBrokenSendersAreNeverDelivered) {
     std::vector<std::u16string> texts;
     InstanceChannelReceiver strict([&](std::u16string text) { texts.push_back(std::move(text)); }, geteuid() + 1);
     ASSERT_EQ(strict.listen(u"strict"), InstanceChannelReceiver::kListening);
-    postInstanceCommand(u"strict", u"-Quit");
+    EXPECT_FALSE(postPumping({&strict}, u"strict", u"-Quit"));
     for (int i = 0; i < 20; ++i) strict.processEvents(10);
     EXPECT_TRUE(texts.empty());
 
@@ -245,7 +306,7 @@ TEST_F(InstanceChannelTest, OtherUsersAndBrokenSendersAreNeverDelivered) {
         ASSERT_EQ(::write(fd, u"abc", 6), 6);
         ::close(fd);
     }
-    EXPECT_TRUE(postInstanceCommand(u"plain", u"after"));
+    EXPECT_TRUE(postPumping({&plain.receiver}, u"plain", u"after"));
     pumpUntil({&plain}, 1);
     for (int i = 0; i < 5; ++i) plain.receiver.processEvents(10);
     EXPECT_EQ(plain.texts, std::vector<std::u16string>{u"after"});
@@ -276,7 +337,7 @@ TEST_F(InstanceChannelTest, OfTwoReceiversStartingAtOnceExactlyOneGetsTheCaption
         ASSERT_EQ(std::count(std::begin(results), std::end(results), InstanceChannelReceiver::kListening), 1);
         ASSERT_EQ(std::count(std::begin(results), std::end(results), InstanceChannelReceiver::kInUse), 1);
         Collector& receiver = results[0] == InstanceChannelReceiver::kListening ? first : second;
-        ASSERT_TRUE(postInstanceCommand(u"race", u"reached"));
+        ASSERT_TRUE(postPumping({&receiver.receiver}, u"race", u"reached"));
         pumpUntil({&receiver}, 1);
         ASSERT_EQ(receiver.texts, std::vector<std::u16string>{u"reached"});
     }
@@ -288,7 +349,7 @@ TEST_F(InstanceChannelTest, WhatIsNotASocketOfOursIsReplacedUnlessAReceiverHolds
     Collector first;
     ASSERT_EQ(first.receiver.listen(u"plain"), InstanceChannelReceiver::kListening);
     EXPECT_TRUE(isSocketFile(path));
-    EXPECT_TRUE(postInstanceCommand(u"plain", u"reached"));
+    EXPECT_TRUE(postPumping({&first.receiver}, u"plain", u"reached"));
     pumpUntil({&first}, 1);
     EXPECT_EQ(first.texts, std::vector<std::u16string>{u"reached"});
 
@@ -323,15 +384,20 @@ TEST_F(InstanceChannelTest, UnfinishedConnectionsAreClosedAfterTheTimeOut) {
     receiver.processEvents(0);
     EXPECT_TRUE(receiver.acceptPaused());
     EXPECT_EQ(receiver.msUntilTimeout(), kInstanceCommandTimeoutMs);
-    // A whole command waits in the queue meanwhile.
-    EXPECT_TRUE(postInstanceCommand(u"slow", u"waited"));
+    // A whole command waits in the queue meanwhile; its sender, connected now, waits for the answer.
+    InstanceConnection waiting = InstanceConnection::find(u"slow");
+    ASSERT_TRUE(waiting.valid());
+    bool waitedSent = false;
+    std::thread waiter([&] { waitedSent = waiting.send(u"waited"); });
     now += kInstanceCommandTimeoutMs - 1;
     receiver.processEvents(0);
     EXPECT_TRUE(receiverKeepsOpen(slow[0].get()));
     EXPECT_TRUE(texts.empty());
 
     now += 1;
-    EXPECT_EQ(receiver.processEvents(0), 1);
+    for (int round = 0; round < 1000 && texts.empty(); ++round) receiver.processEvents(10);
+    waiter.join();
+    EXPECT_TRUE(waitedSent);
     EXPECT_EQ(texts, std::vector<std::u16string>{u"waited"});
     for (std::size_t i = 0; i < kInstanceMaxConnections; ++i) EXPECT_FALSE(receiverKeepsOpen(slow[i].get())) << i;
     // The ones accepted late get their own time.
@@ -377,9 +443,14 @@ TEST_F(InstanceChannelTest, AFloodThatUsesUpTheDescriptorsPausesAcceptingInstead
         if (!receiver.acceptPaused() || receiver.msUntilTimeout() != 2 * kInstanceAcceptPauseMs) return 6;
         // The flood ends; the three connections it left are closed at their time-out, and a command gets through.
         flood.clear();
-        if (!postInstanceCommand(u"flood", u"after the flood")) return 7;
+        InstanceConnection after = InstanceConnection::find(u"flood");
+        if (!after.valid()) return 7;
+        bool sent = false;
+        std::thread sender([&] { sent = after.send(u"after the flood"); });
         now += kInstanceCommandTimeoutMs;
-        for (int round = 0; round < 20 && texts.empty(); ++round) receiver.processEvents(10);
+        for (int round = 0; round < 1000 && texts.empty(); ++round) receiver.processEvents(10);
+        sender.join();
+        if (!sent) return 9;
         return texts == std::vector<std::u16string>{u"after the flood"} ? 0 : 8;
     });
     EXPECT_EQ(result.exitCode, 0) << result;
@@ -431,7 +502,7 @@ TEST_F(InstanceChannelTest, AStartClaimsHandsOverOrWaitsABoundedTimeForTheHolder
     EXPECT_EQ(beside.pauses, 3);
     EXPECT_FALSE(second.claim.held());
     EXPECT_FALSE(first.claim.held()) << "the receiver took the claim over";
-    ASSERT_TRUE(second.running.send(u"second.htm"));
+    ASSERT_TRUE(sendPumping({&instance.receiver}, [&] { return second.running.send(u"second.htm"); }));
     pumpUntil({&instance}, 1);
     EXPECT_EQ(instance.texts, std::vector<std::u16string>{u"second.htm"});
     Collector again;
@@ -486,6 +557,122 @@ TEST_F(InstanceChannelTest, TheClaimOfAProcessThatDiedBlocksNoStart) {
     EXPECT_EQ(start.role, InstanceStart::Role::First);
     EXPECT_TRUE(start.claim.held());
     EXPECT_EQ(afterDeath.pauses, 0);
+}
+
+TEST_F(InstanceChannelTest, AClaimWhoseReceiverCannotListenIsLetGoAndTheNextStartIsTheInstance) {
+    StepWait firstWait;
+    InstanceStart first = startInstance(nullptr, u"blocked", firstWait.wait(1000));
+    ASSERT_EQ(first.role, InstanceStart::Role::First);
+    ASSERT_TRUE(first.claim.held());
+    // Something at the caption's socket name that no receiver can replace: a folder with a file in it.
+    std::filesystem::create_directories(first.claim.socketPath() + "/inside");
+    Collector instance;
+    EXPECT_EQ(instance.receiver.listen(first.claim), InstanceChannelReceiver::kSocketError);
+    EXPECT_FALSE(first.claim.held());
+    // A start from another process is the instance at once instead of waiting for a receiver that never comes.
+    const ChildResult later = runInChild([] {
+        StepWait wait;
+        const InstanceStart start = startInstance(nullptr, u"blocked", wait.wait(1000));
+        if (start.role != InstanceStart::Role::First) return 1;
+        return start.claim.held() && wait.pauses == 0 ? 0 : 2;
+    });
+    EXPECT_EQ(later.exitCode, 0) << later;
+}
+
+TEST_F(InstanceChannelTest, ARuntimeFolderTooLongForTheSocketNamesStillMakesOneInstance) {
+    // 82 bytes of channel folder: the receivers' temporary names would not fit a socket address there.
+    const std::string base = runtime.path().string() + "/";
+    const std::string longRuntime = base + std::string(64 - base.size(), 'r');
+    ASSERT_EQ(mkdir(longRuntime.c_str(), 0700), 0);
+    EnvGuard longOne{"XDG_RUNTIME_DIR", longRuntime.c_str()};
+    StepWait firstWait;
+    InstanceStart first = startInstance(nullptr, u"long", firstWait.wait(1000));
+    ASSERT_EQ(first.role, InstanceStart::Role::First);
+    ASSERT_TRUE(first.claim.held());
+    Collector instance;
+    ASSERT_EQ(instance.receiver.listen(first.claim), InstanceChannelReceiver::kListening);
+    ChildProcess later([] {
+        StepWait wait;
+        InstanceStart start = startInstance(nullptr, u"long", wait.wait(1000));
+        if (start.role != InstanceStart::Role::Running) return 1;
+        return start.running.send(u"later.htm") ? 0 : 2;
+    });
+    std::thread pump([&] { pumpUntil({&instance}, 1); });
+    const ChildResult ended = later.wait(std::chrono::seconds(60));
+    pump.join();
+    EXPECT_EQ(ended.exitCode, 0) << ended;
+    EXPECT_EQ(instance.texts, std::vector<std::u16string>{u"later.htm"});
+}
+
+TEST_F(InstanceChannelTest, AStartLooksAgainForTheChannelFolderLockWithinItsBound) {
+    const std::string folder = instanceChannelFolder();
+    const auto holdFolderLock = [&] {
+        UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        EXPECT_EQ(::flock(fd.get(), LOCK_EX | LOCK_NB), 0);
+        return fd;
+    };
+    // Held for 3 s on the start's clock, longer than a folder lock is otherwise waited for: the start looks again
+    // meanwhile, then claims.
+    UniqueFd held = holdFolderLock();
+    StepWait looked;
+    looked.atPause = [&](int pause) {
+        if (pause * kInstanceStartLookMs == 3000) held.reset();
+    };
+    InstanceStart start = startInstance(nullptr, u"held", looked.wait(kInstanceStartWaitMs));
+    EXPECT_EQ(start.role, InstanceStart::Role::First);
+    EXPECT_TRUE(start.claim.held());
+    EXPECT_EQ(looked.pauses, 3000 / kInstanceStartLookMs);
+    start.claim.release();
+
+    // Held past the bound: not ready, never an instance without a claim.
+    held = holdFolderLock();
+    StepWait bounded;
+    const InstanceStart late = startInstance(nullptr, u"held", bounded.wait(1000));
+    EXPECT_EQ(late.role, InstanceStart::Role::NotReady);
+    EXPECT_FALSE(late.claim.held());
+}
+
+TEST_F(InstanceChannelTest, AnythingAtTheLockFilesNameGivesWayToTheClaim) {
+    const std::string lockPath = instanceSocketPath(u"odd") + ".lock";
+    const std::function<void()> odd[] = {
+        [&] { ASSERT_EQ(symlink("/nonexistent", lockPath.c_str()), 0); },
+        [&] { ASSERT_EQ(mkdir(lockPath.c_str(), 0700), 0); },
+        [&] { ASSERT_EQ(mkfifo(lockPath.c_str(), 0600), 0); },
+    };
+    for (std::size_t i = 0; i < std::size(odd); ++i) {
+        SCOPED_TRACE(i);
+        odd[i]();
+        InstanceClaim claim;
+        ASSERT_EQ(claim.take(u"odd"), InstanceClaim::kClaimed);
+        struct stat st {};
+        ASSERT_EQ(lstat(lockPath.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        claim.release();
+        std::filesystem::remove(lockPath);
+    }
+}
+
+TEST_F(InstanceChannelTest, ASendCountsOnlyOnceTheReceiverTookTheWholeCommand) {
+    // A receiver whose process has stopped: it listens, but nothing reads.
+    Collector stopped;
+    ASSERT_EQ(stopped.receiver.listen(u"stopped"), InstanceChannelReceiver::kListening);
+    // A command beyond the socket's buffers stalls; one within them waits for the answer. Either fails at the
+    // stall bound, here at once.
+    const std::u16string longLine(4000000, u'x');
+    for (const std::u16string& text : {longLine, std::u16string(u"short.htm")}) {
+        SCOPED_TRACE(text.size());
+        InstanceConnection connection = InstanceConnection::find(u"stopped");
+        ASSERT_TRUE(connection.valid());
+        EXPECT_FALSE(connection.send(text, /*stallMs=*/0));
+    }
+    // Once the receiver reads again, what the senders gave up on is dropped, not carried out behind their back.
+    for (int i = 0; i < 20; ++i) stopped.receiver.processEvents(10);
+    EXPECT_TRUE(stopped.texts.empty());
+    // Read, the same long command is taken whole and the send says so.
+    EXPECT_TRUE(postPumping({&stopped.receiver}, u"stopped", longLine));
+    pumpUntil({&stopped}, 1);
+    ASSERT_EQ(stopped.texts.size(), 1u);
+    EXPECT_TRUE(stopped.texts[0] == longLine);
 }
 
 namespace {
@@ -553,4 +740,77 @@ TEST_F(InstanceChannelTest, TwoStartsAtTheSameMomentMakeOneInstanceThatGetsBothD
         ASSERT_EQ(codes, (std::vector<int>{0, 7})) << "one instance, which got the other start's document";
         EXPECT_FALSE(InstanceConnection::find(nullptr).valid()) << "the instance's socket went with it";
     }
+}
+
+namespace {
+
+/// One of two processes starting while the channel folder's lock is held by another: each pause tells the test
+/// with its index. The instance expects the other's document; the other hands its own over. Exit codes as
+/// startTogether's.
+int startBehindTheFolderLock(int release, int waiting, int index) {
+    char byte;
+    while (::read(release, &byte, 1) < 0 && errno == EINTR) {
+    }
+    const std::u16string own = index == 0 ? u"first.htm" : u"second.htm";
+    const std::u16string other = index == 0 ? u"second.htm" : u"first.htm";
+    InstanceStartWait wait;
+    wait.pause = [waiting, index](int ms) {
+        const char mark = static_cast<char>('0' + index);
+        if (::write(waiting, &mark, 1) != 1) return;
+        const timespec look{0, ms * 1000000L};
+        nanosleep(&look, nullptr);
+    };
+    InstanceStart start = startInstance(nullptr, u"behind", wait);
+    if (start.role == InstanceStart::Role::Running) return start.running.send(own) ? 7 : 5;
+    if (start.role == InstanceStart::Role::NotReady) return 4;
+    if (!start.claim.held()) return 3;
+    std::vector<std::u16string> texts;
+    InstanceChannelReceiver receiver([&](std::u16string text) { texts.push_back(std::move(text)); });
+    if (receiver.listen(start.claim) != InstanceChannelReceiver::kListening) return 2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (texts.empty() && std::chrono::steady_clock::now() < deadline) receiver.processEvents(50);
+    return texts == std::vector<std::u16string>{other} ? 0 : 6;
+}
+
+}  // namespace
+
+TEST_F(InstanceChannelTest, TwoStartsWhileTheFolderLockIsHeldMakeOneInstance) {
+    const std::string folder = instanceChannelFolder();
+    UniqueFd held(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
+    int release[2];
+    int waiting[2];
+    ASSERT_EQ(pipe(release), 0);
+    ASSERT_EQ(pipe(waiting), 0);
+    std::vector<std::unique_ptr<ChildProcess>> starts;
+    for (int index = 0; index < 2; ++index) {
+        starts.push_back(std::make_unique<ChildProcess>([&, index] {
+            ::close(release[1]);
+            held.reset();  // the child's copy of the descriptor; the lock stays the parent's
+            return startBehindTheFolderLock(release[0], waiting[1], index);
+        }));
+    }
+    ::close(release[1]);
+    // The lock is let go only once both starts are looking again for it (bounded, should they never look).
+    bool looked[2] = {false, false};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(looked[0] && looked[1]) && std::chrono::steady_clock::now() < deadline) {
+        pollfd mark{waiting[0], POLLIN, 0};
+        if (::poll(&mark, 1, 100) != 1) continue;
+        char index = 0;
+        if (::read(waiting[0], &index, 1) == 1 && (index == '0' || index == '1')) looked[index - '0'] = true;
+    }
+    EXPECT_TRUE(looked[0] && looked[1]) << "both starts look again for the folder's lock";
+    held.reset();
+    std::vector<int> codes;
+    for (auto& start : starts) {
+        const ChildResult result = start->wait(std::chrono::seconds(60));
+        EXPECT_FALSE(result.timedOut);
+        codes.push_back(result.exitCode);
+    }
+    ::close(release[0]);
+    ::close(waiting[0]);
+    ::close(waiting[1]);
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (std::vector<int>{0, 7})) << "one instance, which got the other start's document";
 }
