@@ -482,6 +482,23 @@ void fileinfoclass::applyDeclaredCodePage(std::int32_t* out) {
     setCodePage(found, false);
 }
 
+std::int32_t fileinfoclass::plainSaveCodePage(bool* bom) const {
+    if (bom) *bom = false;
+    if (saveCodePage != -1) {
+        if (bom) *bom = saveHasBom != 0;
+        return saveCodePage;
+    }
+    std::int32_t declared = -1;
+    if (detectDeclaredCodePage(declared)) return declared;
+    // What saveDocument writes for a page without a save encoding: the editor document's (writtenCodePage).
+    if ((flags & kEncodingFromFile) && editDocument) {
+        if (bom) *bom = editDocument->writeBom() != 0;
+        const int page = writtenCodePage(*editDocument, -1);
+        return page == kCodePageAnsi ? kCodePageWindows1252 : page;
+    }
+    return kCodePageUtf8;
+}
+
 StrStoreW& fileinfoclass::getEncodingName(StrStoreW& out, std::uint32_t options) const {
     if (!(options & 2)) out.setString(u"");
     const std::int32_t page = (options & 4) ? codePage : saveCodePage;
