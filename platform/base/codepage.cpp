@@ -480,8 +480,9 @@ std::int64_t encodeIconv(IconvHandle& cd, int codePage, const char16_t* text, st
         for (const char* b = bytes; b < bytesOut; ++b) out.put(*b);
     };
     const char* bytes = reinterpret_cast<const char*>(text);
-    if (isIso2022Page(codePage)) return runIconv<char>(cd, bytes, n * sizeof(char16_t), sink, question, skip, &runBeforeShiftControl);
-    return runIconv<char>(cd, bytes, n * sizeof(char16_t), sink, question, skip);
+    const std::size_t size = n * sizeof(char16_t);
+    if (isIso2022Page(codePage)) return runIconv<char>(cd, bytes, size, sink, question, skip, &runBeforeShiftControl);
+    return runIconv<char>(cd, bytes, size, sink, question, skip);
 }
 
 // Whether the characters of one page read back as themselves once written, each judged once, alone: its bytes as
@@ -571,8 +572,8 @@ void scanLost(int codePage, std::u16string_view text, Visit visit) {
             }
             const std::size_t units = kxCharacterUnits(text, i);
             // A unit above ASCII that the page lacks is written as "?", which no such unit is written as otherwise.
-            if (t[i] >= 0x80 && (units == 2 || encode1252Char(t[i]) == '?') && !visit(KxLostCharacter{i, units, kQuestion}))
-                return;
+            const bool lost = t[i] >= 0x80 && (units == 2 || encode1252Char(t[i]) == '?');
+            if (lost && !visit(KxLostCharacter{i, units, kQuestion})) return;
             i += units;
         }
         return;
