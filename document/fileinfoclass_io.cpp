@@ -492,8 +492,10 @@ std::int32_t fileinfoclass::plainSaveCodePage(bool* bom) const {
     if (detectDeclaredCodePage(declared)) return declared;
     // What saveDocument writes for a page without a save encoding: the editor document's (writtenCodePage).
     if ((flags & kEncodingFromFile) && editDocument) {
-        if (bom) *bom = editDocument->writeBom() != 0;
         const int page = writtenCodePage(*editDocument, -1);
+        // Only UTF-8 and UTF-16 are written with a mark; the document's mark flag says nothing for other pages.
+        const bool marked = page == kCodePageUtf8 || page == kCodePageUtf16LE || page == kCodePageUtf16BE;
+        if (bom) *bom = marked && editDocument->writeBom() != 0;
         return page == kCodePageAnsi ? kCodePageWindows1252 : page;
     }
     return kCodePageUtf8;
