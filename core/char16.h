@@ -1,8 +1,9 @@
 // char16.h - helpers on zero-terminated UTF-16 texts in place of wcslen, wcscmp, wcsicmp and friends.
 //
 // Every function accepts a null text where noted and treats it as the empty text; none allocates except the
-// UTF-8 conversions, joinText, asciiLowered and decimalText. The ASCII tests, the no-case prefix tests and the decimal
-// writers are the one home of those small rules: every layer (platform/base included) takes them from here.
+// UTF-8 conversions, joinText, asciiLowered and decimalText. The ASCII tests, the no-case prefix tests, the surrogate
+// tests and pair arithmetic, and the decimal writers are the one home of those small rules: every layer
+// (platform/base included) takes them from here.
 #pragma once
 
 #include <concepts>
@@ -50,6 +51,29 @@ constexpr bool startsWithNoCase(std::u16string_view text, std::u16string_view pr
 constexpr std::u16string_view char16View(const char16_t* text) noexcept {
     return text ? std::u16string_view(text) : std::u16string_view();
 }
+/// True for a high (leading) surrogate, U+D800 to U+DBFF.
+constexpr bool isHighSurrogate(char16_t c) noexcept { return c >= 0xD800 && c <= 0xDBFF; }
+/// True for a low (trailing) surrogate, U+DC00 to U+DFFF.
+constexpr bool isLowSurrogate(char16_t c) noexcept { return c >= 0xDC00 && c <= 0xDFFF; }
+/// True for either kind of surrogate, U+D800 to U+DFFF; for a code point too (char32_t converts).
+constexpr bool isSurrogate(char32_t c) noexcept { return c >= 0xD800 && c <= 0xDFFF; }
+/// True when text holds a surrogate pair at offset: a high surrogate with a low one after it. False past the end.
+constexpr bool isSurrogatePairAt(std::u16string_view text, std::size_t offset) noexcept {
+    return offset + 1 < text.size() && isHighSurrogate(text[offset]) && isLowSurrogate(text[offset + 1]);
+}
+/// The code point, U+10000 to U+10FFFF, of the pair high and low (the caller has tested both).
+constexpr char32_t surrogatePairCodePoint(char16_t high, char16_t low) noexcept {
+    return 0x10000 + ((char32_t{high} - 0xD800) << 10) + (char32_t{low} - 0xDC00);
+}
+/// The high surrogate of a code point from U+10000 to U+10FFFF.
+constexpr char16_t highSurrogateOf(char32_t codePoint) noexcept {
+    return static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10));
+}
+/// The low surrogate of a code point from U+10000 to U+10FFFF.
+constexpr char16_t lowSurrogateOf(char32_t codePoint) noexcept {
+    return static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+}
+
 /// HTML's white space: tab, line feed, form feed, carriage return and space.
 constexpr bool isHtmlSpace(char16_t c) noexcept { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 

@@ -2,6 +2,7 @@
 #include "core/codepoints.h"
 
 #include "core/assignedranges_p.h"
+#include "core/char16.h"
 #include "core/strstorew.h"
 
 #include <algorithm>
@@ -31,9 +32,6 @@ const std::array<std::uint8_t, kUnits>& validUnits() {
     }();
     return table;
 }
-
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // Units of a block checked at once: independent table loads without a branch between them, so a block of
 // valid units costs little more than reading it.

@@ -66,9 +66,6 @@ std::u16string libraryMessage(int code) {
     throw ERegularExpressionError(libraryMessage(code));
 }
 
-bool isHighSurrogate(char16_t c) noexcept { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) noexcept { return c >= 0xDC00 && c <= 0xDFFF; }
-
 // The offset one character after at: a surrogate pair and CR LF (a line end in the newline convention) are
 // stepped over whole.
 std::size_t nextCharacter(std::u16string_view text, std::size_t at) noexcept {

@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr bool isHighSurrogate(char16_t c) noexcept { return c >= 0xD800 && c <= 0xDBFF; }
-constexpr bool isLowSurrogate(char16_t c) noexcept { return c >= 0xDC00 && c <= 0xDFFF; }
-constexpr bool isSurrogate(char16_t c) noexcept { return c >= 0xD800 && c <= 0xDFFF; }
-
 /// Each unit of text through map into a string of the same length; count = units map changed.
 template <class Map>
 SelectionToolResult mapUnits(std::u16string_view text, Map map) {

@@ -302,6 +302,12 @@ public:
     /// When detectDeclaredCodePage finds a code page: stores it in out (when given) and applies it with
     /// setCodePage (no force).
     void applyDeclaredCodePage(std::int32_t* out);
+    /// The code page a plain save (save()) writes the text in, and in *bom (may be null) whether with a mark:
+    /// saveCodePage and saveHasBom when a save encoding is set; else the declared one (detectDeclaredCodePage),
+    /// without a mark; else, for a text read from its file, the editor document's own page and mark (a mark only
+    /// in UTF-8 and UTF-16), the ANSI page named as Windows-1252; else UTF-8 without a mark (a new text has no page
+    /// of its own yet).
+    std::int32_t plainSaveCodePage(bool* bom) const;
     /// Option 4 names codePage, otherwise saveCodePage, by the editor's list of encodings: the name, or with
     /// option 1 " [name]"; option 8 then appends "." in every case. Unless option 2 out is emptied first; a
     /// code page the list lacks adds no name. Returns out.

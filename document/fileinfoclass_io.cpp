@@ -23,6 +23,7 @@
 #include "platform/edit/editencodings.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/qtstrings.h"
 #include "platform/ui/widgethelpers.h"
 #include "program/checkedengine.h"
 #include "program/enginebinding.h"
@@ -36,6 +37,8 @@
 #include "program/volatileclass.h"
 #include "support/filestorew.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -44,6 +47,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <stdlib.h>
@@ -276,8 +280,7 @@ int writtenCodePage(const EditDocument& document, int codePage) {
 /// The character at offset of text in quotes, and its code point: "\"日\" (U+65E5)".
 std::u16string characterNameAt(std::u16string_view text, std::size_t offset) {
     const std::size_t units = kxCharacterUnits(text, offset);
-    char32_t point = text[offset];
-    if (units == 2) point = 0x10000 + ((point - 0xD800) << 10) + (text[offset + 1] - 0xDC00);
+    const char32_t point = units == 2 ? surrogatePairCodePoint(text[offset], text[offset + 1]) : text[offset];
     char hex[8];
     const auto end = std::to_chars(hex, hex + sizeof hex, static_cast<std::uint32_t>(point), 16).ptr;
     std::string digits(hex, end);
@@ -285,11 +288,33 @@ std::u16string characterNameAt(std::u16string_view text, std::size_t offset) {
     if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
     std::u16string name(u"\"");
     // A lone surrogate cannot be shown; its code point says what it is.
-    if (units == 2 || point < 0xD800 || point > 0xDFFF) name += text.substr(offset, units);
+    if (!isSurrogate(point)) name += text.substr(offset, units);
     name += u"\" (U+";
     name += utf8ToUtf16(digits);
     name += u")";
     return name;
+}
+
+/// Whether a and b are the same text in canonical terms: a save that writes one and reads back the other loses
+/// nothing.
+bool canonicallyEquivalent(std::u16string_view a, std::u16string_view b) {
+    return toQString(a).normalized(QString::NormalizationForm_D) ==
+           toQString(b).normalized(QString::NormalizationForm_D);
+}
+
+/// Calls visit for each character of text that a save in codePage loses, in text order, for as long as visit
+/// answers true: its written bytes read back as something else (kxVisitLostCharacters) that is not the same text
+/// in canonical terms (1258 writes U+0340 as U+0300, which loses nothing). Each character is judged once.
+template <class Visit>
+void visitLostCharacters(int codePage, std::u16string_view text, Visit visit) {
+    std::unordered_map<char32_t, bool> equivalent;
+    kxVisitLostCharacters(codePage, text, [&](const KxLostCharacter& lost) {
+        const std::u16string_view character = text.substr(lost.offset, lost.units);
+        const char32_t key = lost.units == 2 ? surrogatePairCodePoint(character[0], character[1]) : character[0];
+        const auto [at, fresh] = equivalent.try_emplace(key, false);
+        if (fresh) at->second = canonicallyEquivalent(character, lost.readBack);
+        return at->second || visit(lost);
+    });
 }
 
 /// The answer of the first custom button of the question before characters are lost: "&Save Anyway".
@@ -298,13 +323,21 @@ constexpr int kSaveAnywayButton = kFirstCustomButton;
 /// What askBeforeLosingCharacters found and was told.
 enum class CharacterLoss { kNone, kAccepted, kCancelled };
 
-/// Before text of document is written to path in codePage (as written: writtenCodePage): when the page cannot hold
-/// a character of it, asks whether to write "?" for each such character, naming the first and its line, Cancel
-/// being the default. kNone when every character fits, else the answer.
+/// Before text of document is written to path in codePage (as written: writtenCodePage): when the page does not
+/// keep a character of it (visitLostCharacters), asks whether to save all the same, naming the first such
+/// character, its line and what it becomes, Cancel being the default. kNone when every character is kept, else
+/// the answer.
 CharacterLoss askBeforeLosingCharacters(const EditDocument& document, const StrStoreW& path, int codePage) {
     if (kxPageHoldsEveryCharacter(codePage)) return CharacterLoss::kNone;
     const std::u16string text = document.text();
-    const std::size_t first = kxFirstUnencodable(codePage, text);
+    std::size_t first = std::u16string::npos;
+    std::u16string becomes;
+    visitLostCharacters(codePage, text, [&](const KxLostCharacter& lost) {
+        first = lost.offset;
+        if (lost.readBack.empty()) becomes = u", which is left out";
+        else if (lost.readBack != u"?") becomes = u", which is written as " + characterNameAt(lost.readBack, 0);
+        return false;
+    });
     if (first == std::u16string::npos) return CharacterLoss::kNone;
     const std::int32_t line = document.lineFromOffset(static_cast<std::int32_t>(first)) + 1;
     // Appended piece by piece, as tellReplacedBytes builds its text.
@@ -316,7 +349,8 @@ CharacterLoss askBeforeLosingCharacters(const EditDocument& document, const StrS
     message += characterNameAt(text, first);
     message += u" on line ";
     message += decimalText(line);
-    message += u". Each of them will be written as \"?\" and lost.";
+    message += becomes;
+    message += u". Each of them will be lost: written as \"?\", as another character or not at all.";
     KXTDInfo info(mainWindowWidget());
     info.addButton(u"&Save Anyway");
     info.flags |= KXTDInfo::kCancel | KXTDInfo::kNoOk;
@@ -326,22 +360,24 @@ CharacterLoss askBeforeLosingCharacters(const EditDocument& document, const StrS
     return answer == kSaveAnywayButton ? CharacterLoss::kAccepted : CharacterLoss::kCancelled;
 }
 
-/// After a save in codePage that lost characters: the text shows what the file holds, "?" in place of each
-/// character lost, in one undo step (Undo brings the characters back, as a change not saved).
+/// After a save in codePage that lost characters: the text shows what the file reads back as, each character lost
+/// replaced by what its bytes read back as ("?", another character, or nothing), in one undo step (Undo brings
+/// the characters back, as a change not saved).
 void showWrittenText(EditDocument& document, int codePage) {
     const std::u16string text = document.text();
     std::vector<TextReplacement> lost;
-    for (const std::size_t at : kxUnencodableOffsets(codePage, text)) {
-        const auto offset = static_cast<std::int32_t>(at);
-        const auto units = static_cast<std::int32_t>(kxCharacterUnits(text, at));
+    visitLostCharacters(codePage, text, [&](const KxLostCharacter& character) {
+        const auto offset = static_cast<std::int32_t>(character.offset);
+        const auto units = static_cast<std::int32_t>(character.units);
         // Characters side by side are one range, so a run of them is one change.
         if (!lost.empty() && lost.back().offset + lost.back().count == offset) {
             lost.back().count += units;
-            lost.back().text += u'?';
+            lost.back().text += character.readBack;
         } else {
-            lost.push_back({offset, units, u"?"});
+            lost.push_back({offset, units, std::u16string(character.readBack)});
         }
-    }
+        return true;
+    });
     document.replaceRanges(lost);
 }
 
@@ -461,6 +497,25 @@ void fileinfoclass::applyDeclaredCodePage(std::int32_t* out) {
     if (!detectDeclaredCodePage(found)) return;
     if (out) *out = found;
     setCodePage(found, false);
+}
+
+std::int32_t fileinfoclass::plainSaveCodePage(bool* bom) const {
+    if (bom) *bom = false;
+    if (saveCodePage != -1) {
+        if (bom) *bom = saveHasBom != 0;
+        return saveCodePage;
+    }
+    std::int32_t declared = -1;
+    if (detectDeclaredCodePage(declared)) return declared;
+    // What saveDocument writes for a page without a save encoding: the editor document's (writtenCodePage).
+    if ((flags & kEncodingFromFile) && editDocument) {
+        const int page = writtenCodePage(*editDocument, -1);
+        // Only UTF-8 and UTF-16 are written with a mark; the document's mark flag says nothing for other pages.
+        const bool marked = page == kCodePageUtf8 || page == kCodePageUtf16LE || page == kCodePageUtf16BE;
+        if (bom) *bom = marked && editDocument->writeBom() != 0;
+        return page == kCodePageAnsi ? kCodePageWindows1252 : page;
+    }
+    return kCodePageUtf8;
 }
 
 StrStoreW& fileinfoclass::getEncodingName(StrStoreW& out, std::uint32_t options) const {

@@ -6,6 +6,7 @@
 #include "editor/flashlineclass.h"
 #include "editor/parserclass.h"
 #include "engine/include/zolengine_ids.h"
+#include "platform/base/codepage.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/edit/linemarkset.h"
@@ -426,7 +427,11 @@ void saveScratchPads() {
         EditDocument* document = padDocument(role);
         if (!document || !document->isModified() || fileName->view().empty()) continue;
         try {
-            KXSaveToFile(document, *fileName, -1, false, nullptr);
+            // The pads are the program's own files: UTF-8 holds whatever is typed into them, whatever page the
+            // file was read in (one read as the ANSI page for its ASCII would lose every other character). A pad
+            // written in the ANSI page earlier still reads right, and once it has a character beyond ASCII it
+            // reads as UTF-8 again.
+            KXSaveToFile(document, *fileName, kCodePageUtf8, /*writeBom=*/false, nullptr);
             document->setSavePoint();
         } catch (const Exception&) {
             // The pad stays modified and is tried again at the next save; the other pad is still saved.

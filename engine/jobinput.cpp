@@ -179,8 +179,6 @@ bool readDocumentFile(const std::u16string& path, std::int32_t codePage, Decoded
 std::string joinLinesAsUtf8(const std::deque<std::u16string>& lines) {
     // Two passes: the exact length first, so the text is allocated once and written through a pointer (a large
     // page is tens of megabytes, and appending byte by byte cost more than the rest of the conversion).
-    const auto isHigh = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
-    const auto isLow = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
     std::size_t bytes = 0;
     for (const std::u16string& line : lines) {
         const std::size_t n = line.size();
@@ -190,7 +188,7 @@ std::string joinLinesAsUtf8(const std::deque<std::u16string>& lines) {
             if (c < 0x80) continue;
             if (c < 0x800) {
                 bytes += 1;
-            } else if (isHigh(c) && i + 1 < n && isLow(line[i + 1])) {
+            } else if (isHighSurrogate(c) && i + 1 < n && isLowSurrogate(line[i + 1])) {
                 bytes += 2;  // four bytes for two units
                 ++i;
             } else {
@@ -215,9 +213,9 @@ std::string joinLinesAsUtf8(const std::deque<std::u16string>& lines) {
                 *out++ = c == u'\r' || c == u'\n' ? ' ' : static_cast<char>(c);
                 continue;
             }
-            if (isHigh(static_cast<char16_t>(c)) && p < end && isLow(*p)) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
-            } else if (c >= 0xD800 && c <= 0xDFFF) {
+            if (isHighSurrogate(static_cast<char16_t>(c)) && p < end && isLowSurrogate(*p)) {
+                c = surrogatePairCodePoint(static_cast<char16_t>(c), *p++);
+            } else if (isSurrogate(c)) {
                 c = 0xFFFD;
             }
             if (c < 0x800) {

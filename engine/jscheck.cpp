@@ -24,8 +24,6 @@ bool isJsSpace(char16_t c) noexcept {
            (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-bool isSurrogate(char16_t c) noexcept { return c >= 0xD800 && c <= 0xDFFF; }
-
 /// Non-ASCII characters that are punctuation or symbols, not letters: the ones that turn up in scripts by
 /// mistake (typographic quotes and dashes, the replacement character). Every other non-ASCII character counts
 /// as a letter, so names in any script pass.
@@ -47,8 +45,7 @@ void JsTokenizer::consumeName() noexcept {
         const char16_t c = text_[pos_];
         if (isNamePart(c)) {
             ++pos_;
-        } else if (c >= 0xD800 && c <= 0xDBFF && pos_ + 1 < text_.size() && text_[pos_ + 1] >= 0xDC00 &&
-                   text_[pos_ + 1] <= 0xDFFF) {
+        } else if (isSurrogatePairAt(text_, pos_)) {
             pos_ += 2;
         } else if (c == u'\\' && pos_ + 1 < text_.size() && text_[pos_ + 1] == u'u') {
             pos_ += 2;  // \uXXXX or \u{...}: the digits are name parts or a brace pair
@@ -262,7 +259,7 @@ JsToken JsTokenizer::next(bool regexAllowed) noexcept {
     }
     if (isAsciiDigit(c) || (c == u'.' && isAsciiDigit(c1))) return number(begin, newline);
     if (isNameStart(c) || (c == u'\\' && c1 == u'u') ||
-        (c >= 0xD800 && c <= 0xDBFF && c1 >= 0xDC00 && c1 <= 0xDFFF)) {
+        (isHighSurrogate(c) && isLowSurrogate(c1))) {
         consumeName();
         return {JsTokenType::Identifier, begin, pos_, newline};
     }

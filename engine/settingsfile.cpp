@@ -49,7 +49,7 @@ bool isUtf8(std::string_view bytes) {
             value = (value << 6) | (c & 0x3F);
         }
         const std::uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-        if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+        if (value < least || value > 0x10FFFF || isSurrogate(value)) return false;
         i += length;
     }
     return true;

@@ -1,6 +1,8 @@
 // syntaxmessages.cpp - placing the messages of the CSS and JavaScript checks and bounding their number.
 #include "engine/syntaxmessages.h"
 
+#include "core/char16.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -77,7 +79,7 @@ std::u16string quotedExcerpt(std::u16string_view text) {
     const bool cut = text.size() > kMaxUnits;
     std::u16string out(text.substr(0, kMaxUnits));
     // A surrogate pair cut in two would leave a lone lead unit.
-    if (cut && !out.empty() && out.back() >= 0xD800 && out.back() <= 0xDBFF) out.pop_back();
+    if (cut && !out.empty() && isHighSurrogate(out.back())) out.pop_back();
     for (char16_t& c : out) {
         if (c == u'\n' || c == u'\r' || c == u'\t') c = u' ';
     }

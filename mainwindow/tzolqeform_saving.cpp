@@ -239,12 +239,14 @@ std::int32_t TZOLQEForm::saveAsName(TabControl* strip, fileinfoclass& document, 
         dialog.setDirectory(toQString(settings->LastSaveFileFolder));
     if (!proposed.isEmpty()) dialog.selectFile(proposed);
 
-    // The encoding proposed: UTF-8, or what the text declares while no save encoding was chosen, or the one
-    // the document has.
-    std::int32_t proposedCodePage = 65001;
-    document.detectDeclaredCodePage(proposedCodePage);
-    if (copy && document.codePage != -1) proposedCodePage = document.codePage;
-    else if (!copy && document.saveCodePage != -1) proposedCodePage = document.saveCodePage;
+    // The encoding proposed: the one a plain save writes (the save encoding, else what the text declares, else
+    // the page the text was read in, else UTF-8), or for a copy the encoding of the last copy.
+    bool proposedSignature = false;
+    std::int32_t proposedCodePage = document.plainSaveCodePage(&proposedSignature);
+    if (copy && document.codePage != -1) {
+        proposedCodePage = document.codePage;
+        proposedSignature = document.hasBom != 0;
+    }
     if (askEncoding) {
         QString start;
         if (ownFile && folder) start = QDir(toQString(folder)).filePath(proposed);
@@ -266,7 +268,7 @@ std::int32_t TZOLQEForm::saveAsName(TabControl* strip, fileinfoclass& document, 
         QString chosen;
         if (askEncoding) {
             std::int32_t codePage = proposedCodePage;
-            bool signature = (copy ? document.hasBom : document.saveHasBom) != 0;
+            bool signature = proposedSignature;
             if (!ui->FileEncodingDialog->ExecuteSave(&dialog, codePage, signature)) return 1;
             if ((flags & kSaveAllOneEncoding) && !SaveAllCodePageLock) {
                 KXTDInfo info(this);
@@ -291,6 +293,7 @@ std::int32_t TZOLQEForm::saveAsName(TabControl* strip, fileinfoclass& document, 
                 document.saveHasBom = signature ? 1 : 0;
             }
             proposedCodePage = codePage;
+            proposedSignature = signature;
             chosen = ui->FileEncodingDialog->edPath->text();
         } else {
             if (ModalReplyLayer::exec(dialog, ModalKind::FileDialog) != QDialog::Accepted) return 1;

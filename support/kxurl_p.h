@@ -25,18 +25,17 @@ enum class EncodeSet {
 /// Units of the code point that starts at index i of text (i inside text): 2 for a high surrogate followed by
 /// a low one, otherwise 1, a lone surrogate included.
 inline std::size_t codePointUnits(std::u16string_view text, std::size_t i) noexcept {
-    const bool high = text[i] >= 0xD800 && text[i] <= 0xDBFF;
-    return high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF ? 2 : 1;
+    return isSurrogatePairAt(text, i) ? 2 : 1;
 }
 
 /// True when the code point at index i of text (i inside text) is a URL code point: isUrlCodePoint for a
 /// single unit; for either unit of a surrogate pair, every supplementary code point but the noncharacters
 /// U+xFFFE and U+xFFFF. A lone surrogate is none.
 inline bool isUrlCodePointAt(std::u16string_view text, std::size_t i) noexcept {
-    const bool lowAfterHigh = i > 0 && text[i] >= 0xDC00 && text[i] <= 0xDFFF && codePointUnits(text, i - 1) == 2;
+    const bool lowAfterHigh = i > 0 && isSurrogatePairAt(text, i - 1);
     if (lowAfterHigh) --i;
     if (codePointUnits(text, i) == 1) return isUrlCodePoint(text[i]);
-    const char32_t codePoint = 0x10000 + ((char32_t{text[i]} - 0xD800) << 10) + (char32_t{text[i + 1]} - 0xDC00);
+    const char32_t codePoint = surrogatePairCodePoint(text[i], text[i + 1]);
     return (codePoint & 0xFFFE) != 0xFFFE;
 }
 

@@ -1,6 +1,7 @@
 // codepage.cpp - code-page converters: our own UTF-8 and Windows-1252 paths, iconv for the other pages.
 #include "platform/base/codepage.h"
 
+#include "core/char16.h"
 #include "platform/base/iconvhandle.h"
 #include "platform/base/unencodable.h"
 
@@ -15,6 +16,9 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -163,9 +167,8 @@ std::int64_t decodeUtf8(const unsigned char* p, std::size_t n, Sink<char16_t>& s
             continue;
         }
         if (cp >= 0x10000) {
-            cp -= 0x10000;
-            sink.put(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            sink.put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            sink.put(highSurrogateOf(cp));
+            sink.put(lowSurrogateOf(cp));
         } else {
             sink.put(static_cast<char16_t>(cp));
         }
@@ -208,10 +211,9 @@ template <bool kWrite>
         const std::uint32_t lo = b0 == 0xF0 ? 0x90 : 0x80;
         const std::uint32_t hi = b0 == 0xF4 ? 0x8F : 0xBF;
         if (c1 >= lo && c1 <= hi && (c2 & 0xC0) == 0x80 && (c3 & 0xC0) == 0x80) {
-            const std::uint32_t cp =
-                (((b0 & 0x07) << 18) | ((c1 & 0x3F) << 12) | ((c2 & 0x3F) << 6) | (c3 & 0x3F)) - 0x10000;
-            put(0xD800 + (cp >> 10));
-            put(0xDC00 + (cp & 0x3FF));
+            const char32_t cp = ((b0 & 0x07) << 18) | ((c1 & 0x3F) << 12) | ((c2 & 0x3F) << 6) | (c3 & 0x3F);
+            put(highSurrogateOf(cp));
+            put(lowSurrogateOf(cp));
             return i + 4;
         }
     }
@@ -319,10 +321,10 @@ std::int64_t encodeUtf8(const char16_t* t, std::size_t n, Sink<char>& sink) {
         }
         if (i >= n) break;
         std::uint32_t cp = t[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && t[i + 1] >= 0xDC00 && t[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (t[i + 1] - 0xDC00);
+        if (i + 1 < n && isHighSurrogate(t[i]) && isLowSurrogate(t[i + 1])) {
+            cp = surrogatePairCodePoint(t[i], t[i + 1]);
             ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+        } else if (isSurrogate(cp)) {
             cp = kReplacementChar;
         }
         if (cp < 0x80) {
@@ -356,18 +358,23 @@ int encode1252Char(char16_t c) {
 std::int64_t encode1252(const char16_t* t, std::size_t n, Sink<char>& sink) {
     for (std::size_t i = 0; i < n; ++i) {
         // A surrogate pair is one character the page cannot hold: one "?".
-        if (t[i] >= 0xD800 && t[i] <= 0xDBFF && i + 1 < n && t[i + 1] >= 0xDC00 && t[i + 1] <= 0xDFFF) ++i;
+        if (i + 1 < n && isHighSurrogate(t[i]) && isLowSurrogate(t[i + 1])) ++i;
         sink.put(static_cast<char>(encode1252Char(t[i])));
         if (sink.overflowed()) return 0;
     }
     return sink.result();
 }
 
+// The whole input is the converter's to judge.
+std::size_t wholeRun(const char*, std::size_t left) { return left; }
+
 // Runs iconv over the input in chunks into a scratch buffer and hands each converted chunk to the sink.
-// On an invalid or incomplete input unit it emits what `putBad(sink)` puts and skips `badSkip(in, left)` bytes.
-template <class Unit, class BadFn, class SkipFn>
+// On an invalid or incomplete input unit it emits what `putBad(sink)` puts and skips `badSkip(in, left)` bytes;
+// `run(in, left)` is the number of bytes the converter is given before a unit that is refused whatever the
+// converter would make of it (0: the unit at `in` is), left when there is none.
+template <class Unit, class BadFn, class SkipFn, class RunFn = decltype(&wholeRun)>
 std::int64_t runIconv(IconvHandle& cd, const char* in, std::size_t inBytes, Sink<Unit>& sink, BadFn putBad,
-                      SkipFn badSkip) {
+                      SkipFn badSkip, RunFn run = &wholeRun) {
     char scratch[4096];
     char* inPtr = const_cast<char*>(in);
     std::size_t left = inBytes;
@@ -385,7 +392,17 @@ std::int64_t runIconv(IconvHandle& cd, const char* in, std::size_t inBytes, Sink
         std::size_t outLeft = sizeof(scratch);
         std::size_t r;
         if (left > 0) {
-            r = iconv(cd.get(), &inPtr, &left, &outPtr, &outLeft);
+            const std::size_t given = run(inPtr, left);
+            if (given == 0) {
+                putBad(sink);
+                const std::size_t skip = badSkip(inPtr, left);
+                inPtr += skip;
+                left -= skip;
+                continue;
+            }
+            std::size_t givenLeft = given;
+            r = iconv(cd.get(), &inPtr, &givenLeft, &outPtr, &outLeft);
+            left -= given - givenLeft;
         } else {
             r = iconv(cd.get(), nullptr, nullptr, &outPtr, &outLeft);  // flush the shift state
             finished = r != static_cast<std::size_t>(-1) || errno != E2BIG;
@@ -403,24 +420,47 @@ std::int64_t runIconv(IconvHandle& cd, const char* in, std::size_t inBytes, Sink
     return sink.result();
 }
 
-std::int64_t decodeIconv(const char* name, const char* bytes, std::size_t n, Sink<char16_t>& sink) {
-    IconvHandle cd("UTF-16LE", name);
-    if (!cd.valid()) return 0;
+// Decodes through cd, a valid descriptor to UTF-16LE in its initial state, and leaves it in that state.
+std::int64_t decodeIconv(IconvHandle& cd, const char* bytes, std::size_t n, Sink<char16_t>& sink) {
     return runIconv<char16_t>(
         cd, bytes, n, sink, [](Sink<char16_t>& out) { out.put(kReplacementChar); },
         [](const char*, std::size_t) { return 1; });
 }
 
-std::int64_t encodeIconv(const char* name, const char16_t* text, std::size_t n, Sink<char>& sink) {
-    IconvHandle cd(name, "UTF-16LE");
-    if (!cd.valid()) return 0;
+// The ISO-2022 pages: their bytes switch between character sets by escape sequences and shifts.
+bool isIso2022Page(int codePage) { return (codePage >= 50220 && codePage <= 50222) || codePage == 50225; }
+
+// ESC, SO and SI: written raw into an ISO-2022 page (as its converter does), they would be read back as an escape
+// sequence or a shift that changes the text after them, so such a page refuses them as it refuses a character it
+// lacks.
+bool isShiftControl(char16_t unit) { return unit == 0x1B || unit == 0x0E || unit == 0x0F; }
+
+// The bytes of UTF-16LE input at p before its first shift control (0: p is one), looking no further than a
+// piece of the input at a time, so a long text is scanned once however often the converter's output fills: a
+// piece without one ends before a high surrogate at its end, whose pair the next piece takes whole.
+std::size_t runBeforeShiftControl(const char* p, std::size_t left) {
+    constexpr std::size_t kPieceBytes = 16384;
+    const std::size_t piece = std::min(left, kPieceBytes);
+    std::size_t at = 0;
+    char16_t unit = 0;
+    for (; at + sizeof(char16_t) <= piece; at += sizeof(char16_t)) {
+        std::memcpy(&unit, p + at, sizeof unit);
+        if (isShiftControl(unit)) return at;
+    }
+    if (piece == left || !isHighSurrogate(unit)) return piece;
+    return piece - sizeof(char16_t);
+}
+
+// Encodes through cd, a valid descriptor from UTF-16LE to codePage in its initial state, and leaves it in that
+// state.
+std::int64_t encodeIconv(IconvHandle& cd, int codePage, const char16_t* text, std::size_t n, Sink<char>& sink) {
     auto skip = [](const char* p, std::size_t left) -> std::size_t {
         char16_t u;
         std::memcpy(&u, p, sizeof u);
-        if (u >= 0xD800 && u <= 0xDBFF && left >= 4) {
+        if (isHighSurrogate(u) && left >= 4) {
             char16_t next;
             std::memcpy(&next, p + 2, sizeof next);
-            if (next >= 0xDC00 && next <= 0xDFFF) return 4;
+            if (isLowSurrogate(next)) return 4;
         }
         return left >= 2 ? 2 : left;
     };
@@ -439,21 +479,92 @@ std::int64_t encodeIconv(const char* name, const char16_t* text, std::size_t n, 
         }
         for (const char* b = bytes; b < bytesOut; ++b) out.put(*b);
     };
-    return runIconv<char>(cd, reinterpret_cast<const char*>(text), n * sizeof(char16_t), sink, question, skip);
+    const char* bytes = reinterpret_cast<const char*>(text);
+    const std::size_t size = n * sizeof(char16_t);
+    if (isIso2022Page(codePage)) return runIconv<char>(cd, bytes, size, sink, question, skip, &runBeforeShiftControl);
+    return runIconv<char>(cd, bytes, size, sink, question, skip);
 }
 
-bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+// Whether the characters of one page read back as themselves once written, each judged once, alone: its bytes as
+// kxWideToMultiByte writes it, read back with kxMultiByteToWide. What a page refuses reads back as "?", what its
+// converter writes as another character as that one, what it drops as nothing.
+class ReadBackJudge {
+public:
+    // codePage: an effective page that the converters accept, not 1252 (our own converter keeps what it holds).
+    explicit ReadBackJudge(int codePage)
+        : codePage_(codePage),
+          encoder_(kxIconvNameForCodePage(codePage), "UTF-16LE"),
+          decoder_("UTF-16LE", kxIconvNameForCodePage(codePage)),
+          bmp_(0x10000, kUnknown) {}
 
-// Calls visit(offset) for each character of text that the page cannot hold, in text order, while visit answers
-// true. The page's own encoder decides, so what is found is exactly what kxWideToMultiByte writes as "?".
+    // Null when the character of count units at units (one, or a surrogate pair) reads back as itself; else what
+    // it reads back as.
+    const std::u16string* lostAs(const char16_t* units, std::size_t count) {
+        const char32_t key = count == 2 ? surrogatePairCodePoint(units[0], units[1]) : units[0];
+        std::uint8_t* verdict = nullptr;
+        if (key < 0x10000) {
+            verdict = &bmp_[key];
+        } else {
+            verdict = &astral_.try_emplace(key, kUnknown).first->second;
+        }
+        if (*verdict == kUnknown) *verdict = judge(key, units, count) ? kKept : kLost;
+        return *verdict == kKept ? nullptr : &readBacks_[key];
+    }
+
+    // Whether every ASCII character reads back as itself, so runs of ASCII need no look-up.
+    bool keepsAscii() {
+        for (char16_t unit = 0; unit < 0x80; ++unit) {
+            if (lostAs(&unit, 1)) return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::uint8_t kUnknown = 0;
+    static constexpr std::uint8_t kKept = 1;
+    static constexpr std::uint8_t kLost = 2;
+
+    // What kxWideToMultiByte and kxMultiByteToWide do, on descriptors opened once for every character: each
+    // conversion ends in the initial state, so each character is converted as if alone.
+    bool judge(char32_t key, const char16_t* units, std::size_t count) {
+        // Room for the longest form: a double-byte character between an ISO-2022 page's escape sequences.
+        char bytes[32];
+        char16_t back[16];
+        std::int64_t read = 0;
+        if (encoder_.valid() && decoder_.valid()) {
+            iconv(encoder_.get(), nullptr, nullptr, nullptr, nullptr);  // the initial state, whatever came before
+            iconv(decoder_.get(), nullptr, nullptr, nullptr, nullptr);
+            Sink<char> written(bytes, sizeof bytes);
+            const std::int64_t size = encodeIconv(encoder_, codePage_, units, count, written);
+            Sink<char16_t> decoded(back, static_cast<std::int64_t>(std::size(back)));
+            if (size > 0) read = decodeIconv(decoder_, bytes, static_cast<std::size_t>(size), decoded);
+        }
+        const std::u16string_view readBack(back, static_cast<std::size_t>(read));
+        if (readBack == std::u16string_view(units, count)) return true;
+        readBacks_[key] = readBack;
+        return false;
+    }
+
+    int codePage_;
+    IconvHandle encoder_;
+    IconvHandle decoder_;
+    std::vector<std::uint8_t> bmp_;  // by unit, lone surrogates included
+    std::unordered_map<char32_t, std::uint8_t> astral_;
+    std::unordered_map<char32_t, std::u16string> readBacks_;  // of each character that is lost
+};
+
+// Calls visit for each character of text whose bytes in the page do not read back as it, in text order, while
+// visit answers true (see kxVisitLostCharacters). One pass over the text; each distinct character is converted
+// once.
 template <class Visit>
-void scanUnencodable(int codePage, std::u16string_view text, Visit visit) {
+void scanLost(int codePage, std::u16string_view text, Visit visit) {
     codePage = effectivePage(codePage);
     if (text.empty() || kxPageHoldsEveryCharacter(codePage) || !kxIsCodePageSupported(codePage)) return;
+    const char16_t* t = text.data();
+    const std::size_t n = text.size();
     if (codePage == kCodePageWindows1252) {
-        const char16_t* t = text.data();
-        const std::size_t n = text.size();
+        // Our own converter writes every character it holds as itself; the rest become "?".
+        static constexpr std::u16string_view kQuestion = u"?";
         for (std::size_t i = 0; i < n;) {
             if (i + 8 <= n && narrowAscii8(t + i, nullptr)) {
                 i += 8;
@@ -461,27 +572,23 @@ void scanUnencodable(int codePage, std::u16string_view text, Visit visit) {
             }
             const std::size_t units = kxCharacterUnits(text, i);
             // A unit above ASCII that the page lacks is written as "?", which no such unit is written as otherwise.
-            if (t[i] >= 0x80 && (units == 2 || encode1252Char(t[i]) == '?') && !visit(i)) return;
+            const bool lost = t[i] >= 0x80 && (units == 2 || encode1252Char(t[i]) == '?');
+            if (lost && !visit(KxLostCharacter{i, units, kQuestion})) return;
             i += units;
         }
         return;
     }
-    IconvHandle cd(kxIconvNameForCodePage(codePage), "UTF-16LE");
-    if (!cd.valid()) return;
-    char scratch[4096];
-    char* const start = const_cast<char*>(reinterpret_cast<const char*>(text.data()));
-    char* in = start;
-    std::size_t left = text.size() * sizeof(char16_t);
-    while (left > 0) {
-        char* out = scratch;
-        std::size_t outLeft = sizeof(scratch);
-        if (iconv(cd.get(), &in, &left, &out, &outLeft) != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-        // EILSEQ or EINVAL: the encoder writes "?" for the character here and goes on after it, as this does.
-        const auto offset = static_cast<std::size_t>(in - start) / sizeof(char16_t);
-        if (!visit(offset)) return;
-        const std::size_t skip = kxCharacterUnits(text, offset) * sizeof(char16_t);
-        in += std::min(skip, left);
-        left -= std::min(skip, left);
+    ReadBackJudge judge(codePage);
+    const bool asciiKept = judge.keepsAscii();
+    for (std::size_t i = 0; i < n;) {
+        if (asciiKept && i + 8 <= n && narrowAscii8(t + i, nullptr)) {
+            i += 8;
+            continue;
+        }
+        const std::size_t units = kxCharacterUnits(text, i);
+        if (const std::u16string* back = judge.lostAs(t + i, units); back && !visit(KxLostCharacter{i, units, *back}))
+            return;
+        i += units;
     }
 }
 
@@ -494,25 +601,12 @@ bool kxPageHoldsEveryCharacter(int codePage) noexcept {
 
 std::size_t kxCharacterUnits(std::u16string_view text, std::size_t offset) noexcept {
     if (offset >= text.size()) return 0;
-    return isHighSurrogate(text[offset]) && offset + 1 < text.size() && isLowSurrogate(text[offset + 1]) ? 2 : 1;
+    return isSurrogatePairAt(text, offset) ? 2 : 1;
 }
 
-std::size_t kxFirstUnencodable(int codePage, std::u16string_view text) {
-    std::size_t found = std::u16string_view::npos;
-    scanUnencodable(codePage, text, [&](std::size_t offset) {
-        found = offset;
-        return false;
-    });
-    return found;
-}
-
-std::vector<std::size_t> kxUnencodableOffsets(int codePage, std::u16string_view text) {
-    std::vector<std::size_t> offsets;
-    scanUnencodable(codePage, text, [&](std::size_t offset) {
-        offsets.push_back(offset);
-        return true;
-    });
-    return offsets;
+void kxVisitLostCharacters(int codePage, std::u16string_view text,
+                           const std::function<bool(const KxLostCharacter&)>& visit) {
+    scanLost(codePage, text, visit);
 }
 
 const char* kxIconvNameForCodePage(int codePage) noexcept {
@@ -593,7 +687,9 @@ std::int64_t kxMultiByteToWide(int codePage, std::uint32_t flags, const char* by
         return decodeUtf8(p, n, sink);
     }
     if (codePage == kCodePageWindows1252) return decode1252(p, n, out, outCapacity);
-    return decodeIconv(kxIconvNameForCodePage(codePage), bytes, n, sink);
+    IconvHandle cd("UTF-16LE", kxIconvNameForCodePage(codePage));
+    if (!cd.valid()) return 0;
+    return decodeIconv(cd, bytes, n, sink);
 }
 
 std::int64_t kxWideToMultiByte(int codePage, const char16_t* text, std::int64_t count, char* out,
@@ -612,5 +708,7 @@ std::int64_t kxWideToMultiByte(int codePage, const char16_t* text, std::int64_t 
     Sink<char> sink(out, outCapacity);
     if (codePage == kCodePageUtf8) return encodeUtf8(text, n, sink);
     if (codePage == kCodePageWindows1252) return encode1252(text, n, sink);
-    return encodeIconv(kxIconvNameForCodePage(codePage), text, n, sink);
+    IconvHandle cd(kxIconvNameForCodePage(codePage), "UTF-16LE");
+    if (!cd.valid()) return 0;
+    return encodeIconv(cd, codePage, text, n, sink);
 }

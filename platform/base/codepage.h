@@ -28,7 +28,8 @@ std::int64_t kxMultiByteToWide(int codePage, std::uint32_t flags, const char* by
                                char16_t* out, std::int64_t outCapacity);
 
 /// Encodes count UTF-16 units (-1: up to and including the terminating zero) into out. Characters the page
-/// cannot hold become "?", and a lone surrogate becomes U+FFFD in UTF-8. With out null or outCapacity 0 it
+/// cannot hold become "?" (so do ESC, SO and SI in the ISO-2022 pages, where they would shift the text after
+/// them), and a lone surrogate becomes U+FFFD in UTF-8. With out null or outCapacity 0 it
 /// returns the bytes needed. Returns 0 when the page is refused or unknown, the input is empty or out is
 /// too small.
 std::int64_t kxWideToMultiByte(int codePage, const char16_t* text, std::int64_t count, char* out,

@@ -57,9 +57,8 @@ std::u16string fromLocaleText(const char* text, bool utf8) {
         for (; extra > 0 && (*p & 0xC0) == 0x80; --extra, ++p) cp = (cp << 6) | (*p & 0x3F);
         if (extra > 0) cp = 0xFFFD;
         if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            out.push_back(highSurrogateOf(cp));
+            out.push_back(lowSurrogateOf(cp));
         } else {
             out.push_back(static_cast<char16_t>(cp));
         }

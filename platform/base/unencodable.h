@@ -1,24 +1,36 @@
-// unencodable.h - which characters of a text a code page cannot hold, so a save can tell before it writes "?".
+// unencodable.h - which characters of a text a code page does not keep, so a save can tell before it writes.
 //
-// Defined with the converters in codepage.cpp: what is found is exactly what kxWideToMultiByte writes as "?".
+// Defined with the converters in codepage.cpp: a character is lost when the bytes kxWideToMultiByte writes for it
+// do not read back as it with kxMultiByteToWide. That covers what a page refuses (written as "?"), what its
+// converter writes as another character (Shift-JIS writes "\" for the yen sign) and what it drops (the tag
+// characters).
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
-#include <vector>
 
 /// Whether every character can be written in codePage: true for UTF-8, UTF-7, UTF-16 and UTF-32.
 bool kxPageHoldsEveryCharacter(int codePage) noexcept;
 
-/// The UTF-16 offset of the first character of text that kxWideToMultiByte would write in codePage as "?", the
-/// character the page cannot hold; a surrogate pair is one character, found at its first unit (a lone surrogate
-/// is a character no page holds but the Unicode ones). npos when the page holds all of text, when it holds every
-/// character (kxPageHoldsEveryCharacter), and for a page the converters do not know (nothing is written in it).
-std::size_t kxFirstUnencodable(int codePage, std::u16string_view text);
+/// A character of a text that a code page does not keep.
+struct KxLostCharacter {
+    std::size_t offset;             ///< its UTF-16 offset in the text
+    std::size_t units;              ///< its UTF-16 units: 2 for a surrogate pair
+    std::u16string_view readBack;   ///< what its written bytes read back as: "?" when refused, empty when dropped
+};
 
-/// The UTF-16 offsets of every character of text that codePage cannot hold, in text order, as kxFirstUnencodable
-/// finds the first; empty where it finds none.
-std::vector<std::size_t> kxUnencodableOffsets(int codePage, std::u16string_view text);
+/// Calls visit for each character of text whose bytes, as kxWideToMultiByte writes them in codePage, do not read
+/// back as that character, in text order, for as long as visit answers true; the view in what visit gets lives
+/// for that call only. Each character is judged alone, so the text the bytes of the whole text read back as is
+/// the text with each lost character replaced by its readBack, but for what a page that composes as it reads
+/// (1255, 1258) joins: a letter and the accent after it read back as one precomposed letter. A readBack may be
+/// the same text in canonical terms (1258 writes U+0340 as U+0300); this layer has no Unicode normalisation, so
+/// the caller judges that. A surrogate pair is one character, a lone surrogate is lost as "?". Nothing is visited
+/// for a page that holds every character (kxPageHoldsEveryCharacter) or that the converters do not know. Linear
+/// in the text: each distinct character is converted once.
+void kxVisitLostCharacters(int codePage, std::u16string_view text,
+                           const std::function<bool(const KxLostCharacter&)>& visit);
 
 /// The UTF-16 units of the character at offset of text: 2 for a surrogate pair, 1 for any other unit (a lone
 /// surrogate too), 0 at or past the end.

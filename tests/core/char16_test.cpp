@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <string>
 #include <string_view>
 
 TEST(Char16, LengthAndCompare) {
@@ -45,6 +47,25 @@ TEST(Char16, Utf8RoundTrip) {
     EXPECT_EQ(utf8ToUtf16("\xc3\xa9\xf0\x9f\x98\x80"), u"é\U0001F600");
     EXPECT_EQ(utf8ToUtf16("\xc3"), u"\uFFFD");
     EXPECT_EQ(utf16ToUtf8(u""), "");
+}
+
+// The surrogate rules every layer takes from here: a pair only as a high unit before a low one, and the code
+// points at both ends of the supplementary planes through the pair arithmetic and back.
+TEST(Char16, SurrogatePairs) {
+    const std::u16string text = std::u16string(u"a\U00010000\U0010FFFF") + char16_t(0xDC00) + char16_t(0xD800);
+    const bool pairAt[] = {false, true, false, true, false, false, false, false};
+    for (std::size_t at = 0; at < std::size(pairAt); ++at) {
+        SCOPED_TRACE(at);
+        EXPECT_EQ(isSurrogatePairAt(text, at), pairAt[at]);
+    }
+    for (const char32_t point : {U'\U00010000', U'\U0001F600', U'\U0010FFFF'}) {
+        SCOPED_TRACE(static_cast<std::uint32_t>(point));
+        const char16_t high = highSurrogateOf(point), low = lowSurrogateOf(point);
+        EXPECT_TRUE(isHighSurrogate(high) && isLowSurrogate(low));
+        EXPECT_EQ(surrogatePairCodePoint(high, low), point);
+    }
+    EXPECT_FALSE(isHighSurrogate(0xDC00) || isLowSurrogate(0xDBFF) || isSurrogate(0xD7FF) || isSurrogate(0xE000));
+    EXPECT_TRUE(isSurrogate(0xD800) && isSurrogate(U'\xDFFF'));
 }
 
 TEST(Char16, AsciiClassesAndHexDigits) {

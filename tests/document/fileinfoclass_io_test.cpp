@@ -463,7 +463,7 @@ TEST_F(DocumentIo, ASaveThatWouldLoseCharactersAsksFirst) {
     EXPECT_EQ(asked.text, u"\"" + document.path.toU16String() +
                               u"\" is to be saved in code page 28591, which cannot hold every character of this "
                               u"document; the first is \"\U0001F600\" (U+1F600) on line 2. Each of them will be "
-                              u"written as \"?\" and lost.");
+                              u"lost: written as \"?\", as another character or not at all.");
     EXPECT_EQ(asked.icon, 0x30);
     EXPECT_EQ(asked.buttons, (std::vector<ModalButton>{{100, u"&Save Anyway"}, {kIdCancel, u"Cancel"}}));
     EXPECT_EQ(asked.defaultButton, kIdCancel);
@@ -502,6 +502,77 @@ TEST_F(DocumentIo, ASaveThatWouldLoseCharactersAsksFirst) {
     EXPECT_EQ(readBytes(page.file), utf16ToUtf8(typed));
     EXPECT_EQ(replies.shown().size(), 4u);
     EXPECT_EQ(replies.remaining(), 0u);
+}
+
+// Pages whose converter writes some characters as others, or leaves them out, without refusing them: a save asks
+// as it does before a refused character is lost, naming the first lost character and what it becomes. Cancel
+// writes nothing; after Save Anyway the page shows what the file reads back as, so the file reopened in its page
+// gives the page's text. A page that writes a letter and its accent as one precomposed letter asks nothing.
+TEST_F(DocumentIo, ASaveAsksBeforeCharactersAreWrittenAsOthersOrLeftOut) {
+    prg->editorConfig->SaveFileFormat = 2;  // LF
+    const struct {
+        const char* name;
+        int page;
+        std::u16string typed;
+        std::u16string first;  // the end of the question's first sentence
+        std::u16string shown;  // the page after Save Anyway
+    } kCases[] = {
+        {"Shift-JIS", 932, u"\u00A5100 \u2014 \u301C \u203E \u00A2\u2016\u2212 \u65E5",
+         u"\"\u00A5\" (U+00A5) on line 1, which is written as \"\\\" (U+005C).",
+         u"\\100 \u2015 \uFF5E ~ \uFFE0\u2225\uFF0D \u65E5"},
+        {"Shift-JIS: refused and written as another", 932, u"\u00E9\u00A5\n\u00A3", u"\"\u00E9\" (U+00E9) on line 1.",
+         u"?\\\n\uFFE1"},
+        {"EUC-JP", 20932, u"a\n\u203E\u00A5", u"\"\u203E\" (U+203E) on line 2, which is written as \"~\" (U+007E).",
+         u"a\n~\\"},
+        {"EUC-JP (51932)", 51932, u"\u00A5", u"\"\u00A5\" (U+00A5) on line 1, which is written as \"\\\" (U+005C).",
+         u"\\"},
+        {"EUC-KR", 51949, u"\u20A9 \uD55C", u"\"\u20A9\" (U+20A9) on line 1, which is written as \"\uFFE6\" (U+FFE6).",
+         u"\uFFE6 \uD55C"},
+        {"EBCDIC 1140", 1140, u"x\u203E", u"\"\u203E\" (U+203E) on line 1, which is written as \"\u00AF\" (U+00AF).",
+         u"x\u00AF"},
+        {"ISO-2022-JP", 50220, u"\u001B$B\u65E5", u"\"\u001B\" (U+001B) on line 1.", u"?$B\u65E5"},
+        {"ISO-2022-KR", 50225, u"\uD55C\u000E\uD55C\u000F!", u"\"\u000E\" (U+000E) on line 1.", u"\uD55C?\uD55C?!"},
+        {"a flag's tag characters", 932, u"\u65E5\U000E0067\U000E007F!",
+         u"\"\U000E0067\" (U+E0067) on line 1, which is left out.", u"\u65E5!"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FileDocument page(folder_, "page.html", "before");
+        fileinfoclass& document = page.document;
+        document.setCodePage(c.page, true);
+        EditDocument& edit = *document.editDocument;
+        edit.setText(c.typed);
+
+        ModalReplyScript replies;
+        replies.reply(kIdCancel);
+        EXPECT_EQ(document.save(), kSaveDocumentCancelled);
+        ASSERT_EQ(replies.shown().size(), 1u);
+        const std::u16string& text = replies.shown()[0].text;
+        EXPECT_EQ(replies.shown()[0].instruction, u"Lose characters the encoding cannot hold?");
+        EXPECT_NE(text.find(u"; the first is " + c.first + u" Each of them will be lost"), std::u16string::npos)
+            << utf16ToUtf8(text);
+        EXPECT_EQ(readBytes(page.file), "before");
+        EXPECT_EQ(edit.text(), c.typed);
+
+        replies.reply(100);  // "&Save Anyway"
+        ASSERT_EQ(document.save(), 0);
+        EXPECT_EQ(edit.text(), c.shown);
+        EXPECT_FALSE(edit.isModified());
+        EditDocument reopened;
+        ASSERT_EQ(loadDocumentFile(nullptr, document.path, &reopened, c.page), 0);
+        EXPECT_EQ(reopened.text(), edit.text());
+        EXPECT_EQ(replies.remaining(), 0u);
+    }
+
+    // 1258 writes a letter and its accent as one letter, and its tone marks U+0340 and U+0341 as U+0300 and
+    // U+0301: the same text in canonical terms, saved without a word.
+    FileDocument page(folder_, "vi.html", "");
+    page.document.setCodePage(1258, true);
+    page.document.editDocument->setText(u"a\u0301 \u0340\u0341");
+    ModalReplyScript replies;
+    ASSERT_EQ(page.document.save(), 0);
+    EXPECT_TRUE(replies.shown().empty());
+    EXPECT_EQ(readBytes(page.file), "a\xEC \xCC\xEC");
 }
 
 // A page that declares UTF-8 where the sniff at the start of the file does not look (no doctype first, a comment

@@ -3,6 +3,7 @@
 
 #include "core/exception.h"
 #include "editor/flashlineclass.h"
+#include "platform/base/codepage.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/edit/linemarkset.h"
@@ -382,4 +383,27 @@ TEST_F(EditorOptionsTest, ScratchPadsSavedWhenModifiedLoadedAndOptedIn) {
     std::filesystem::remove(pad1File);
     saveScratchPads();   // pad 1 unchanged since: not written again
     EXPECT_FALSE(std::filesystem::exists(pad1File));
+}
+
+TEST_F(EditorOptionsTest, ScratchPadReadInTheAnsiPageIsWrittenInUtf8) {
+    prgconfigclass& config = *prg->editorConfig;
+    const std::string padFile = folder_ + "/pad.txt";
+    std::ofstream(padFile, std::ios::binary) << "notes\r\n";
+    config.ScratchPad1FileV160 = StrStoreW(padFile.c_str());
+    config.ScratchPad2FileV160 = StrStoreW(u"");
+    EditDocument pad, other;
+    editViewWindowHooks().scratchPadDocument = [&](int role) { return role == kRoleScratchPad1 ? &pad : &other; };
+    // A pad of ASCII alone reads as the ANSI page, as the start-up load takes it.
+    ASSERT_EQ(pad.loadFromFile(config.ScratchPad1FileV160, kCodePageAnsi), 1);
+    pad.setText(u"notes\r\n\u65E5\u672C \u20AC");
+    setBits(config.Flags40, prgconfigclass::kFlags40ScratchPads, true);
+    prg->runtimeState->runFlags.fetch_or(volatileclass::kRunScratchPadsLoaded);
+    saveScratchPads();
+
+    std::ifstream in(padFile, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, "notes\r\n\xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC");
+    EditDocument reopened;
+    ASSERT_EQ(reopened.loadFromFile(config.ScratchPad1FileV160, kCodePageUtf8), 1);
+    EXPECT_EQ(reopened.text(), pad.text());
 }

@@ -7,6 +7,7 @@
 #include "editor/editorfunctions.h"
 #include "editor/tfileencodingdlg.h"
 #include "mainwindow/tzolqeform_ui_p.h"
+#include "platform/base/codepage.h"
 #include "platform/base/savefile.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
@@ -503,6 +504,53 @@ TEST_F(SavingTest, SaveWithEncodingAsksNameAndEncodingTogether) {
     EXPECT_EQ(save(d, TZOLQEFormTestAccess::kSaveAskEncoding), 1);
     EXPECT_TRUE(modified(d));
     EXPECT_EQ(status(), "Save canceled.");
+}
+
+// Save with Encoding proposes what a plain save of the page writes: the page it was read in and declares, and a
+// UTF-16 page its own form with its mark; a new page, UTF-8.
+TEST_F(SavingTest, SaveWithEncodingProposesWhatAPlainSaveWrites) {
+    loadEditorEncodings();
+    const std::string accented = "<p>Caf\xE9, cr\xE8me br\xFB" "l\xE9" "e</p>\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::int32_t codePage;
+        bool signature;
+    } kCases[] = {
+        {"meta charset", "<!DOCTYPE html>\n<meta charset=\"iso-8859-1\">\n" + accented, 28591, false},
+        {"http-equiv",
+         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\"></head>\n" +
+             accented,
+         28591, false},
+        {"UTF-16 with its mark", std::string("\xFF\xFE<\0p\0>\0\xE9\0", 10), kCodePageUtf16LE, true},
+        {"a new page", "", kCodePageUtf8, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fileinfoclass* d = nullptr;
+        if (c.bytes.empty()) {
+            ASSERT_EQ(open({}, 0, &d), 0);
+        } else {
+            const std::string path = folder_ + "/page.html";
+            std::ofstream(path, std::ios::binary) << c.bytes;
+            ASSERT_EQ(open(path, 0, &d), 0);
+            ASSERT_EQ(d->editDocument->codePage(), c.codePage);
+        }
+        std::int32_t offered = -1;
+        bool signature = !c.signature;
+        ModalReply reply;
+        reply.result = QDialog::Rejected;
+        reply.fill = [&](QDialog& shown) {
+            auto& dialog = static_cast<TFileEncodingDlg&>(shown);
+            offered = dialog.selectedCodePage();
+            signature = dialog.cbPreamble->isChecked();
+        };
+        script.reply(std::move(reply));
+        EXPECT_EQ(save(d, TZOLQEFormTestAccess::kSaveAskEncoding), 1);
+        EXPECT_EQ(offered, c.codePage);
+        EXPECT_EQ(signature, c.signature);
+        EXPECT_EQ(form().CloseFileTab(nullptr, d, 0x2), 0);
+    }
 }
 
 TEST_F(SavingTest, ShiftSaveAllWritesEveryDocumentInTheOneEncoding) {

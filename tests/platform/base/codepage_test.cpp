@@ -8,6 +8,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -176,52 +177,90 @@ TEST(CodePage, EveryNamedPageOpensInIconv) {
 // the text encodes to the same bytes and holds nothing more to find. A surrogate pair is one character. The "?" is
 // the page's own, in the character set the page stands in there (a bare "?" byte inside ISO-2022-JP's double-byte
 // set would join the next byte; EBCDIC's "?" is another byte).
-TEST(CodePage, FirstUnencodableIsWhatTheEncoderLoses) {
-    constexpr std::size_t kNone = std::u16string_view::npos;
+// A character is lost when its written bytes do not read back as it: refused ("?"), written as another character,
+// or dropped. The text the whole written text reads back as is the text with each lost character replaced by its
+// read-back, and so are its bytes.
+TEST(CodePage, LostCharactersAreThoseWhoseBytesDoNotReadBackAsThem) {
     const std::u16string ascii(20, u'a');  // past the eight-unit runs
+    struct Lost {
+        std::size_t offset;
+        std::u16string readBack;
+        bool operator==(const Lost&) const = default;
+    };
     struct Case {
         const char* name;
         int page;
         std::u16string text;
-        std::size_t first;
+        std::vector<Lost> lost;
     };
     const Case cases[] = {
-        {"Latin-1 holds it all", 28591, u"caf\u00E9 <p>\r\n", kNone},
-        {"Latin-1: Japanese first", 28591, u"a\n\u65E5\u672C \u20AC", 2},
-        {"Latin-1: the euro sign", 28591, u"\u00E9\u20AC", 1},
-        {"Latin-1: an emoji", 28591, u"ab\U0001F600c\u65E5", 2},
-        {"Latin-1: lone high surrogate at the end", 28591, std::u16string(u"ab") + char16_t(0xD800), 2},
-        {"Latin-1: lone low surrogate", 28591, std::u16string(u"a") + char16_t(0xDC00) + u"b", 1},
-        {"1252 holds the euro sign", 1252, u"\u00E9\u20AC\u65E5", 2},
-        {"the ANSI page is 1252", kCodePageAnsi, u"\u20AC\u0081\U0001F600", 2},
-        {"1252 after an ASCII run", 1252, ascii + u"\u00E9" + ascii + u"\u0100", 41},
-        {"1252: a pair after an ASCII run", 1252, ascii + u"\U0001F600", 20},
-        {"1251 lacks the e acute", 1251, u"\u041F\u0440\u00E9", 2},
-        {"ISO-2022-JP", 50220, u"a\u00E9\u65E5\u672C", 1},
-        {"ISO-2022-JP inside its double-byte set", 50220, u"\u65E5\u00E9\u672C", 1},
-        {"EBCDIC has a \"?\" of its own", 37, u"a\u65E5b", 1},
-        {"Latin-1 past the scratch buffer", 28591, std::u16string(5000, u'\u00E9') + u"\u20AC", 5000},
-        {"UTF-8", kCodePageUtf8, u"\u65E5\U0001F600", kNone},
-        {"UTF-7", kCodePageUtf7, u"\u65E5\U0001F600", kNone},
-        {"UTF-16", kCodePageUtf16LE, u"\u65E5\U0001F600", kNone},
-        {"UTF-16BE", kCodePageUtf16BE, u"\u65E5", kNone},
-        {"UTF-32", kCodePageUtf32LE, u"\U0001F600", kNone},
-        {"an unknown page writes nothing", 42, u"\u65E5", kNone},
-        {"empty", 28591, u"", kNone},
+        {"Latin-1 holds it all", 28591, u"caf\u00E9 <p>\r\n", {}},
+        {"Latin-1: Japanese", 28591, u"a\n\u65E5\u672C \u20AC", {{2, u"?"}, {3, u"?"}, {5, u"?"}}},
+        {"Latin-1: the euro sign", 28591, u"\u00E9\u20AC", {{1, u"?"}}},
+        {"Latin-1: an emoji is one character", 28591, u"ab\U0001F600c\u65E5", {{2, u"?"}, {5, u"?"}}},
+        {"Latin-1: lone high surrogate at the end", 28591, std::u16string(u"ab") + char16_t(0xD800), {{2, u"?"}}},
+        {"Latin-1: lone low surrogate", 28591, std::u16string(u"a") + char16_t(0xDC00) + u"b", {{1, u"?"}}},
+        {"1252 holds the euro sign", 1252, u"\u00E9\u20AC\u65E5", {{2, u"?"}}},
+        {"the ANSI page is 1252", kCodePageAnsi, u"\u20AC\u0081\U0001F600", {{2, u"?"}}},
+        {"1252 after an ASCII run", 1252, ascii + u"\u00E9" + ascii + u"\u0100", {{41, u"?"}}},
+        {"1252: a pair after an ASCII run", 1252, ascii + u"\U0001F600", {{20, u"?"}}},
+        {"1251 lacks the e acute", 1251, u"\u041F\u0440\u00E9", {{2, u"?"}}},
+        {"ISO-2022-JP", 50220, u"a\u00E9\u65E5\u672C", {{1, u"?"}}},
+        {"ISO-2022-JP inside its double-byte set", 50220, u"\u65E5\u00E9\u672C", {{1, u"?"}}},
+        {"EBCDIC has a \"?\" of its own", 37, u"a\u65E5b", {{1, u"?"}}},
+        {"Latin-1 past the scratch buffer", 28591, std::u16string(5000, u'\u00E9') + u"\u20AC", {{5000, u"?"}}},
+        {"Shift-JIS writes others in their place", 932,
+         ascii + u"\u00A5100 \u2014 \u301C \u203E \u00A2\u00A3\u00AC \u2016 \u2212 \u65E5",
+         {{20, u"\\"}, {25, u"\u2015"}, {27, u"\uFF5E"}, {29, u"~"}, {31, u"\uFFE0"}, {32, u"\uFFE1"},
+          {33, u"\uFFE2"}, {35, u"\u2225"}, {37, u"\uFF0D"}}},
+        {"EUC-JP (20932)", 20932, u"\u00A5\u203E\u65E5", {{0, u"\\"}, {1, u"~"}}},
+        {"EUC-JP (51932)", 51932, u"\u00A5\u203E", {{0, u"\\"}, {1, u"~"}}},
+        {"EUC-KR: the won sign", 51949, u"\u20A9\uD55C", {{0, u"\uFFE6"}}},
+        {"EBCDIC 1140: the overline", 1140, u"a\u203E", {{1, u"\u00AF"}}},
+        {"ISO-2022-JP refuses ESC", 50220, u"a\u001B$Bb\u65E5", {{1, u"?"}}},
+        {"ISO-2022-KR refuses SO, SI and ESC", 50225, u"a\u000Eb\u000F\u001B$)C\uD55C",
+         {{1, u"?"}, {3, u"?"}, {4, u"?"}}},
+        {"tag characters are dropped", 932, u"\U0001F3F4\U000E0067\U000E007F!",
+         {{0, u"?"}, {2, u""}, {4, u""}}},
+        {"tag characters in Latin-1", 28591, u"a\U000E0067", {{1, u""}}},
+        {"tag characters in 1252", 1252, u"a\U000E0067", {{1, u"?"}}},
+        {"1258 writes a canonical twin", 1258, u"\u0340\u0341", {{0, u"\u0300"}, {1, u"\u0301"}}},
+        {"1258 keeps a letter and its accent", 1258, u"a\u0301", {}},
+        {"UTF-8", kCodePageUtf8, u"\u65E5\U0001F600", {}},
+        {"UTF-7", kCodePageUtf7, u"\u65E5\U0001F600", {}},
+        {"UTF-16", kCodePageUtf16LE, u"\u65E5\U0001F600", {}},
+        {"UTF-16BE", kCodePageUtf16BE, u"\u65E5", {}},
+        {"UTF-32", kCodePageUtf32LE, u"\U0001F600", {}},
+        {"an unknown page writes nothing", 42, u"\u65E5", {}},
+        {"empty", 28591, u"", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(kxFirstUnencodable(c.page, c.text), c.first);
-        const std::vector<std::size_t> offsets = kxUnencodableOffsets(c.page, c.text);
-        ASSERT_EQ(offsets.empty(), c.first == kNone);
-        if (offsets.empty()) continue;
-        EXPECT_EQ(offsets.front(), c.first);
-        std::u16string written = c.text;
-        for (auto at = offsets.rbegin(); at != offsets.rend(); ++at)
-            written.replace(*at, kxCharacterUnits(c.text, *at), u"?");
-        EXPECT_EQ(encode(c.page, written), encode(c.page, c.text));
-        EXPECT_EQ(kxFirstUnencodable(c.page, written), kNone);
+        std::vector<Lost> lost;
+        std::u16string readBack;
+        std::size_t done = 0;
+        kxVisitLostCharacters(c.page, c.text, [&](const KxLostCharacter& character) {
+            EXPECT_EQ(character.units, kxCharacterUnits(c.text, character.offset));
+            lost.push_back({character.offset, std::u16string(character.readBack)});
+            readBack += c.text.substr(done, character.offset - done);
+            readBack += character.readBack;
+            done = character.offset + character.units;
+            return true;
+        });
+        readBack += c.text.substr(done);
+        EXPECT_EQ(lost, c.lost);
+        if (lost.empty() || !kxIsCodePageSupported(c.page)) continue;
+        const std::string bytes = encode(c.page, c.text);
+        EXPECT_EQ(decode(c.page, bytes), readBack);
+        EXPECT_EQ(encode(c.page, readBack), bytes);
+
+        // The visit ends when it answers false.
+        std::size_t visits = 0;
+        kxVisitLostCharacters(c.page, c.text, [&](const KxLostCharacter&) { return ++visits < 2; });
+        EXPECT_EQ(visits, std::min<std::size_t>(2, lost.size()));
     }
+    // A page that composes as it reads joins the letter and its accent: the same text in canonical terms.
+    EXPECT_EQ(decode(1258, encode(1258, u"a\u0301")), u"\u00E1");
 }
 
 TEST(CodePage, CharacterUnitsTakeASurrogatePairWhole) {
