@@ -3,11 +3,11 @@
 #include <charconv>
 
 #include "batch/batchwizardjobclass.h"
+#include "batch/opendocumentcopy.h"
 #include "core/exception.h"
 #include "document/fileinfoclass.h"
-#include "platform/base/tickcount.h"
-#include "batch/opendocumentcopy.h"
 #include "engine/include/zolengine_ids.h"
+#include "platform/base/tickcount.h"
 #include "program/batchwizclass.h"
 #include "program/checkedengine.h"
 

@@ -3,6 +3,7 @@
 // measured against.
 #pragma once
 
+#include "core/char16.h"
 #include "core/strstorewcarver.h"
 
 #include <cstddef>
@@ -98,10 +99,10 @@ inline std::size_t naiveUtf8ToUtf16(const unsigned char* p, std::size_t n, char1
             out[o++] = static_cast<char16_t>(((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
             i += 3;
         } else {
-            const std::uint32_t cp = (((b & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) |
-                                      (p[i + 3] & 0x3Fu)) - 0x10000;
-            out[o++] = static_cast<char16_t>(0xD800 + (cp >> 10));
-            out[o++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+            const char32_t cp = ((b & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) |
+                                 (p[i + 3] & 0x3Fu);
+            out[o++] = highSurrogateOf(cp);
+            out[o++] = lowSurrogateOf(cp);
             i += 4;
         }
     }

@@ -2,6 +2,8 @@
 // bytes with an explicit stack of open element names, never a recursion.
 #include "engine/xmlwellformed.h"
 
+#include "core/char16.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -59,7 +61,7 @@ bool isOrdinaryCharacter(std::uint32_t c) {
     if (c < 0x20) return c == '\t' || c == '\n';
     if (c < 0x7F) return true;
     if (c < 0xA0) return false;
-    if (c >= 0xD800 && c <= 0xDFFF) return false;
+    if (isSurrogate(c)) return false;
     if (c >= 0xFDD0 && c <= 0xFDEF) return false;
     if ((c & 0xFFFE) == 0xFFFE) return false;
     return c <= 0x10FFFF;

@@ -4,12 +4,12 @@
 // The control may run the event loop inside its waits (navigating, saving a page), so handlers and timer ticks
 // can run inside these steps: every step checks for a closing program and for the control again after a wait.
 #include "mainwindow/tzolqeform.h"
-#include "document/fileinfoclass.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 
 #include "batch/tbatchwizardform.h"
 #include "document/addnewfiletabparmclass.h"
 #include "document/browsercopy.h"
+#include "document/fileinfoclass.h"
 #include "engine/include/zolengine_ids.h"
 #include "mainwindow/mainwindowstate_p.h"
 #include "platform/base/fileurl.h"
@@ -26,13 +26,13 @@
 #include "platform/ui/windowcontrol.h"
 #include "platform/ui/zolapplication.h"
 #include "platform/ui/zoltimer.h"
-#include "program/interfaceclass.h"
-#include "program/prgconfigclass.h"
 #include "program/enginebinding.h"
+#include "program/interfaceclass.h"
 #include "program/prgclass.h"
+#include "program/prgconfigclass.h"
 #include "program/programlinks.h"
-#include "program/volatileclass.h"
 #include "program/taskdialogs.h"
+#include "program/volatileclass.h"
 #include "support/kxregistryexw.h"
 #include "support/pathreference.h"
 

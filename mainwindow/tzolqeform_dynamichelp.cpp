@@ -3,11 +3,11 @@
 // knowledge tables, and shown in the caption of the menu bar's Dynamic Help item with its description in the status
 // bar. The engine's texts reach both as plain text.
 #include "mainwindow/tzolqeform.h"
-#include "document/fileinfoclass.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "mainwindow/mainwindowstate_p.h"
 
 #include "core/char16.h"
+#include "document/fileinfoclass.h"
 #include "editor/editorfunctions.h"
 #include "engine/include/zolengine_ids.h"
 #include "platform/base/charclass.h"

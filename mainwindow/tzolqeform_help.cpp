@@ -3,7 +3,6 @@
 // and Drop menu. Topics, pages and the about box are the engine's display calls; the maker's pages need the
 // maker's host setting and say so in the status bar while there is none.
 #include "mainwindow/tzolqeform.h"
-#include "document/fileinfoclass.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "mainwindow/mainwindowstate_p.h"
 #include "mainwindow/programinformation.h"
@@ -12,8 +11,9 @@
 #include "core/datetime.h"
 #include "core/strstorew.h"
 #include "document/addnewfiletabparmclass.h"
-#include "document/filetypes.h"
 #include "document/enginejobs.h"
+#include "document/fileinfoclass.h"
+#include "document/filetypes.h"
 #include "editor/controlhelpers.h"
 #include "editor/enginewindows.h"
 #include "editor/tkxtipform.h"

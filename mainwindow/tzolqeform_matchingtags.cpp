@@ -4,10 +4,10 @@
 // The tag walks are the scanner's (editor/kxfindtagclass.h), which reads the document in windows by UTF-16
 // offsets; this file turns their results into status messages, caret moves and insertions.
 #include "mainwindow/tzolqeform.h"
-#include "document/fileinfoclass.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "mainwindow/mainwindowstate_p.h"
 
+#include "document/fileinfoclass.h"
 #include "editor/editorfunctions.h"
 #include "editor/kxfindtagclass.h"
 #include "engine/include/zolengine_ids.h"

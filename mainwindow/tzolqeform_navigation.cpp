@@ -1,10 +1,10 @@
 // tzolqeform_navigation.cpp - TZOLQEForm: Go To Line, the ten numbered bookmarks, the fold commands and the
 // View menu's fold bar, bookmark bar and wrap symbol toggles. All act on ActiveEditView and its document.
 #include "mainwindow/tzolqeform.h"
-#include "document/fileinfoclass.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "mainwindow/mainwindowstate_p.h"
 
+#include "document/fileinfoclass.h"
 #include "editor/editorfunctions.h"
 #include "editor/tgotolineform.h"
 #include "platform/edit/editdocument.h"

@@ -1,12 +1,12 @@
 // tzolqeform_printing.cpp - TZOLQEForm's printing: print, preview, the print options, page and printer set-up, the
 // job's title, and the repaint of the document editors when the message line colours change.
 #include "mainwindow/tzolqeform.h"
-#include "document/fileinfoclass.h"
 #include "mainwindow/mainwindowstate_p.h"
 #include "mainwindow/printtitles.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 
 #include "core/exception.h"
+#include "document/fileinfoclass.h"
 #include "platform/edit/editprinting.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/messagebox.h"

@@ -22,8 +22,8 @@
 #include "program/interfaceclass.h"
 #include "program/kxtdinfo.h"
 #include "program/prgclass.h"
-#include "program/taskdialogs.h"
 #include "program/prgconfigclass.h"
+#include "program/taskdialogs.h"
 #include "program/volatileclass.h"
 #include "support/pathreference.h"
 

@@ -1,9 +1,9 @@
 // tzolqeform_services.cpp - TZOLQEForm: the services through which the folders below reach the window
 // (MainWindowServices, ResultsWindowServices), over its controls.
 #include "mainwindow/tzolqeform.h"
-#include "document/fileinfoclass.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 
+#include "document/fileinfoclass.h"
 #include "document/filetypes.h"
 #include "platform/edit/editdocument.h"
 #include "platform/ui/dockpanels.h"

@@ -5,10 +5,10 @@
 // document: after edits or scrolling settle (a short timer) it underlines the misspellings of the visible lines,
 // from a per-line cache that an edit of the line invalidates.
 #include "mainwindow/tzolqeform.h"
-#include "document/fileinfoclass.h"
 #include "mainwindow/mainwindowstate_p.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 
+#include "document/fileinfoclass.h"
 #include "engine/include/zolengine_ids.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"

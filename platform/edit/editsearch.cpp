@@ -33,9 +33,6 @@ namespace {
 
 using Opt = TLMDEditSearchDlgOptions;
 
-bool isHigh(char16_t c) noexcept { return (c & 0xFC00) == 0xD800; }
-bool isLow(char16_t c) noexcept { return (c & 0xFC00) == 0xDC00; }
-
 // The view's search record, a child of the view.
 class ViewSearchHolder : public QObject {
 public:
@@ -264,7 +261,7 @@ void TextFinder::setText(std::u16string_view text) {
 
 bool TextFinder::acceptable(std::size_t start, std::size_t end) const noexcept {
     const auto splitsPair = [this](std::size_t i) {
-        return i > 0 && i < text_.size() && isLow(text_[i]) && isHigh(text_[i - 1]);
+        return i > 0 && i < text_.size() && isSurrogatePairAt(text_, i - 1);
     };
     if (splitsPair(start) || splitsPair(end)) return false;
     if (!(args_.options & Opt::kWholeWords)) return true;

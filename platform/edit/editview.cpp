@@ -1,6 +1,7 @@
 // editview.cpp - an edit view on a shared EditDocument; offsets converted through the document.
 #include "platform/edit/editview.h"
 
+#include "core/char16.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editmarkers_p.h"
 #include "platform/edit/editruler.h"
@@ -805,7 +806,7 @@ bool EditView::findPlainForward(std::u16string_view text, std::int32_t offset) {
     if (from > all.size()) return false;
     // A match must not split a surrogate pair: the editor's positions fall between characters only.
     const auto splitsPair = [&all](std::size_t i) {
-        return i > 0 && i < all.size() && (all[i] & 0xFC00) == 0xDC00 && (all[i - 1] & 0xFC00) == 0xD800;
+        return i > 0 && isSurrogatePairAt(all, i - 1);
     };
     std::size_t at = all.find(text, from);
     while (at != std::u16string::npos && (splitsPair(at) || splitsPair(at + text.size())))

@@ -2,10 +2,10 @@
 // stages by idle count, the last open documents, the welcome dialog, the old-system notices, the long-line notice,
 // the writable-view lookup, the five-minute timer, the clipboard monitor and the mouse's back and forward buttons.
 #include "mainwindow/commandenabling.h"
-#include "document/fileinfoclass.h"
 #include "mainwindow/tzolqeform.h"
 
 #include "app/runzolvane.h"
+#include "document/fileinfoclass.h"
 #include "editor/tkxtipform.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editview.h"

@@ -6,14 +6,14 @@
 // environment ZOL_BROWSER_SMOKE=1 ZOL_BROWSER_SHOTS=/tmp ASAN_OPTIONS=new_delete_type_mismatch=0
 // QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu QT_QUICK_BACKEND=software, run
 // "xvfb-run -a env QT_QPA_PLATFORM=xcb ./platform_browser_tests".
-#include "mainwindow/tzolqeform.h"
 #include "document/fileinfoclass.h"
+#include "mainwindow/tzolqeform.h"
 #include "platform/browser/browsercontrol.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/dockpanels.h"
+#include "platform/ui/qtstrings.h"
 #include "program/interfaceclass.h"
 #include "tests/mainwindow/documentwindowtest.h"
-#include "platform/ui/qtstrings.h"
 #include "tests/testsupport/childprocess.h"
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/loopbackserver.h"
