@@ -8,6 +8,7 @@
 #include "document/backgroundcheck.h"
 
 #include "core/exception.h"
+#include "core/kxalloc.h"
 #include "platform/base/tickcount.h"
 #include "platform/ui/eventwaits.h"
 #include "program/enginebinding.h"
@@ -15,10 +16,12 @@
 #include <QEventLoop>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -28,6 +31,26 @@ namespace {
 
 using RunJobFunction = decltype(EngineEntryPoints::ZOLRunJob);
 using FreeHandleFunction = decltype(EngineEntryPoints::ZOLFreeHandle);
+
+/// Blocks from the allocation seam (kxNewBlock) for the standard library's containers and shared states: the
+/// failure plan of the tests reaches them. std::bad_alloc when the seam refuses.
+template <class T>
+struct SeamAllocator {
+    using value_type = T;
+    SeamAllocator() = default;
+    template <class U>
+    SeamAllocator(const SeamAllocator<U>&) noexcept {}
+    T* allocate(std::size_t count) {
+        void* block = kxNewBlock(count * sizeof(T));
+        if (!block) throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, std::size_t) noexcept { ::operator delete(block); }
+    template <class U>
+    bool operator==(const SeamAllocator<U>&) const noexcept {
+        return true;
+    }
+};
 
 /// What the worker and the wait share.
 struct SharedRun {
@@ -84,7 +107,9 @@ void work(const std::shared_ptr<SharedRun>& shared, EngineCalls calls, std::intp
     shared->exited.store(true, std::memory_order_release);
 }
 
-/// The abandoned workers, joined at the program's end.
+/// The abandoned workers, joined at the program's end. A worker's place is reserved before its thread is made
+/// (reserve), so that keeping it (adopt) allocates nothing and cannot fail once the thread runs: a joinable thread
+/// that is dropped ends the program.
 class AbandonedWorkers {
 public:
     AbandonedWorkers() = default;
@@ -92,32 +117,54 @@ public:
     AbandonedWorkers(const AbandonedWorkers&) = delete;
     AbandonedWorkers& operator=(const AbandonedWorkers&) = delete;
 
-    /// Keeps a worker; those that have ended meanwhile are joined (at once: they have returned or are returning).
-    void adopt(std::thread thread, std::shared_ptr<SharedRun> shared) {
-        std::vector<Worker> ended;
-        {
-            const std::lock_guard<std::mutex> guard(lock_);
-            for (auto it = workers_.begin(); it != workers_.end();) {
-                if (it->shared->exited.load(std::memory_order_acquire)) {
-                    ended.push_back(std::move(*it));
-                    it = workers_.erase(it);
-                } else {
-                    ++it;
-                }
+    /// Makes room for one more worker ahead of its thread; false when there is no memory for it. Each true is
+    /// followed by one adopt or one unreserve.
+    bool reserve() noexcept {
+        const std::lock_guard<std::mutex> guard(lock_);
+        const std::size_t wanted = workers_.size() + reserved_ + 1;
+        if (wanted > workers_.capacity()) {
+            try {
+                workers_.reserve(std::max<std::size_t>(wanted, 2 * workers_.capacity()));
+            } catch (const std::bad_alloc&) {
+                return false;
             }
-            workers_.push_back({std::move(thread), std::move(shared)});
         }
-        for (Worker& worker : ended) worker.thread.join();
+        ++reserved_;
+        return true;
+    }
+    /// Gives a reserved place back unused (the thread could not be made).
+    void unreserve() noexcept {
+        const std::lock_guard<std::mutex> guard(lock_);
+        assert(reserved_ > 0 && "a place was reserved");
+        --reserved_;
     }
 
+    /// Keeps a worker in a reserved place; those that have ended meanwhile are joined (at once: they have
+    /// returned or are returning) and give their places up.
+    void adopt(std::thread thread, std::shared_ptr<SharedRun> shared) noexcept {
+        const std::lock_guard<std::mutex> guard(lock_);
+        std::erase_if(workers_, [](Worker& worker) {
+            if (!worker.shared->exited.load(std::memory_order_acquire)) return false;
+            worker.thread.join();
+            return true;
+        });
+        assert(reserved_ > 0 && workers_.size() < workers_.capacity() && "a place was reserved");
+        --reserved_;
+        workers_.push_back({std::move(thread), std::move(shared)});
+    }
+
+    /// Joins every worker kept, one at a time outside the lock; the vector keeps its room for the places reserved.
     void joinAll() {
-        std::vector<Worker> all;
-        {
-            const std::lock_guard<std::mutex> guard(lock_);
-            all.swap(workers_);
-        }
-        for (Worker& worker : all)
+        for (;;) {
+            Worker worker;
+            {
+                const std::lock_guard<std::mutex> guard(lock_);
+                if (workers_.empty()) return;
+                worker = std::move(workers_.back());
+                workers_.pop_back();
+            }
             if (worker.thread.joinable()) worker.thread.join();
+        }
     }
 
 private:
@@ -127,6 +174,7 @@ private:
     };
     std::mutex lock_;
     std::vector<Worker> workers_;
+    std::size_t reserved_ = 0;  ///< places kept free in workers_ for threads being made
 };
 
 AbandonedWorkers& abandonedWorkers() {
@@ -185,6 +233,7 @@ public:
         }
         if (finished) {
             thread_.join();
+            abandonedWorkers().unreserve();
             if (!cancelled) return answer_ = result;
             freeHandles(calls_, result, job_);
         } else {
@@ -211,10 +260,14 @@ std::int32_t runCheckInBackground(std::intptr_t owner, std::int32_t configuratio
     auto shared = std::make_shared<SharedRun>();
     QEventLoop loop;
     shared->waiter = &loop;
+    // The place an abandoned run is kept in, had before the thread: a wait given up cannot fail to keep it.
+    if (!abandonedWorkers().reserve())
+        throw EOutOfMemoryError(u"runCheckInBackground(): no room to keep the check's thread");
     std::thread thread;
     try {
         thread = std::thread(work, shared, calls, owner, configuration, job, std::move(prepare));
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
+        abandonedWorkers().unreserve();
         throw Exception(u"runCheckInBackground(): the check's thread could not be made");
     }
     RunWait wait(std::move(shared), std::move(thread), calls, job);
@@ -246,11 +299,25 @@ CheckPreparation::~CheckPreparation() {
     if (preparing == this) preparing = nullptr;
 }
 
-void runOffMainThread(std::function<void()> work) {
-    if (!work) return;
-    auto shared = std::make_shared<SharedRun>();
-    // Held by both until the thread has it: a thread that cannot be made leaves the work here.
-    auto task = std::make_shared<std::function<void()>>(std::move(work));
+namespace {
+
+/// Starts work on a thread of its own; false, with work left to the caller untouched, when that cannot be done.
+bool handOff(std::function<void()>& work) noexcept {
+    if (!work) return true;
+    // The hand-off's state comes through the allocation seam, so a test can make it fail. Until the thread has
+    // the work, a failure gives it back to the caller untouched.
+    std::shared_ptr<SharedRun> shared;
+    std::shared_ptr<std::function<void()>> task;
+    try {
+        shared = std::allocate_shared<SharedRun>(SeamAllocator<SharedRun>());
+        task = std::allocate_shared<std::function<void()>>(SeamAllocator<std::function<void()>>(), std::move(work));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!abandonedWorkers().reserve()) {
+        work = std::move(*task);
+        return false;
+    }
     std::thread thread;
     try {
         thread = std::thread([shared, task]() mutable noexcept {
@@ -258,12 +325,27 @@ void runOffMainThread(std::function<void()> work) {
             task.reset();  // what the work held goes on this thread too
             shared->exited.store(true, std::memory_order_release);
         });
-    } catch (const std::system_error&) {
-        (*task)();  // no thread to be had: the work is done here
-        return;
+    } catch (const std::exception&) {  // no thread (std::system_error), or no memory for its state
+        abandonedWorkers().unreserve();
+        work = std::move(*task);
+        return false;
     }
     task.reset();
     abandonedWorkers().adopt(std::move(thread), std::move(shared));
+    return true;
+}
+
+}  // namespace
+
+void runOffMainThread(std::function<void()> work) noexcept {
+    if (!handOff(work)) work();  // no thread to be had: the work is done here
+}
+
+bool startOffMainThread(void (*work)() noexcept) noexcept {
+    if (!work) return true;
+    // A function pointer is kept in the function object itself: making it allocates nothing.
+    std::function<void()> call = work;
+    return handOff(call);
 }
 
 void cancelBackgroundCheck() noexcept {

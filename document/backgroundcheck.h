@@ -62,8 +62,15 @@ private:
 };
 
 /// Runs work on a thread of its own (the freeing of a big result the main thread has no more use for), or at once
-/// when no thread can be made. The thread is joined by waitForAbandonedChecks. work must not throw.
-void runOffMainThread(std::function<void()> work);
+/// when no thread can be made or the memory to hand the work over cannot be had. The thread is joined by
+/// waitForAbandonedChecks. work must not throw.
+void runOffMainThread(std::function<void()> work) noexcept;
+
+/// Starts work on a thread of its own, for work that is worth doing only off the main thread (giving the
+/// allocator's free pages back); true when it started (null work: nothing to do, true). False, and nothing is
+/// done, when no thread can be made or the memory to hand the work over cannot be had (the allocation seam's
+/// failure plan reaches that memory). The thread is joined by waitForAbandonedChecks.
+bool startOffMainThread(void (*work)() noexcept) noexcept;
 
 /// Ends the wait of the running background check at once (it answers kBackgroundCheckCancelled), or marks the
 /// check being prepared cancelled; nothing when none runs.

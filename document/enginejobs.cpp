@@ -46,6 +46,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -358,11 +359,10 @@ bool isLargeResult(const CheckResults& results) {
     return items >= largeResultItems.load(std::memory_order_relaxed);
 }
 
-/// Gives the allocator's free pages back on a thread of its own (a trim of a large heap takes a while).
-void trimOffMainThread() {
-    const MemoryTrim trim = memoryTrim.load();
-    runOffMainThread([trim] { trim(); });
-}
+/// Gives the allocator's free pages back on a thread of its own (a trim of a large heap takes a while). A trim
+/// that cannot start (no thread, no memory to hand it over) is skipped: it is never worth a stall of the main
+/// thread, and the hand-over's end calls this from a destructor, which must not throw.
+void trimOffMainThread() noexcept { startOffMainThread(memoryTrim.load()); }
 
 /// Frees a bundle of results (and the engine handle it carries) on a thread of its own: the main thread has
 /// no more use for it, and freeing hundreds of thousands of messages and links takes a while. After a large
@@ -370,16 +370,27 @@ void trimOffMainThread() {
 /// thread, in that thread's arena, and the engine's run left its own freed memory there too. glibc keeps freed
 /// memory for reuse, and the worker threads of later checks do not always get the same arena: without the trim
 /// the process held about one more result's worth for each arena the checks went through.
-void freeOffMainThread(std::shared_ptr<CheckResults> results) {
+///
+/// Never raises (a hand-over's clean-up calls it from destructors): without the memory to hand the bundle over,
+/// it is freed here, and the trim is left out.
+void freeOffMainThread(std::shared_ptr<CheckResults> results) noexcept {
     if (!results) return;
     const auto freeHandle = engine().ZOLFreeHandle;
     const bool large = isLargeResult(*results);
     const MemoryTrim trim = memoryTrim.load();
-    runOffMainThread([results, freeHandle, large, trim]() mutable {
+    std::function<void()> work;
+    try {
+        work = [results, freeHandle, large, trim]() mutable {
+            if (results->handle >= 0 && freeHandle) freeHandle(results->handle, 0);
+            results.reset();  // the last holder frees here, on this thread
+            if (large) trim();
+        };
+    } catch (const std::bad_alloc&) {
         if (results->handle >= 0 && freeHandle) freeHandle(results->handle, 0);
-        results.reset();  // the last holder frees here, on this thread
-        if (large) trim();
-    });
+        return;  // the bundle goes with results, here
+    }
+    results.reset();  // the work holds it now
+    runOffMainThread(std::move(work));
 }
 
 /// A check's run on the worker thread, reported as checkedRunJob reports one; a cancelled run's job is the

@@ -9,6 +9,7 @@
 // what the worker read matches the main thread's own import, no other check starts meanwhile, a document closed
 // between two slices is left alone, and the old results are freed on a thread of their own.
 #include "core/char16.h"
+#include "core/kxalloc.h"
 #include "document/backgroundcheck.h"
 #include "document/editorlinkstore.h"
 #include "document/enginejobs.h"
@@ -40,6 +41,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -629,6 +631,33 @@ TEST_F(HandOverTest, ACheckReplacingALargeResultTrimsAgainWhenItsHandOverEnds) {
     waitForAbandonedChecks();
     setMemoryTrim(nullptr, 0);
     EXPECT_EQ(trims.exchange(0), 2);
+}
+
+// Work handed to a thread of its own when the memory to hand it over cannot be had (the allocation seam refuses
+// its first block): a trim, which the hand-over's end starts from a destructor, is skipped without a throw; other
+// work (a result's freeing) is done at once on the calling thread. Had once more, both go to a thread again.
+TEST(OffMainThread, WorkThatCannotBeHandedOverIsSkippedOrDoneHere) {
+    trims.store(0);
+    {
+        const KXAllocFailure fail(1);
+        EXPECT_FALSE(startOffMainThread(&countTrim));
+    }
+    waitForAbandonedChecks();
+    EXPECT_EQ(trims.exchange(0), 0);
+    EXPECT_TRUE(startOffMainThread(&countTrim));
+    waitForAbandonedChecks();
+    EXPECT_EQ(trims.exchange(0), 1);
+
+    const std::thread::id here = std::this_thread::get_id();
+    std::thread::id ranOn;
+    {
+        const KXAllocFailure fail(1);
+        runOffMainThread([&ranOn] { ranOn = std::this_thread::get_id(); });
+    }
+    EXPECT_EQ(ranOn, here);
+    runOffMainThread([&ranOn] { ranOn = std::this_thread::get_id(); });
+    waitForAbandonedChecks();
+    EXPECT_NE(ranOn, here);
 }
 
 TEST_F(HandOverTest, ADocumentClosedBetweenSlicesIsLeftAlone) {
