@@ -36,7 +36,10 @@ namespace {
 BenchWindow* theWindow = nullptr;
 std::vector<std::u16string>* thePageLines = nullptr;
 
-void BM_EngineCheckAlone(benchmark::State& state) {
+/// The engine's own check of lines named name, as the editor's F6 asks for it, each iteration; the last check's
+/// message count goes to the counters.
+void checkThroughTheEngineAlone(benchmark::State& state, const std::vector<std::u16string>& lines,
+                                const char16_t* name) {
     const EngineEntryPoints& e = engineEntryPoints();
     const std::int32_t configuration = heldConfigurationHandle();
     std::int64_t messages = 0;
@@ -45,9 +48,9 @@ void BM_EngineCheckAlone(benchmark::State& state) {
         e.ZOLSetInteger(job, 5001, 6);
         e.ZOLSetFlag(job, 2000, 0x4000, 1);
         e.ZOLSetFlag(job, 2000, 0x8000, 1);
-        for (const std::u16string& line : *thePageLines) e.ZOLSetStringW(job, 8002, line.c_str());
+        for (const std::u16string& line : lines) e.ZOLSetStringW(job, 8002, line.c_str());
         e.ZOLSetFlag(job, 2000, 0x2000, 1);
-        e.ZOLSetStringW(job, 8000, u"big.htm");
+        e.ZOLSetStringW(job, 8000, name);
         const std::int32_t result = e.ZOLRunJob(0, configuration, job, 0);
         messages = e.ZOLGetIntegerEZ(result, 6003);
         e.ZOLFreeHandle(result, 0);
@@ -55,6 +58,8 @@ void BM_EngineCheckAlone(benchmark::State& state) {
     }
     state.counters["messages"] = static_cast<double>(messages);
 }
+
+void BM_EngineCheckAlone(benchmark::State& state) { checkThroughTheEngineAlone(state, *thePageLines, u"big.htm"); }
 BENCHMARK(BM_EngineCheckAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 void BM_F6(benchmark::State& state) {
@@ -131,24 +136,7 @@ private:
 };
 
 void BM_OneLineEngineAlone(benchmark::State& state) {
-    const EngineEntryPoints& e = engineEntryPoints();
-    const std::int32_t configuration = heldConfigurationHandle();
-    const OneLinePage& page = oneLinePageOf(state);
-    std::int64_t messages = 0;
-    for (auto _ : state) {
-        const std::int32_t job = e.ZOLGetNewHandle(2);
-        e.ZOLSetInteger(job, 5001, 6);
-        e.ZOLSetFlag(job, 2000, 0x4000, 1);
-        e.ZOLSetFlag(job, 2000, 0x8000, 1);
-        for (const std::u16string& line : page.lines) e.ZOLSetStringW(job, 8002, line.c_str());
-        e.ZOLSetFlag(job, 2000, 0x2000, 1);
-        e.ZOLSetStringW(job, 8000, u"rows.htm");
-        const std::int32_t result = e.ZOLRunJob(0, configuration, job, 0);
-        messages = e.ZOLGetIntegerEZ(result, 6003);
-        e.ZOLFreeHandle(result, 0);
-        e.ZOLFreeHandle(job, 0);
-    }
-    state.counters["messages"] = static_cast<double>(messages);
+    checkThroughTheEngineAlone(state, oneLinePageOf(state).lines, u"rows.htm");
 }
 
 /// One F6 on the one-line page, timed with the main thread's worst lateness; again: the page is checked already.

@@ -677,6 +677,20 @@ TEST_F(InstanceChannelTest, ASendCountsOnlyOnceTheReceiverTookTheWholeCommand) {
 
 namespace {
 
+/// The end of a start made beside another: handed its own document over (7) as the running instance took it,
+/// or, made the instance, listens and expects the other's document (0); others a failed step.
+int instanceOrHandOver(InstanceStart& start, const std::u16string& own, const std::u16string& other) {
+    if (start.role == InstanceStart::Role::Running) return start.running.send(own) ? 7 : 5;
+    if (start.role == InstanceStart::Role::NotReady) return 4;
+    if (!start.claim.held()) return 3;
+    std::vector<std::u16string> texts;
+    InstanceChannelReceiver receiver([&](std::u16string text) { texts.push_back(std::move(text)); });
+    if (receiver.listen(start.claim) != InstanceChannelReceiver::kListening) return 2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (texts.empty() && std::chrono::steady_clock::now() < deadline) receiver.processEvents(50);
+    return texts == std::vector<std::u16string>{other} ? 0 : 6;
+}
+
 /// One of two processes started at the same moment: it waits for the release (end of file on release), then
 /// starts as the program does with its document. The instance makes its receiver (in odd rounds only once the
 /// other has looked and waited, signalled on waiting) and expects the other's document; the other hands its own
@@ -695,19 +709,13 @@ int startTogether(int release, int waiting[2], int index, int round) {
         nanosleep(&look, nullptr);
     };
     InstanceStart start = startInstance(nullptr, u"together", wait);
-    if (start.role == InstanceStart::Role::Running) return start.running.send(own) ? 7 : 5;
-    if (start.role == InstanceStart::Role::NotReady) return 4;
+    if (start.role != InstanceStart::Role::First) return instanceOrHandOver(start, own, other);
     if (!start.claim.held()) return 3;
     if (round % 2) {
         pollfd looked{waiting[0], POLLIN, 0};
         if (::poll(&looked, 1, 10000) != 1) return 9;
     }
-    std::vector<std::u16string> texts;
-    InstanceChannelReceiver receiver([&](std::u16string text) { texts.push_back(std::move(text)); });
-    if (receiver.listen(start.claim) != InstanceChannelReceiver::kListening) return 2;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (texts.empty() && std::chrono::steady_clock::now() < deadline) receiver.processEvents(50);
-    return texts == std::vector<std::u16string>{other} ? 0 : 6;
+    return instanceOrHandOver(start, own, other);
 }
 
 }  // namespace
@@ -761,15 +769,7 @@ int startBehindTheFolderLock(int release, int waiting, int index) {
         nanosleep(&look, nullptr);
     };
     InstanceStart start = startInstance(nullptr, u"behind", wait);
-    if (start.role == InstanceStart::Role::Running) return start.running.send(own) ? 7 : 5;
-    if (start.role == InstanceStart::Role::NotReady) return 4;
-    if (!start.claim.held()) return 3;
-    std::vector<std::u16string> texts;
-    InstanceChannelReceiver receiver([&](std::u16string text) { texts.push_back(std::move(text)); });
-    if (receiver.listen(start.claim) != InstanceChannelReceiver::kListening) return 2;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (texts.empty() && std::chrono::steady_clock::now() < deadline) receiver.processEvents(50);
-    return texts == std::vector<std::u16string>{other} ? 0 : 6;
+    return instanceOrHandOver(start, own, other);
 }
 
 }  // namespace
