@@ -99,8 +99,13 @@ constexpr int kMaxLinks = 40;
 // name in folder, a path of the walk below: "" stands for the current folder.
 std::string nameIn(const std::string& folder, std::string_view name) {
     if (folder.empty()) return std::string(name);
-    if (folder == "/") return "/" + std::string(name);
-    return folder + "/" + std::string(name);
+    // Appended piece by piece: GCC 12 at -O3 takes "/" + string for an overlapping copy (-Wrestrict).
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    if (folder != "/") path.append(folder);
+    path.push_back('/');
+    path.append(name);
+    return path;
 }
 
 // The folder above folder, a path of the walk below, which holds no link: so its own text says which it is.
@@ -197,7 +202,7 @@ int resolveLinks(const std::string& path, bool followLast, std::string& target, 
         if (text.starts_with('/')) {
             folderFd.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (!folderFd.valid()) return errno;
-            folder = "/";
+            folder.assign(1, '/');
         }
         pushParts(text, parts);
         // An empty link names nothing; the walk goes on as for a missing name.
