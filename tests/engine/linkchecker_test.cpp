@@ -1004,9 +1004,14 @@ TEST(LinkCheckerAtExit, AWorkerHeldBeforeARedirectHopFindsTheCookieStore) {
     ASSERT_TRUE(folder.ok());
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
-        if (!std::string_view(*entry).starts_with("TMPDIR=")) environment.emplace_back(*entry);
+        const std::string_view text(*entry);
+        if (!text.starts_with("TMPDIR=") && !text.starts_with("TSAN_OPTIONS=")) environment.emplace_back(*entry);
     }
     environment.push_back("TMPDIR=" + folder.path().string());
+    // The child exits on purpose with threads still running (the worker, the server's connection): under
+    // ThreadSanitizer that is no leak to report.
+    const char* tsanOptions = std::getenv("TSAN_OPTIONS");
+    environment.push_back(std::string("TSAN_OPTIONS=") + (tsanOptions ? tsanOptions : "") + ":report_thread_leaks=0");
     std::vector<char*> environmentPointers;
     for (std::string& entry : environment) environmentPointers.push_back(entry.data());
     environmentPointers.push_back(nullptr);

@@ -445,12 +445,17 @@ TEST_F(InstanceChannelTest, AFloodThatUsesUpTheDescriptorsPausesAcceptingInstead
         flood.clear();
         InstanceConnection after = InstanceConnection::find(u"flood");
         if (!after.valid()) return 7;
-        bool sent = false;
-        std::thread sender([&] { sent = after.send(u"after the flood"); });
+        // Sent from a process of its own: the receiver answers from this loop, and this forked child may start no
+        // threads (a fork of the threaded test program).
+        const pid_t sender = ::fork();
+        if (sender == 0) _exit(after.send(u"after the flood") ? 0 : 1);
+        if (sender < 0) return 9;
         now += kInstanceCommandTimeoutMs;
         for (int round = 0; round < 1000 && texts.empty(); ++round) receiver.processEvents(10);
-        sender.join();
-        if (!sent) return 9;
+        int status = 0;
+        while (::waitpid(sender, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 9;
         return texts == std::vector<std::u16string>{u"after the flood"} ? 0 : 8;
     });
     EXPECT_EQ(result.exitCode, 0) << result;
