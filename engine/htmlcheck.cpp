@@ -652,6 +652,16 @@ std::string decimalText(std::int32_t value) {
     return std::string(digits, converted.ptr);
 }
 
+/// Places m at the tag whose "<" is at byte offset: its line, its UTF-16 character and the tag's span; answers the
+/// line.
+std::int32_t placeAtTag(CheckMessage& m, const LineIndex& lines, std::size_t offset) {
+    const auto [line, column] = lines.lineAndColumn(offset);
+    m.line = line;
+    m.character = lines.character(line, column);
+    m.span = lines.tagSpan(line, column);
+    return line;
+}
+
 /// The one message of a page nested deeper than its limit, reopening too many font elements or with an element of
 /// too many attributes, at the start tag that passes it.
 CheckMessage nestingMessage(const NestingExcess& excess, const HtmlCheckSettings& settings, const LineIndex& lines) {
@@ -676,10 +686,7 @@ CheckMessage nestingMessage(const NestingExcess& excess, const HtmlCheckSettings
                                           " levels deep; the document was not checked"));
         break;
     }
-    const auto [line, column] = lines.lineAndColumn(excess.offset);
-    m.line = line;
-    m.character = lines.character(line, column);
-    m.span = lines.tagSpan(line, column);
+    placeAtTag(m, lines, excess.offset);
     return m;
 }
 
@@ -781,26 +788,19 @@ CheckMessage xmlNotCheckedMessage(std::string_view text, const LineIndex& lines)
     m.id = messageIdForKey("XML_NESTED_TOO_DEEPLY");
     const std::string notChecked = "Well-formedness was not checked: read as XML, the page nests more than " +
                                    decimalText(kXmlNestingLimit) + " levels deep";
-    std::size_t offset = 0;
     if (const std::optional<XmlStartTag> open = findFirstXmlElementLeftOpen(text)) {
-        offset = open->offset;
-        const std::int32_t line = lines.lineAndColumn(offset).first;
+        const std::int32_t line = placeAtTag(m, lines, open->offset);
         m.type = ZOLENGINE_MESSAGE_ERROR;
         m.text = SharedText(utf16FromUtf8(notChecked + ". The first element left open is <" + open->name +
                                           "> on line " + decimalText(line) + ": end it with </" + open->name +
                                           ">, or write it <" + open->name + " /> when it has no content."));
     } else {
         const std::optional<NestingExcess> excess = findXmlNestingExcess(text, kXmlNestingLimit);
-        const std::string name = excess ? excess->name : std::string();
-        offset = excess ? excess->offset : 0;
+        const std::int32_t line = placeAtTag(m, lines, excess ? excess->offset : 0);
         m.type = ZOLENGINE_MESSAGE_WARNING;
-        m.text = SharedText(utf16FromUtf8(notChecked + ", first at <" + name + "> on line " +
-                                          decimalText(lines.lineAndColumn(offset).first) + "."));
+        m.text = SharedText(utf16FromUtf8(notChecked + ", first at <" + (excess ? excess->name : std::string()) +
+                                          "> on line " + decimalText(line) + "."));
     }
-    const auto [line, column] = lines.lineAndColumn(offset);
-    m.line = line;
-    m.character = lines.character(line, column);
-    m.span = lines.tagSpan(line, column);
     return m;
 }
 
