@@ -831,6 +831,17 @@ void addXmlWellFormednessFault(std::string_view text, const LineIndex& lines, st
     messages.push_back(std::move(faults.front()));
 }
 
+/// libtidy's XML parse of text alone, as checkHtml runs it over a page that declares XHTML, on the stack the check
+/// would give it: its faults and, when treeDepth is given, the depth of its tree.
+std::deque<CheckMessage> xmlParseAlone(std::string_view text, std::uint64_t* treeDepth = nullptr) {
+    useEnglishMessages();
+    const LineIndex lines(text);
+    std::deque<CheckMessage> faults;
+    const TagTableLock tagTable(text);
+    runXmlPassOnItsOwnStack(text, lines, xmlNestingDepth(text), faults, treeDepth);
+    return faults;
+}
+
 }  // namespace
 
 namespace {
@@ -863,22 +874,11 @@ std::u16string utf16FromUtf8(std::string_view bytes) {
     return out;
 }
 
-bool xmlParseFindsFault(std::string_view text) {
-    useEnglishMessages();
-    const LineIndex lines(text);
-    std::deque<CheckMessage> faults;
-    const TagTableLock tagTable(text);
-    runXmlPassOnItsOwnStack(text, lines, xmlNestingDepth(text), faults);
-    return !faults.empty();
-}
+bool xmlParseFindsFault(std::string_view text) { return !xmlParseAlone(text).empty(); }
 
 std::uint64_t xmlParseTreeDepth(std::string_view text) {
-    useEnglishMessages();
-    const LineIndex lines(text);
-    std::deque<CheckMessage> faults;
     std::uint64_t depth = 0;
-    const TagTableLock tagTable(text);
-    runXmlPassOnItsOwnStack(text, lines, xmlNestingDepth(text), faults, &depth);
+    xmlParseAlone(text, &depth);
     return depth;
 }
 
