@@ -395,10 +395,10 @@ void LinkChecker::withdraw(std::u16string_view address) {
     const auto waiting = waiting_.find(address);
     if (waiting == waiting_.end() || --waiting->second.claims > 0) return;
     const std::int32_t id = waiting->second.id;
+    queued_.erase(waiting->first);
     waiting_.erase(waiting);
     if (const auto at = std::find(queue_.begin(), queue_.end(), id); at != queue_.end()) queue_.erase(at);
     links_.erase(id);
-    queued_.erase(std::u16string(address));
     total_.fetch_sub(1);
 }
 
@@ -473,7 +473,6 @@ void LinkChecker::start(const LinkCheckSettings& settings, std::int32_t job,
     // Read before the lock: the configuration has a lock of its own.
     const std::u16string print = configuration ? linkOptionsPrint(*configuration) : std::u16string();
     bool endAtOnce = false;
-    LinkCheckSettings endedRound;
     std::uint64_t round = 0;
     {
         std::lock_guard lock(mutex_);
@@ -494,7 +493,6 @@ void LinkChecker::start(const LinkCheckSettings& settings, std::int32_t job,
             checked_.store(0);
             total_.store(static_cast<std::int32_t>(queue_.size()));
             endAtOnce = queue_.empty();
-            if (endAtOnce) endedRound = settings;
         } else if (stopping_.load()) {
             // The stopped round's workers are still ending: the queue waits for the next start.
             return;
@@ -510,13 +508,13 @@ void LinkChecker::start(const LinkCheckSettings& settings, std::int32_t job,
             return;
         }
     }
-    // Nothing to check: the round is over before it began.
+    // Nothing to check: the round, begun with settings, is over before it began.
     std::vector<std::int32_t> jobs;
     {
         std::lock_guard lock(mutex_);
         if (running_.load() == 0) jobs.swap(adoptedJobs_);
     }
-    notify(endedRound, round, 101);
+    notify(settings, round, 101);
     for (const std::int32_t handle : jobs) HandleTable::instance().remove(handle);
 }
 
@@ -690,17 +688,17 @@ void LinkChecker::setRoundEndHookForTests(std::function<void()> hook) {
 }
 
 void LinkChecker::notify(const LinkCheckSettings& settings, std::uint64_t round, std::int32_t percent) {
-    // Workers finish in any order: a notice goes out only when it is beyond the last one of its round, and 101
-    // ends a round. Only a round's end can leave after the next round's first notice; it goes out and leaves the
-    // next round's order alone.
+    // Workers finish in any order: a notice goes out only when it is beyond the last one of its round, and 101,
+    // the round's end and its last notice, is beyond them all. Only a round's end can leave after the next round's
+    // first notice; it goes out and leaves the next round's order alone.
     std::lock_guard order(notifyMutex_);
     if (round > notifiedRound_) {
         notifiedRound_ = round;
         lastPercent_ = -1;
     }
     if (round == notifiedRound_) {
-        if (percent <= lastPercent_ && percent != 101) return;
-        lastPercent_ = percent == 101 ? -1 : percent;
+        if (percent <= lastPercent_) return;
+        lastPercent_ = percent;
     } else if (percent != 101) {
         return;
     }
