@@ -188,7 +188,7 @@ std::string joinLinesAsUtf8(const std::deque<std::u16string>& lines) {
             if (c < 0x80) continue;
             if (c < 0x800) {
                 bytes += 1;
-            } else if (isHighSurrogate(c) && i + 1 < n && isLowSurrogate(line[i + 1])) {
+            } else if (isSurrogatePairAt(line, i)) {
                 bytes += 2;  // four bytes for two units
                 ++i;
             } else {
