@@ -3,17 +3,13 @@
 // elements libtidy reopens; the attributes of each start tag are counted in the same pass.
 #include "engine/nestingdepth.h"
 
+#include "tests/engine/repeattext.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-std::string repeat(const std::string& part, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += part;
-    return out;
-}
 
 constexpr std::int32_t kLimit = 20;
 

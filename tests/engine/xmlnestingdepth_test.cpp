@@ -2,6 +2,8 @@
 // on quirky input, and the first element an XML reading leaves open.
 #include "engine/xmlnestingdepth.h"
 
+#include "tests/engine/repeattext.h"
+
 #include <gtest/gtest.h>
 
 #include <tidy/tidy.h>
@@ -15,12 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::string repeat(const std::string& part, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += part;
-    return out;
-}
 
 constexpr std::int32_t kLimit = 20;
 

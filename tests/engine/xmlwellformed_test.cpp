@@ -4,6 +4,8 @@
 // xmlwellformed_fuzz, whose seeds replay as a test.
 #include "engine/xmlwellformed.h"
 
+#include "tests/engine/repeattext.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,12 +21,6 @@ const std::string kDoctype =
 std::string page(const std::string& body) {
     return kDeclaration + kDoctype + "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>T</title></head>" +
            "<body>" + body + "</body></html>\n";
-}
-
-std::string repeat(const std::string& part, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += part;
-    return out;
 }
 
 TEST(XmlWellFormed, WellFormedPagesAreVouchedFor) {
