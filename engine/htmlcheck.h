@@ -42,8 +42,9 @@ std::int32_t configuredAttributeLimit();
 /// order with every libtidy level but the configuration and dialogue ones; a page that declares a strict or
 /// transitional doctype is held to it (declareddoctype.h). A page nested deeper than the settings' limit, or with
 /// an element of more attributes than their limit, gets one error at the start tag that passes it, and nothing
-/// else. A page that declares XHTML also gets the first fault of libtidy's XML parse, unless the HTML messages
-/// already fault its line; past kXmlNestingLimit it gets one message that its well-formedness was not checked
+/// else: its result flags say ZOLENGINE_DOCUMENT_NOT_GATHERED, so its empty links and outline never pass for a
+/// clean page's. A page that declares XHTML also gets the first fault of libtidy's XML parse, unless the HTML
+/// messages already fault its line; past kXmlNestingLimit it gets one message that its well-formedness was not checked
 /// instead, and the rest of its check stands. Raises EOutOfMemoryError when memory runs out (also for the XML
 /// parse's thread) and Exception when libtidy cannot be set up.
 CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings);
