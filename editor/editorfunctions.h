@@ -168,6 +168,6 @@ bool flashLine(EditView* view, std::int32_t offset, std::uint32_t colour);
 /// Gives the control the focus unless the program is closing or the main window is being built.
 void focusControlWhenActive(QWidget* control);
 /// Saves each modified scratch pad (editViewWindowHooks().scratchPadDocument) to its file in UTF-8 without a
-/// byte-order mark, whatever encoding the pad was read in, when the scratch-pad option is on and the pads were loaded in this run. A pad that fails
-/// to save is left modified and the other is still saved.
+/// byte-order mark, whatever encoding the pad was read in, when the scratch-pad option is on and the pads were
+/// loaded in this run. A pad that fails to save is left modified and the other is still saved.
 void saveScratchPads();

@@ -13,8 +13,9 @@
 //   - the single-instance check, before any window exists: startInstance (platform/base/instancechannel.h) with
 //     the msgwindow caption (null: any) and runCaption(); when an instance runs, the command line (or
 //     "-BringToFront") goes over with `sendToRunningInstance(&start.running, text)` and the run ends with exit
-//     code 7 once the instance took it whole (9 after a dialog when it did not); when this run is the first, it holds its claim on runCaption() from then on, so no other start
-//     becomes an instance while this one builds its window;
+//     code 7 once the instance took it whole (9 after a dialog when it did not); when this run is the first, it
+//     holds its claim on runCaption() from then on, so no other start becomes an instance while this one builds
+//     its window;
 //   - once the main window exists (finishStartup): `new TZOLEditorMessageWindow(ZOLQEForm, &claim)`, owned by the
 //     main window, which deletes it; it listens under that claim and keeps itself in ZOLEditorMessageWindow.
 #pragma once

@@ -48,7 +48,7 @@ void BatchUndoLog::clear() noexcept {
 }
 
 std::size_t BatchUndoLog::indexOf(int token) const noexcept {
-    // The step undone or redone is next to the boundary between the steps done and those undone: look there first.
+    // From the newest record back: a batch undone right after it was made, the usual case, is found first.
     for (std::size_t i = records_.size(); i > 0; --i)
         if (records_[i - 1].token == token) return i - 1;
     return kNone;

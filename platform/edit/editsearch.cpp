@@ -261,7 +261,7 @@ void TextFinder::setText(std::u16string_view text) {
 
 bool TextFinder::acceptable(std::size_t start, std::size_t end) const noexcept {
     const auto splitsPair = [this](std::size_t i) {
-        return i > 0 && i < text_.size() && isSurrogatePairAt(text_, i - 1);
+        return i > 0 && isSurrogatePairAt(text_, i - 1);
     };
     if (splitsPair(start) || splitsPair(end)) return false;
     if (!(args_.options & Opt::kWholeWords)) return true;
