@@ -156,6 +156,9 @@ void oneLineCheck(benchmark::State& state, bool again) {
         if (again && !window.document->isChecked()) window.form->ToolsValidateClick();
         if (!again && window.document->isChecked())
             window.document->clearResults(fileinfoclass::kClearDropResult | fileinfoclass::kClearRefreshWindow);
+        // What the setting up left to the event loop (the views laying the line out again after its colours
+        // went) is done before the clock starts.
+        QCoreApplication::processEvents();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         const MainThreadLateness lateness;

@@ -437,6 +437,29 @@ private:
     std::uint64_t start_;
 };
 
+/// The views of a document keep their caret-line frame from the moment the old result's line colours go until the
+/// new result's are on (see EditDocument::holdCaretLineFrames): a re-check then changes the frame at most once.
+/// A document closed, or given another text store, meanwhile is left alone.
+class CaretLineFramesHeld {
+public:
+    explicit CaretLineFramesHeld(fileinfoclass& document) : document_(&document), held_(document.editDocument) {
+        if (held_) held_->holdCaretLineFrames();
+    }
+    ~CaretLineFramesHeld() { release(); }
+    CaretLineFramesHeld(const CaretLineFramesHeld&) = delete;
+    CaretLineFramesHeld& operator=(const CaretLineFramesHeld&) = delete;
+
+    void release() {
+        if (held_ && isOpenDocument(document_) && document_.address()->editDocument == held_)
+            held_->releaseCaretLineFrames();
+        held_ = nullptr;
+    }
+
+private:
+    DocumentRef document_;
+    EditDocument* held_;
+};
+
 /// Lines marked, and messages given their markers, between two looks at the clock.
 constexpr std::size_t kLinesPerStep = 2048;
 constexpr std::uint32_t kMessagesPerStep = 2048;
@@ -449,6 +472,7 @@ constexpr std::size_t kStructureUnitsPerStep = 1 << 16;
 /// touched then (a result not adopted yet is freed with what the worker read).
 bool handOverResult(fileinfoclass* document, std::int32_t result, std::shared_ptr<CheckResults> read) {
     HandOverSlices slices(document);
+    CaretLineFramesHeld frames(*document);
     auto old = std::make_shared<CheckResults>();
     document->detachResults(*old);
     // The old result's trim runs while the new one is still being taken in (its markers, colours and structure
@@ -483,6 +507,7 @@ bool handOverResult(fileinfoclass* document, std::int32_t result, std::shared_pt
         line = end;
         if (!slices.next()) return false;
     }
+    frames.release();
     if (!classes.empty()) {
         for (EditView* view : document->editDocument->views())
             if (view && view->viewport()) view->viewport()->update();

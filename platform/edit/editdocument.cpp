@@ -1020,6 +1020,16 @@ void EditDocument::endUpdate() {
     }
 }
 
+void EditDocument::releaseCaretLineFrames() {
+    if (caretLineFrameHolds_ == 0 || --caretLineFrameHolds_ != 0) return;
+    // The lines shown take their new colours when they are painted next: the frame is fitted to them then, so
+    // that lines that keep their colours keep the frame too.
+    for (EditView* view : views_) {
+        view->caretLineFitDue_ = true;
+        view->viewport()->update();
+    }
+}
+
 void EditDocument::setActiveSyntaxScheme(std::u16string_view name) {
     activeSyntaxScheme_ = name;
     for (EditView* view : views_) view->applySyntaxScheme();

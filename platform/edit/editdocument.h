@@ -220,6 +220,14 @@ public:
     void beginUpdate();
     void endUpdate();
     bool isUpdating() const noexcept { return updateDepth_ > 0; }
+    /// Holds the caret-line frame of every view showing the document as it is (see the view's
+    /// fitCaretLineToLineColors) until the matching releaseCaretLineFrames; each view fits it once after, when it
+    /// next paints its lines in their colours. For line colours taken away and put back, as a check's result that
+    /// replaces the one before does: every change of the frame has the editor wrap and lay out all lines again,
+    /// seconds on a long line. Nested.
+    void holdCaretLineFrames() noexcept { ++caretLineFrameHolds_; }
+    void releaseCaretLineFrames();
+    bool caretLineFramesHeld() const noexcept { return caretLineFrameHolds_ > 0; }
 
     // ---- schemes ----
     std::vector<EditScheme> colorSchemes;
@@ -280,6 +288,7 @@ private:
     int writeBom_ = 0;
     bool loadReplacedBytes_ = false;
     int updateDepth_ = 0;
+    int caretLineFrameHolds_ = 0;
     struct HeldScrollBar;
     std::vector<HeldScrollBar> heldScrollBars_;   ///< the views' scroll bars while updating
     bool quiet_ = false;

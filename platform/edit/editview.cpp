@@ -151,7 +151,7 @@ EditView::EditView(QWidget* parent) : QsciScintilla(parent) {
     });
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) {
         fitLineNumberWidth();
-        fitCaretLineToLineColors();
+        followLineColors();
         // Scrolled, zoomed or the gutter widened: the rulers follow the text.
         if (horizontalRuler_) horizontalRuler_->update();
         if (verticalRuler_) verticalRuler_->update();
@@ -164,7 +164,7 @@ EditView::EditView(QWidget* parent) : QsciScintilla(parent) {
             [this](int, int type, const char*, int, int, int line, int, int, int, int) {
                 if (!(type & SC_MOD_CHANGEMARKER)) return;
                 if (line < 0 || line == SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS)))
-                    fitCaretLineToLineColors();
+                    followLineColors();
             });
 }
 
@@ -910,6 +910,14 @@ void EditView::fitCaretLineToLineColors() {
         SendScintilla(SCI_SETCARETLINEFRAME, static_cast<unsigned long>(frame));
 }
 
+void EditView::followLineColors() {
+    if (caretLineFitDue_ || (document_ && document_->caretLineFramesHeld())) {
+        caretLineFitDue_ = true;
+        return;
+    }
+    fitCaretLineToLineColors();
+}
+
 int EditView::rulerWrapMargin() const {
     return viewSettings_.wrap == EditWrap::Ruler ? static_cast<int>(SendScintilla(SCI_GETMARGINRIGHT)) : 0;
 }
@@ -1014,6 +1022,11 @@ void EditView::paintEvent(QPaintEvent* event) {
         }
     }
     if (linesPainted) linesPainted(*this);
+    // The lines shown have their colours now: a fit held while they were replaced is made to them.
+    if (caretLineFitDue_ && !(document_ && document_->caretLineFramesHeld())) {
+        caretLineFitDue_ = false;
+        fitCaretLineToLineColors();
+    }
 }
 
 std::int32_t EditView::documentLineOfScreenLine(std::int32_t screenLine) const {

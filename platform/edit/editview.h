@@ -375,6 +375,11 @@ private:
     /// Draws the caret line as a band, or as a frame while the caret's line has a background colour of its own
     /// (a line class, a flash), so that line's text keeps its contrast.
     void fitCaretLineToLineColors();
+    /// Fits the caret line now, or at the end of the next paint while the document holds the frames or a fit is
+    /// due there already: the lines shown take their colours when painted, so a fit before then would see lines
+    /// whose colours are being replaced, and each change of the frame has the editor lay out every line again.
+    void followLineColors();
+    bool caretLineFitDue_ = false;
     static constexpr long kCaretLineFrameWidth = 2;   // pixels
     void trimTrailingBlanks(long line);
     EditDocument* document_ = nullptr;

@@ -16,6 +16,7 @@
 #include "document/msginfoclass.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editdocument.h"
+#include "platform/edit/editview.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/statuslabel.h"
@@ -611,6 +612,60 @@ TEST_F(HandOverTest, NoOtherCheckStartsBetweenSlicesAndTheOldResultsAreFreedElse
     EXPECT_EQ(engine().freed.count(many_->resultHandle), 0u);
     finishAndPaint();
     EXPECT_TRUE(rowsBelongTo(*many_));
+}
+
+/// Calls look once in every turn of the event loop while it lives: an event it posts to itself comes back at the
+/// next turn (a QTimer of no interval need not).
+class EveryTurn : public QObject {
+public:
+    explicit EveryTurn(std::function<void()> look) : look_(std::move(look)) { again(); }
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::User) return QObject::event(event);
+        look_();
+        again();
+        return true;
+    }
+
+private:
+    void again() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+    std::function<void()> look_;
+};
+
+// A re-check replaces the coloured lines' colours with the same ones: the caret line, on an error's line, keeps
+// its frame all through the hand-over (each change of the frame has the editor lay every line out again, seconds
+// on a long line).
+TEST_F(HandOverTest, ARecheckKeepsTheCaretLinesFrameWhileItsColoursAreReplaced) {
+    EditView& view = *form().ui->LMDEdit1;
+    EditViewSettings settings = view.viewSettings();
+    settings.highlightCaretLine = true;
+    view.setViewSettings(settings);
+    form().ToolsValidateClick();
+    ASSERT_TRUE(many_->isChecked());
+    const msginfoclass* first = many_->messages.getPointer(0);
+    ASSERT_NE(first, nullptr);
+    const std::int32_t line = first->line - 1;  // the result's messages go with it at the next check
+    ASSERT_NE(many_->getLineClass(line), 0);
+    view.setCaretOffset(many_->editDocument->lineStart(line), /*cancelSelection=*/true);
+    view.grab();
+    const auto framed = [&view] { return view.SendScintilla(QsciScintillaBase::SCI_GETCARETLINEFRAME) != 0; };
+    ASSERT_TRUE(framed());
+
+    // Looked at in every turn of the events, with the view painted first: its lines take their colours then.
+    int looks = 0;
+    int unframed = 0;
+    {
+        const EveryTurn look([&] {
+            ++looks;
+            view.grab();
+            if (!framed()) ++unframed;
+        });
+        form().ToolsValidateClick();
+    }
+    view.grab();
+    ASSERT_TRUE(many_->isChecked());
+    EXPECT_GT(looks, 2);
+    EXPECT_EQ(unframed, 0);
+    EXPECT_TRUE(framed());
 }
 
 std::atomic<int> trims{0};

@@ -643,6 +643,45 @@ TEST(EditView, CaretLineFrameFollowsMarksOnTheCaretsLineOnly) {
     EXPECT_FALSE(framed()) << "every mark taken away at once";
 }
 
+// Line colours taken away and put back while the document holds the frames (a check's result replacing the one
+// before) leave the caret line's frame as it was: each change of it has the editor lay out every line again, which
+// on a long line takes seconds. After the hold the frame fits the colours the lines have when next painted.
+TEST(EditView, AHeldCaretLineFrameStaysWhileTheLineColoursAreReplaced) {
+    EditDocument document;
+    document.setText(u"one\ntwo\nthree\n");
+    ASSERT_TRUE(document.defineLineClass(1, 0x000080, 0xFFFFFF));
+    EditView view;
+    view.setEditDocument(&document);
+    EditViewSettings settings;
+    settings.highlightCaretLine = true;
+    view.setViewSettings(settings);
+    view.resize(400, 200);
+    view.show();
+    view.setCaretOffset(document.lineStart(1), /*cancelSelection=*/true);
+    const auto framed = [&view] { return view.SendScintilla(QsciScintillaBase::SCI_GETCARETLINEFRAME) != 0; };
+    ASSERT_TRUE(document.setLineClass(1, 1));
+    ASSERT_TRUE(framed());
+
+    document.holdCaretLineFrames();
+    ASSERT_TRUE(document.setLineClass(1, 0));
+    EXPECT_TRUE(framed()) << "the caret line's colour taken away";
+    view.grab();
+    EXPECT_TRUE(framed()) << "painted meanwhile";
+    ASSERT_TRUE(document.setLineClass(1, 1));
+    document.releaseCaretLineFrames();
+    view.grab();
+    EXPECT_TRUE(framed()) << "the colour back";
+
+    // Colours that do not come back: the frame goes when the lines are painted without them.
+    document.holdCaretLineFrames();
+    ASSERT_TRUE(document.setLineClass(1, 0));
+    document.releaseCaretLineFrames();
+    view.grab();
+    EXPECT_FALSE(framed());
+    ASSERT_TRUE(document.setLineClass(1, 1));
+    EXPECT_TRUE(framed()) << "no hold: the frame follows at once again";
+}
+
 namespace {
 
 // A page whose last lines lie inside a comment opened near its top: their true style depends on text far above.
