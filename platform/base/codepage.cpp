@@ -386,6 +386,13 @@ std::int64_t runIconv(IconvHandle& cd, const char* in, std::size_t inBytes, Sink
             sink.put(u);
         }
     };
+    // Puts the stand-in for the unit at inPtr and goes on after it.
+    auto replaceBad = [&] {
+        putBad(sink);
+        const std::size_t skip = badSkip(inPtr, left);
+        inPtr += skip;
+        left -= skip;
+    };
     bool finished = false;
     while (!finished) {
         char* outPtr = scratch;
@@ -394,10 +401,7 @@ std::int64_t runIconv(IconvHandle& cd, const char* in, std::size_t inBytes, Sink
         if (left > 0) {
             const std::size_t given = run(inPtr, left);
             if (given == 0) {
-                putBad(sink);
-                const std::size_t skip = badSkip(inPtr, left);
-                inPtr += skip;
-                left -= skip;
+                replaceBad();
                 continue;
             }
             std::size_t givenLeft = given;
@@ -412,10 +416,7 @@ std::int64_t runIconv(IconvHandle& cd, const char* in, std::size_t inBytes, Sink
         if (r != static_cast<std::size_t>(-1) || left == 0) continue;
         if (errno == E2BIG) continue;
         // EILSEQ or EINVAL: replace the offending unit and go on.
-        putBad(sink);
-        const std::size_t skip = badSkip(inPtr, left);
-        inPtr += skip;
-        left -= skip;
+        replaceBad();
     }
     return sink.result();
 }
