@@ -76,8 +76,8 @@ std::u16string makePrivateFolder(const std::string& folder) {
 std::u16string channelFolderProblem(const std::string& folder) {
     if (folder.size() + kLongestSocketName > kSocketPathMax) {
         return u"The folder of the instances' sockets " + quoted(folder) + u" is too long a path (" +
-               utf8ToUtf16(std::to_string(folder.size())) + u" bytes) for the names of its sockets, which allow " +
-               utf8ToUtf16(std::to_string(kSocketPathMax - kLongestSocketName)) + u" bytes at most.";
+               decimalText(folder.size()) + u" bytes) for the names of its sockets, which allow " +
+               decimalText(kSocketPathMax - kLongestSocketName) + u" bytes at most.";
     }
     return makePrivateFolder(folder);
 }
