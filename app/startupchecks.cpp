@@ -121,7 +121,7 @@ void reportHandOverFailed(const char16_t* text) {
         message += u"(it is busy or does not answer), so these files were not opened:\n";
         for (std::size_t i = 0; i < files.size() && i < kNamed; ++i) message += u"\n" + files[i];
         if (files.size() > kNamed) {
-            message += u"\n... and " + utf8ToUtf16(std::to_string(files.size() - kNamed)) + u" more.";
+            message += u"\n... and " + decimalText(files.size() - kNamed) + u" more.";
         }
     }
     message += u"\n\nTry again once the running instance answers.";

@@ -7,6 +7,7 @@
 #include "core/exception.h"
 #include "core/strstorew.h"
 #include "engine/include/zolengine_ids.h"
+#include "platform/base/savefile.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/zolapplication.h"
 #include "program/enginebinding.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -156,14 +158,8 @@ void buildSaveErrorText(StrStoreW& out, const char16_t* fileName, KXTDInfo* info
 void buildDiskFullSaveText(StrStoreW& out, const char16_t* fileName, std::u16string_view keptCopy) {
     out.setString(u"Error saving ");
     if (fileName) out.append(fileName);
-    if (keptCopy.empty()) {
-        out.append(u": the disk is full.\n\nThe document was not saved, and the file on disk was left as it was. "
-                   u"Free some space on the disk, then save again.");
-        return;
-    }
-    // The file was written in place and could not be put back: its old contents are only in the safety copy.
-    out.append(u": the disk is full.\n\nThe document was not saved, and the file on disk could not be put back as "
-               u"it was; its old contents are kept in \"");
-    out.append(keptCopy.data(), static_cast<int>(keptCopy.size()));
-    out.append(u"\". Free some space on the disk, then save again; keep that copy until the document is saved.");
+    out.append(u": ");
+    const std::u16string reason = diskFullReason(
+        {.notDone = u"The document was not saved", .again = u"save", .doneWhen = u"the document is saved"}, keptCopy);
+    out.append(reason.data(), static_cast<int>(reason.size()));
 }

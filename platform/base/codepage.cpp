@@ -386,6 +386,13 @@ std::int64_t runIconv(IconvHandle& cd, const char* in, std::size_t inBytes, Sink
             sink.put(u);
         }
     };
+    // Puts the stand-in for the unit at inPtr and goes on after it.
+    auto replaceBad = [&] {
+        putBad(sink);
+        const std::size_t skip = badSkip(inPtr, left);
+        inPtr += skip;
+        left -= skip;
+    };
     bool finished = false;
     while (!finished) {
         char* outPtr = scratch;
@@ -394,10 +401,7 @@ std::int64_t runIconv(IconvHandle& cd, const char* in, std::size_t inBytes, Sink
         if (left > 0) {
             const std::size_t given = run(inPtr, left);
             if (given == 0) {
-                putBad(sink);
-                const std::size_t skip = badSkip(inPtr, left);
-                inPtr += skip;
-                left -= skip;
+                replaceBad();
                 continue;
             }
             std::size_t givenLeft = given;
@@ -412,10 +416,7 @@ std::int64_t runIconv(IconvHandle& cd, const char* in, std::size_t inBytes, Sink
         if (r != static_cast<std::size_t>(-1) || left == 0) continue;
         if (errno == E2BIG) continue;
         // EILSEQ or EINVAL: replace the offending unit and go on.
-        putBad(sink);
-        const std::size_t skip = badSkip(inPtr, left);
-        inPtr += skip;
-        left -= skip;
+        replaceBad();
     }
     return sink.result();
 }
@@ -553,11 +554,10 @@ private:
     std::unordered_map<char32_t, std::u16string> readBacks_;  // of each character that is lost
 };
 
-// Calls visit for each character of text whose bytes in the page do not read back as it, in text order, while
-// visit answers true (see kxVisitLostCharacters). One pass over the text; each distinct character is converted
-// once.
-template <class Visit>
-void scanLost(int codePage, std::u16string_view text, Visit visit) {
+}  // namespace
+
+void kxVisitLostCharacters(int codePage, std::u16string_view text,
+                           const std::function<bool(const KxLostCharacter&)>& visit) {
     codePage = effectivePage(codePage);
     if (text.empty() || kxPageHoldsEveryCharacter(codePage) || !kxIsCodePageSupported(codePage)) return;
     const char16_t* t = text.data();
@@ -592,8 +592,6 @@ void scanLost(int codePage, std::u16string_view text, Visit visit) {
     }
 }
 
-}  // namespace
-
 bool kxPageHoldsEveryCharacter(int codePage) noexcept {
     return codePage == kCodePageUtf8 || codePage == kCodePageUtf7 || codePage == kCodePageUtf16LE ||
            codePage == kCodePageUtf16BE || codePage == kCodePageUtf32LE || codePage == kCodePageUtf32BE;
@@ -602,11 +600,6 @@ bool kxPageHoldsEveryCharacter(int codePage) noexcept {
 std::size_t kxCharacterUnits(std::u16string_view text, std::size_t offset) noexcept {
     if (offset >= text.size()) return 0;
     return isSurrogatePairAt(text, offset) ? 2 : 1;
-}
-
-void kxVisitLostCharacters(int codePage, std::u16string_view text,
-                           const std::function<bool(const KxLostCharacter&)>& visit) {
-    scanLost(codePage, text, visit);
 }
 
 const char* kxIconvNameForCodePage(int codePage) noexcept {

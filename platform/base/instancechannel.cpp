@@ -44,9 +44,12 @@ constexpr std::size_t kSocketPathMax = sizeof(sockaddr_un{}.sun_path) - 1;
 /// The hex digits of a receiver's temporary name: the process id, then the receiver's address.
 constexpr int kTemporaryPidDigits = 8;
 constexpr int kTemporaryAddressDigits = 16;
+/// The hex digits of a caption's hashed name, which stands for a readable name too long for a socket address.
+constexpr int kHashDigits = 16;
 /// The longest name, "/" included, that the channel binds in its folder: a receiver's temporary name ("/." and
-/// its hex digits). A caption's own name is shorter or replaced by its hashed form ("/h" and 16 digits).
+/// its hex digits). A caption's own name is shorter or replaced by its hashed form ("/h" and its digits).
 constexpr std::size_t kLongestSocketName = 2 + kTemporaryPidDigits + kTemporaryAddressDigits;
+static_assert(2 + kHashDigits <= kLongestSocketName, "a folder that fits the longest name fits the hashed one");
 
 std::u16string quoted(const std::string& path) { return u"\"" + utf8ToUtf16(path) + u"\""; }
 
@@ -73,8 +76,8 @@ std::u16string makePrivateFolder(const std::string& folder) {
 std::u16string channelFolderProblem(const std::string& folder) {
     if (folder.size() + kLongestSocketName > kSocketPathMax) {
         return u"The folder of the instances' sockets " + quoted(folder) + u" is too long a path (" +
-               utf8ToUtf16(std::to_string(folder.size())) + u" bytes) for the names of its sockets, which allow " +
-               utf8ToUtf16(std::to_string(kSocketPathMax - kLongestSocketName)) + u" bytes at most.";
+               decimalText(folder.size()) + u" bytes) for the names of its sockets, which allow " +
+               decimalText(kSocketPathMax - kLongestSocketName) + u" bytes at most.";
     }
     return makePrivateFolder(folder);
 }
@@ -289,9 +292,8 @@ std::string instanceSocketPath(std::u16string_view caption) {
     std::string path = joinText({folder, "/", name});
     if (fitsSocketAddress(path)) return path;
     std::string hashed("h");
-    appendHex(hashed, captionHash(bytes), 16);
-    path = joinText({folder, "/", hashed});
-    return fitsSocketAddress(path) ? path : std::string();  // it fits: the folder was checked for the longest name
+    appendHex(hashed, captionHash(bytes), kHashDigits);
+    return joinText({folder, "/", hashed});  // it fits: the folder was checked for the longest name
 }
 
 bool instancePeerIsUser(int fd, uid_t uid) noexcept {

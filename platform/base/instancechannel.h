@@ -200,6 +200,7 @@ public:
     static constexpr int kNoFolder = InstanceClaim::kNoFolder;  ///< no channel folder, or the path does not fit
     static constexpr int kInUse = InstanceClaim::kInUse;        ///< a live process holds the caption's claim
     static constexpr int kSocketError = InstanceClaim::kSocketError;  ///< a system call failed (errno tells)
+    static constexpr int kBusy = InstanceClaim::kBusy;  ///< listen(caption): the folder's lock not had in time
 
     /// allowedUid: the user whose processes may send; others are refused at the socket. clock: the time-outs'
     /// clock, getTickCount64 when empty (tests pass their own).

@@ -214,19 +214,12 @@ std::u16string PrintOutputCopy::writeTo(std::u16string_view target) const {
     if (error == 0) return {};
     // Undone now, so that a safety copy kept by a failed writing back is known.
     file.discard();
-    if (error == ENOSPC || error == EDQUOT) return fullDiskAtTarget(target, file.keptSafetyCopy());
-    return refusal(target, errnoText(error));
-}
-
-std::u16string PrintOutputCopy::fullDiskAtTarget(std::u16string_view target, const std::string& keptCopy) {
-    // As a save that finds the disk full says it.
-    if (keptCopy.empty()) {
-        return refusal(target, u"the disk is full.\n\nThe pages were not written, and the file on disk was left as "
-                               u"it was. Free some space on the disk, then print again.");
+    if (error == ENOSPC || error == EDQUOT) {
+        // As a save that finds the disk full says it.
+        return refusal(target, diskFullReason({.notDone = u"The pages were not written",
+                                               .again = u"print",
+                                               .doneWhen = u"the file is printed"},
+                                              utf8ToUtf16(file.keptSafetyCopy())));
     }
-    return refusal(target, joinText({u"the disk is full.\n\nThe pages were not written, and the file on disk could "
-                                     u"not be put back as it was; its old contents are kept in \"",
-                                     utf8ToUtf16(keptCopy),
-                                     u"\". Free some space on the disk, then print again; keep that copy until the "
-                                     u"file is printed."}));
+    return refusal(target, errnoText(error));
 }

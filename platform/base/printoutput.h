@@ -63,7 +63,6 @@ public:
 
 private:
     std::u16string folderName() const;
-    static std::u16string fullDiskAtTarget(std::u16string_view target, const std::string& keptCopy);
 
     UniqueFd fd_;
     std::string path_;

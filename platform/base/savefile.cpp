@@ -555,6 +555,19 @@ bool lockNewCopy(int fd) {
     return ::fstat(fd, &info) == 0 && info.st_nlink > 0;
 }
 
+std::u16string diskFullReason(const DiskFullWords& words, std::u16string_view keptCopy) {
+    if (keptCopy.empty()) {
+        return joinText({u"the disk is full.\n\n", words.notDone,
+                         u", and the file on disk was left as it was. Free some space on the disk, then ", words.again,
+                         u" again."});
+    }
+    // The file was written in place and could not be put back: its old contents are only in the safety copy.
+    return joinText({u"the disk is full.\n\n", words.notDone,
+                     u", and the file on disk could not be put back as it was; its old contents are kept in \"",
+                     keptCopy, u"\". Free some space on the disk, then ", words.again,
+                     u" again; keep that copy until ", words.doneWhen, u"."});
+}
+
 int removeStaleSaveCopies(const std::string& path) {
     std::string target;
     std::string refused;

@@ -125,6 +125,20 @@ private:
 /// folder's owner may write (neither group nor others have the write bit).
 bool maySaveThroughLink(uid_t linkOwner, uid_t folderOwner, mode_t folderMode, uid_t user) noexcept;
 
+/// The words that name the work a full-disk message speaks of (diskFullReason).
+struct DiskFullWords {
+    std::u16string_view notDone;   ///< what was not done, a sentence's start: u"The document was not saved"
+    std::u16string_view again;     ///< what to do again once there is room: u"save" ("then save again")
+    std::u16string_view doneWhen;  ///< when a kept safety copy may go: u"the document is saved"
+};
+
+/// The reason a replacing save that found its disk full (ENOSPC, or EDQUOT for a used-up quota) gives, after
+/// "...: ": "the disk is full." and that the work was not done, and, with an empty keptCopy, that the file on disk
+/// was left as it was; else that it could not be put back and its old contents are kept in keptCopy (the safety
+/// copy of a save in place that keptSafetyCopy() names, in UTF-16). The one wording of every save and print that
+/// says so.
+std::u16string diskFullReason(const DiskFullWords& words, std::u16string_view keptCopy);
+
 /// Removes the temporary copies that replacing saves of path (UTF-8) cut short left beside their target: in the
 /// folder of the file path names (symbolic links at path followed as open follows them), every regular file of
 /// the current user named exactly "~zol_" + that file's name + "~" + six letters or digits. Symbolic links,

@@ -696,6 +696,18 @@ int instanceOrHandOver(InstanceStart& start, const std::u16string& own, const st
     return texts == std::vector<std::u16string>{other} ? 0 : 6;
 }
 
+/// The exit codes of starts made as children, smallest first, each waited for up to a minute.
+std::vector<int> sortedExitCodes(const std::vector<std::unique_ptr<ChildProcess>>& starts) {
+    std::vector<int> codes;
+    for (const auto& start : starts) {
+        const ChildResult result = start->wait(std::chrono::seconds(60));
+        EXPECT_FALSE(result.timedOut);
+        codes.push_back(result.exitCode);
+    }
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+
 /// One of two processes started at the same moment: it waits for the release (end of file on release), then
 /// starts as the program does with its document. The instance makes its receiver (in odd rounds only once the
 /// other has looked and waited, signalled on waiting) and expects the other's document; the other hands its own
@@ -740,16 +752,10 @@ TEST_F(InstanceChannelTest, TwoStartsAtTheSameMomentMakeOneInstanceThatGetsBothD
             }));
         }
         ::close(release[1]);  // both go at once
-        std::vector<int> codes;
-        for (auto& start : starts) {
-            const ChildResult result = start->wait(std::chrono::seconds(60));
-            EXPECT_FALSE(result.timedOut);
-            codes.push_back(result.exitCode);
-        }
+        const std::vector<int> codes = sortedExitCodes(starts);
         ::close(release[0]);
         ::close(waiting[0]);
         ::close(waiting[1]);
-        std::sort(codes.begin(), codes.end());
         ASSERT_EQ(codes, (std::vector<int>{0, 7})) << "one instance, which got the other start's document";
         EXPECT_FALSE(InstanceConnection::find(nullptr).valid()) << "the instance's socket went with it";
     }
@@ -807,15 +813,9 @@ TEST_F(InstanceChannelTest, TwoStartsWhileTheFolderLockIsHeldMakeOneInstance) {
     }
     EXPECT_TRUE(looked[0] && looked[1]) << "both starts look again for the folder's lock";
     held.reset();
-    std::vector<int> codes;
-    for (auto& start : starts) {
-        const ChildResult result = start->wait(std::chrono::seconds(60));
-        EXPECT_FALSE(result.timedOut);
-        codes.push_back(result.exitCode);
-    }
+    const std::vector<int> codes = sortedExitCodes(starts);
     ::close(release[0]);
     ::close(waiting[0]);
     ::close(waiting[1]);
-    std::sort(codes.begin(), codes.end());
     EXPECT_EQ(codes, (std::vector<int>{0, 7})) << "one instance, which got the other start's document";
 }
