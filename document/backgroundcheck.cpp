@@ -301,8 +301,9 @@ CheckPreparation::~CheckPreparation() {
 
 namespace {
 
-/// Starts work on a thread of its own; false, with work left to the caller untouched, when that cannot be done.
-bool handOff(std::function<void()>& work) noexcept {
+/// Starts work on a thread of its own, then (when given) after it there; false, with work left to the caller
+/// untouched, when that cannot be done.
+bool handOff(std::function<void()>& work, void (*then)() noexcept = nullptr) noexcept {
     if (!work) return true;
     // The hand-off's state comes through the allocation seam, so a test can make it fail. Until the thread has
     // the work, a failure gives it back to the caller untouched.
@@ -320,9 +321,10 @@ bool handOff(std::function<void()>& work) noexcept {
     }
     std::thread thread;
     try {
-        thread = std::thread([shared, task]() mutable noexcept {
+        thread = std::thread([shared, task, then]() mutable noexcept {
             (*task)();
             task.reset();  // what the work held goes on this thread too
+            if (then) then();
             shared->exited.store(true, std::memory_order_release);
         });
     } catch (const std::exception&) {  // no thread (std::system_error), or no memory for its state
@@ -337,8 +339,8 @@ bool handOff(std::function<void()>& work) noexcept {
 
 }  // namespace
 
-void runOffMainThread(std::function<void()> work) noexcept {
-    if (!handOff(work)) work();  // no thread to be had: the work is done here
+void runOffMainThread(std::function<void()> work, void (*thenOffMainThread)() noexcept) noexcept {
+    if (!handOff(work, thenOffMainThread)) work();  // no thread to be had: the work is done here, without the rest
 }
 
 bool startOffMainThread(void (*work)() noexcept) noexcept {

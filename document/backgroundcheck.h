@@ -62,9 +62,11 @@ private:
 };
 
 /// Runs work on a thread of its own (the freeing of a big result the main thread has no more use for), or at once
-/// when no thread can be made or the memory to hand the work over cannot be had. The thread is joined by
-/// waitForAbandonedChecks. work must not throw.
-void runOffMainThread(std::function<void()> work) noexcept;
+/// when no thread can be made or the memory to hand the work over cannot be had. thenOffMainThread, when given,
+/// runs after work on that thread, and is skipped when work is done at once: it is worth doing only off the main
+/// thread (giving the allocator's free pages back). The thread is joined by waitForAbandonedChecks. work must not
+/// throw.
+void runOffMainThread(std::function<void()> work, void (*thenOffMainThread)() noexcept = nullptr) noexcept;
 
 /// Starts work on a thread of its own, for work that is worth doing only off the main thread (giving the
 /// allocator's free pages back); true when it started (null work: nothing to do, true). False, and nothing is

@@ -380,17 +380,16 @@ void freeOffMainThread(std::shared_ptr<CheckResults> results) noexcept {
     const MemoryTrim trim = memoryTrim.load();
     std::function<void()> work;
     try {
-        work = [results, freeHandle, large, trim]() mutable {
+        work = [results, freeHandle]() mutable {
             if (results->handle >= 0 && freeHandle) freeHandle(results->handle, 0);
             results.reset();  // the last holder frees here, on this thread
-            if (large) trim();
         };
     } catch (const std::bad_alloc&) {
         if (results->handle >= 0 && freeHandle) freeHandle(results->handle, 0);
         return;  // the bundle goes with results, here
     }
     results.reset();  // the work holds it now
-    runOffMainThread(std::move(work));
+    runOffMainThread(std::move(work), large ? trim : nullptr);
 }
 
 /// A check's run on the worker thread, reported as checkedRunJob reports one; a cancelled run's job is the

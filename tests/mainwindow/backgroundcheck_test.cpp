@@ -690,7 +690,8 @@ TEST_F(HandOverTest, ACheckReplacingALargeResultTrimsAgainWhenItsHandOverEnds) {
 
 // Work handed to a thread of its own when the memory to hand it over cannot be had (the allocation seam refuses
 // its first block): a trim, which the hand-over's end starts from a destructor, is skipped without a throw; other
-// work (a result's freeing) is done at once on the calling thread. Had once more, both go to a thread again.
+// work (a result's freeing) is done at once on the calling thread, and a trim that was to follow it is skipped.
+// Had once more, all go to a thread again.
 TEST(OffMainThread, WorkThatCannotBeHandedOverIsSkippedOrDoneHere) {
     trims.store(0);
     {
@@ -713,6 +714,20 @@ TEST(OffMainThread, WorkThatCannotBeHandedOverIsSkippedOrDoneHere) {
     runOffMainThread([&ranOn] { ranOn = std::this_thread::get_id(); });
     waitForAbandonedChecks();
     EXPECT_NE(ranOn, here);
+
+    // Work with a part worth doing only off the main thread (a large result's freeing, then the trim): done here,
+    // the trim is left out; handed over, both run there.
+    {
+        const KXAllocFailure fail(1);
+        runOffMainThread([&ranOn] { ranOn = std::this_thread::get_id(); }, &countTrim);
+    }
+    waitForAbandonedChecks();
+    EXPECT_EQ(ranOn, here);
+    EXPECT_EQ(trims.exchange(0), 0);
+    runOffMainThread([&ranOn] { ranOn = std::this_thread::get_id(); }, &countTrim);
+    waitForAbandonedChecks();
+    EXPECT_NE(ranOn, here);
+    EXPECT_EQ(trims.exchange(0), 1);
 }
 
 TEST_F(HandOverTest, ADocumentClosedBetweenSlicesIsLeftAlone) {
