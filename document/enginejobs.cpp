@@ -295,6 +295,12 @@ bool isOpenDocument(const DocumentRef& document) {
     return document.openIn(prg && prg->runtimeState ? prg->runtimeState->documents.get() : nullptr) != nullptr;
 }
 
+/// Whether document is still open with edit as its editor document: one closed meanwhile may have taken its
+/// editor document with it, and a reloaded one may have another.
+bool stillEdits(const DocumentRef& document, const EditDocument* edit) {
+    return edit && isOpenDocument(document) && document.address()->editDocument == edit;
+}
+
 /// The document's editor read-only while its check runs on the worker thread, so the results keep matching its
 /// text. The flag is given back only to a document still open with the same editor document: one closed
 /// meanwhile may have taken its editor document with it.
@@ -309,8 +315,7 @@ public:
         edit_->setReadOnly(true);
     }
     ~ReadOnlyWhileChecked() {
-        if (edit_ && isOpenDocument(document_) && document_.address()->editDocument == edit_)
-            edit_->setReadOnly(false);
+        if (stillEdits(document_, edit_)) edit_->setReadOnly(false);
     }
     ReadOnlyWhileChecked(const ReadOnlyWhileChecked&) = delete;
     ReadOnlyWhileChecked& operator=(const ReadOnlyWhileChecked&) = delete;
@@ -449,8 +454,7 @@ public:
     CaretLineFramesHeld& operator=(const CaretLineFramesHeld&) = delete;
 
     void release() {
-        if (held_ && isOpenDocument(document_) && document_.address()->editDocument == held_)
-            held_->releaseCaretLineFrames();
+        if (stillEdits(document_, held_)) held_->releaseCaretLineFrames();
         held_ = nullptr;
     }
 

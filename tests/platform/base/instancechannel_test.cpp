@@ -708,6 +708,36 @@ std::vector<int> sortedExitCodes(const std::vector<std::unique_ptr<ChildProcess>
     return codes;
 }
 
+/// Two start processes held until the test lets them go: each runs start(index, release, waiting), which waits
+/// for the end of file on release (go()) and may tell the test things on waiting. exitCodes waits for both and
+/// closes the pipes after.
+struct TwoStarts {
+    int release[2] = {-1, -1};
+    int waiting[2] = {-1, -1};
+    std::vector<std::unique_ptr<ChildProcess>> starts;
+
+    explicit TwoStarts(const std::function<int(int index, int release, int* waiting)>& start) {
+        if (pipe(release) != 0 || pipe(waiting) != 0) {
+            ADD_FAILURE() << "no pipes for the starts";
+            return;
+        }
+        for (int index = 0; index < 2; ++index) {
+            starts.push_back(std::make_unique<ChildProcess>([this, &start, index] {
+                ::close(release[1]);  // so the release is the parent's close alone
+                return start(index, release[0], waiting);
+            }));
+        }
+    }
+    void go() { ::close(release[1]); }
+    std::vector<int> exitCodes() {
+        const std::vector<int> codes = sortedExitCodes(starts);
+        ::close(release[0]);
+        ::close(waiting[0]);
+        ::close(waiting[1]);
+        return codes;
+    }
+};
+
 /// One of two processes started at the same moment: it waits for the release (end of file on release), then
 /// starts as the program does with its document. The instance makes its receiver (in odd rounds only once the
 /// other has looked and waited, signalled on waiting) and expects the other's document; the other hands its own
@@ -740,22 +770,11 @@ int startTogether(int release, int waiting[2], int index, int round) {
 TEST_F(InstanceChannelTest, TwoStartsAtTheSameMomentMakeOneInstanceThatGetsBothDocuments) {
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
-        int release[2];
-        int waiting[2];
-        ASSERT_EQ(pipe(release), 0);
-        ASSERT_EQ(pipe(waiting), 0);
-        std::vector<std::unique_ptr<ChildProcess>> starts;
-        for (int index = 0; index < 2; ++index) {
-            starts.push_back(std::make_unique<ChildProcess>([&, index] {
-                ::close(release[1]);  // so the release is the parent's close alone
-                return startTogether(release[0], waiting, index, round);
-            }));
-        }
-        ::close(release[1]);  // both go at once
-        const std::vector<int> codes = sortedExitCodes(starts);
-        ::close(release[0]);
-        ::close(waiting[0]);
-        ::close(waiting[1]);
+        TwoStarts both([round](int index, int release, int* waiting) {
+            return startTogether(release, waiting, index, round);
+        });
+        both.go();  // both go at once
+        const std::vector<int> codes = both.exitCodes();
         ASSERT_EQ(codes, (std::vector<int>{0, 7})) << "one instance, which got the other start's document";
         EXPECT_FALSE(InstanceConnection::find(nullptr).valid()) << "the instance's socket went with it";
     }
@@ -789,33 +808,22 @@ TEST_F(InstanceChannelTest, TwoStartsWhileTheFolderLockIsHeldMakeOneInstance) {
     const std::string folder = instanceChannelFolder();
     UniqueFd held(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
-    int release[2];
-    int waiting[2];
-    ASSERT_EQ(pipe(release), 0);
-    ASSERT_EQ(pipe(waiting), 0);
-    std::vector<std::unique_ptr<ChildProcess>> starts;
-    for (int index = 0; index < 2; ++index) {
-        starts.push_back(std::make_unique<ChildProcess>([&, index] {
-            ::close(release[1]);
-            held.reset();  // the child's copy of the descriptor; the lock stays the parent's
-            return startBehindTheFolderLock(release[0], waiting[1], index);
-        }));
-    }
-    ::close(release[1]);
+    TwoStarts both([&held](int index, int release, int* waiting) {
+        held.reset();  // the child's copy of the descriptor; the lock stays the parent's
+        return startBehindTheFolderLock(release, waiting[1], index);
+    });
+    both.go();
     // The lock is let go only once both starts are looking again for it (bounded, should they never look).
     bool looked[2] = {false, false};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!(looked[0] && looked[1]) && std::chrono::steady_clock::now() < deadline) {
-        pollfd mark{waiting[0], POLLIN, 0};
+        pollfd mark{both.waiting[0], POLLIN, 0};
         if (::poll(&mark, 1, 100) != 1) continue;
         char index = 0;
-        if (::read(waiting[0], &index, 1) == 1 && (index == '0' || index == '1')) looked[index - '0'] = true;
+        if (::read(both.waiting[0], &index, 1) == 1 && (index == '0' || index == '1')) looked[index - '0'] = true;
     }
     EXPECT_TRUE(looked[0] && looked[1]) << "both starts look again for the folder's lock";
     held.reset();
-    const std::vector<int> codes = sortedExitCodes(starts);
-    ::close(release[0]);
-    ::close(waiting[0]);
-    ::close(waiting[1]);
+    const std::vector<int> codes = both.exitCodes();
     EXPECT_EQ(codes, (std::vector<int>{0, 7})) << "one instance, which got the other start's document";
 }

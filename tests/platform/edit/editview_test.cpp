@@ -617,19 +617,35 @@ TEST(EditView, ACaretOnAColouredLineLeavesItsTextReadable) {
     }
 }
 
+namespace {
+
+/// A view that highlights its caret line, on a document of four lines with line class 1 defined, the caret on
+/// line 1.
+struct CaretLineView {
+    EditDocument document;
+    EditView view;
+    CaretLineView() {
+        document.setText(u"one\ntwo\nthree\nfour\n");
+        EXPECT_TRUE(document.defineLineClass(1, 0x000080, 0xFFFFFF));
+        view.setEditDocument(&document);
+        EditViewSettings settings;
+        settings.highlightCaretLine = true;
+        view.setViewSettings(settings);
+        view.setCaretOffset(document.lineStart(1), /*cancelSelection=*/true);
+    }
+    /// Whether the caret line is drawn as a frame (else as a band).
+    bool framed() const { return view.SendScintilla(QsciScintillaBase::SCI_GETCARETLINEFRAME) != 0; }
+};
+
+}  // namespace
+
 // The caret line's frame follows the marks on the caret's own line, whether they are placed one line at a time
 // elsewhere (as a result's colours are), on the caret's line, or taken from every line at once.
 TEST(EditView, CaretLineFrameFollowsMarksOnTheCaretsLineOnly) {
-    EditDocument document;
-    document.setText(u"one\ntwo\nthree\nfour\n");
-    ASSERT_TRUE(document.defineLineClass(1, 0x000080, 0xFFFFFF));
-    EditView view;
-    view.setEditDocument(&document);
-    EditViewSettings settings;
-    settings.highlightCaretLine = true;
-    view.setViewSettings(settings);
-    view.setCaretOffset(document.lineStart(1), /*cancelSelection=*/true);
-    const auto framed = [&view] { return view.SendScintilla(QsciScintillaBase::SCI_GETCARETLINEFRAME) != 0; };
+    CaretLineView shown;
+    EditDocument& document = shown.document;
+    EditView& view = shown.view;
+    const auto framed = [&shown] { return shown.framed(); };
     ASSERT_FALSE(framed());
     for (std::int32_t line : {0, 2, 3}) ASSERT_TRUE(document.setLineClass(line, 1));
     EXPECT_FALSE(framed()) << "marks on other lines";
@@ -647,18 +663,12 @@ TEST(EditView, CaretLineFrameFollowsMarksOnTheCaretsLineOnly) {
 // before) leave the caret line's frame as it was: each change of it has the editor lay out every line again, which
 // on a long line takes seconds. After the hold the frame fits the colours the lines have when next painted.
 TEST(EditView, AHeldCaretLineFrameStaysWhileTheLineColoursAreReplaced) {
-    EditDocument document;
-    document.setText(u"one\ntwo\nthree\n");
-    ASSERT_TRUE(document.defineLineClass(1, 0x000080, 0xFFFFFF));
-    EditView view;
-    view.setEditDocument(&document);
-    EditViewSettings settings;
-    settings.highlightCaretLine = true;
-    view.setViewSettings(settings);
+    CaretLineView shown;
+    EditDocument& document = shown.document;
+    EditView& view = shown.view;
     view.resize(400, 200);
     view.show();
-    view.setCaretOffset(document.lineStart(1), /*cancelSelection=*/true);
-    const auto framed = [&view] { return view.SendScintilla(QsciScintillaBase::SCI_GETCARETLINEFRAME) != 0; };
+    const auto framed = [&shown] { return shown.framed(); };
     ASSERT_TRUE(document.setLineClass(1, 1));
     ASSERT_TRUE(framed());
 
