@@ -79,18 +79,122 @@ int roomError(int fd) {
 
 bool isPdfSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
 
-// Whether the size bytes of fd's file end as a whole PDF does: "startxref", the offset of its cross-reference
-// (inside the file), then "%%EOF", with white space between them and after. The print engine writes them last, so
-// a file whose writes did not all land (a full disk, freed again before the end) or that was cut short lacks them.
-bool endsAsWholePdf(int fd, off_t size) {
-    const off_t from = std::max<off_t>(0, size - kTrailerTail);
-    std::string tail(static_cast<std::size_t>(size - from), '\0');
-    for (std::size_t done = 0; done < tail.size();) {
-        const ssize_t got = ::pread(fd, tail.data() + done, tail.size() - done, from + static_cast<off_t>(done));
+// Up to length bytes of fd's file from offset; fewer at its end, none on a read error.
+std::string readAt(int fd, off_t offset, std::size_t length) {
+    std::string bytes(length, '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
+        if (got < 0) return {};
+        if (got == 0) break;
         done += static_cast<std::size_t>(got);
     }
+    bytes.resize(done);
+    return bytes;
+}
+
+void skipPdfSpace(std::string_view& text) {
+    while (!text.empty() && isPdfSpace(text.front())) text.remove_prefix(1);
+}
+
+// Takes the unsigned number at the front of text; false when there is none or it does not fit.
+template <typename Number>
+bool takeNumber(std::string_view& text, Number& number) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end == text.data() || text.front() == '-') return false;
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+    return true;
+}
+
+// Takes "<object> <generation> obj" from the front of text.
+bool takeObjectHeader(std::string_view& text, long long& object, long long& generation) {
+    if (!takeNumber(text, object) || text.empty() || !isPdfSpace(text.front())) return false;
+    skipPdfSpace(text);
+    if (!takeNumber(text, generation) || text.empty() || !isPdfSpace(text.front())) return false;
+    skipPdfSpace(text);
+    return text.starts_with("obj");
+}
+
+// Whether the object the cross-reference places at offset begins there.
+bool objectBeginsAt(int fd, off_t offset, long long object, long long generation) {
+    constexpr std::size_t kHeaderMax = 48;
+    const std::string bytes = readAt(fd, offset, kHeaderMax);
+    std::string_view text(bytes);
+    long long found = -1, foundGeneration = -1;
+    return takeObjectHeader(text, found, foundGeneration) && found == object && foundGeneration == generation;
+}
+
+// Whether text, which starts at "xref" and ends where "startxref" stands, is a whole cross-reference table: its
+// subsections of 20-byte entries, then "trailer", with every object in use beginning in fd's file where its entry
+// says (before the table).
+bool crossReferenceTableIsWhole(int fd, std::string_view text, off_t tableAt) {
+    constexpr std::size_t kEntrySize = 20;
+    text.remove_prefix(4);  // "xref"
+    if (text.empty() || !isPdfSpace(text.front())) return false;
+    for (;;) {
+        skipPdfSpace(text);
+        if (text.starts_with("trailer")) return true;
+        long long first = 0, count = 0;
+        if (!takeNumber(text, first) || text.empty() || text.front() != ' ') return false;
+        skipPdfSpace(text);
+        if (!takeNumber(text, count)) return false;
+        // The end of the subsection's line: at least one end-of-line byte before the entries.
+        const auto isLineEnd = [](char c) { return c == ' ' || c == '\r' || c == '\n'; };
+        if (text.empty() || !isLineEnd(text.front())) return false;
+        while (!text.empty() && isLineEnd(text.front())) text.remove_prefix(1);
+        if (count < 0 || static_cast<unsigned long long>(count) > text.size() / kEntrySize) return false;
+        for (long long i = 0; i < count; ++i) {
+            std::string_view entry = text.substr(0, kEntrySize);
+            text.remove_prefix(kEntrySize);
+            off_t offset = 0;
+            long long generation = 0;
+            if (!takeNumber(entry, offset) || !entry.starts_with(' ')) return false;
+            entry.remove_prefix(1);
+            if (!takeNumber(entry, generation) || !entry.starts_with(' ') || entry.size() < 3) return false;
+            const char kind = entry[1];
+            if (kind != 'n' && kind != 'f') return false;
+            if (kind == 'n' && (offset >= tableAt || !objectBeginsAt(fd, offset, first + i, generation))) return false;
+        }
+    }
+}
+
+// Whether the cross-reference stream object begins at the front of text: its header, then a dictionary of
+// /Type /XRef before its stream.
+bool isCrossReferenceStream(std::string_view text) {
+    long long object = 0, generation = 0;
+    if (!takeObjectHeader(text, object, generation)) return false;
+    const std::size_t stream = text.find("stream");
+    const std::size_t type = text.substr(0, stream).find("/Type");
+    if (type == std::string_view::npos) return false;
+    std::string_view value = text.substr(type + 5);
+    skipPdfSpace(value);
+    return value.starts_with("/XRef");
+}
+
+// Whether the cross-reference that the trailer's startxref names stands at offset, which is before startxrefAt.
+// A block lost in the middle of the file moves what follows it, so the offsets written before the loss no longer
+// meet the table, or the table's entries no longer meet their objects.
+bool crossReferenceAt(int fd, off_t offset, off_t startxrefAt) {
+    constexpr std::size_t kStreamHeaderMax = 4096;
+    const std::string head = readAt(fd, offset, 4);
+    if (head == "xref") {
+        const std::string table = readAt(fd, offset, static_cast<std::size_t>(startxrefAt - offset));
+        return static_cast<off_t>(table.size()) == startxrefAt - offset &&
+               crossReferenceTableIsWhole(fd, table, offset);
+    }
+    const auto length = static_cast<std::size_t>(std::min<off_t>(startxrefAt - offset, kStreamHeaderMax));
+    return isCrossReferenceStream(readAt(fd, offset, length));
+}
+
+// Whether the size bytes of fd's file end as a whole PDF does: "startxref", the offset of its cross-reference
+// (inside the file), then "%%EOF", with white space between them and after, and the cross-reference standing at that
+// offset. The print engine writes them last, so a file whose writes did not all land (a full disk, freed again before
+// the end) or that was cut short lacks them, and one that lost a block in its middle has them pointing elsewhere.
+bool endsAsWholePdf(int fd, off_t size) {
+    const off_t from = std::max<off_t>(0, size - kTrailerTail);
+    const std::string tail = readAt(fd, from, static_cast<std::size_t>(size - from));
+    if (static_cast<off_t>(tail.size()) != size - from) return false;
     std::string_view rest(tail);
     const auto skipSpace = [&rest] {
         while (!rest.empty() && isPdfSpace(rest.back())) rest.remove_suffix(1);
@@ -108,7 +212,8 @@ bool endsAsWholePdf(int fd, off_t size) {
     const off_t startxrefAt = from + static_cast<off_t>(rest.size() - kStartXref.size());
     off_t offset = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), offset);
-    return error == std::errc() && end == digits.data() + digits.size() && offset < startxrefAt;
+    return error == std::errc() && end == digits.data() + digits.size() && offset < startxrefAt &&
+           crossReferenceAt(fd, offset, startxrefAt);
 }
 
 }  // namespace

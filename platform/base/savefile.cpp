@@ -130,6 +130,21 @@ void pushParts(std::string_view text, std::vector<std::string>& parts) {
     }
 }
 
+// Opens part, in the folder open as folderFd, without following a link at it. A part in the middle of the path is
+// asked for as a folder first: only a lookup that wants a folder (O_DIRECTORY) mounts an automount point that is not
+// mounted yet (autofs, x-systemd.automount); a bare O_PATH lookup stops at the empty mount point, and a save into a
+// folder below it would fail. O_NOFOLLOW still keeps a link at the part from being followed: the kernel answers
+// ENOTDIR for it, and the part is then opened as itself so that the link can be judged. No test can mount here; the
+// check by hand: an x-systemd.automount entry in /etc/fstab (or an autofs map), unmounted
+// (`systemctl stop <unit>.mount`), then a save to a file in a folder below the mount point succeeds and mounts it.
+UniqueFd openPart(int folderFd, const std::string& part, bool last) {
+    if (!last) {
+        UniqueFd folder(::openat(folderFd, part.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+        if (folder.valid() || errno != ENOTDIR) return folder;
+    }
+    return UniqueFd(::openat(folderFd, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+}
+
 // Walks path one part at a time from its first folder, each looked at through the descriptor of the folder that
 // holds it and never through a link (O_PATH | O_NOFOLLOW), so the link judged is the link read. Every symbolic link
 // met, in the middle of the path as at its end and in the text of the links followed, is judged by
@@ -164,7 +179,7 @@ int resolveLinks(const std::string& path, bool followLast, std::string& target, 
             return 0;
         }
         // One descriptor for the look and the read, so the text read is that of the link judged.
-        UniqueFd at(::openat(folderFd.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd at = openPart(folderFd.get(), part, last);
         struct stat info {};
         if (!at.valid() || ::fstat(at.get(), &info) != 0) {
             if (ownLast.empty()) return errno;

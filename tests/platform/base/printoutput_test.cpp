@@ -42,6 +42,25 @@ std::string contents(const std::filesystem::path& file) {
 const std::string kWholePdf = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\nxref\n0 1\n0000000000 65535 f \ntrailer\n"
                               "<< /Size 1 >>\nstartxref\n29\n%%EOF\n";
 
+// A PDF of the given objects' bodies, numbered from 1, with a cross-reference table whose entries point at them, as
+// the print engine writes its files.
+std::string pdfOf(const std::vector<std::string>& bodies) {
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+    }
+    const std::size_t table = pdf.size();
+    pdf += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+        std::string digits = std::to_string(offset);
+        pdf += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+    }
+    return pdf + "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(table) + "\n%%EOF\n";
+}
+
 // A print killed while the engine writes leaves its file; the next print removes it, but never the file of a print
 // still going (here or in another process), nor a name of another form.
 TEST(PrintOutputCopy, TheFilesOfKilledPrintsGoWithTheNextPrint) {
@@ -121,7 +140,8 @@ TEST(PrintOutputCopy, AFullDiskUnderTheFileIsSaidPlainlyAndTheOutputFileIsLeftAs
     EXPECT_EQ(contents(target), kWholePdf);
 }
 
-// Only a PDF that ends with its trailer reaches the chosen file, whatever the disk under the private file says now:
+// Only a PDF that ends with its trailer, its cross-reference where the trailer says and its objects where the
+// cross-reference says, reaches the chosen file, whatever the disk under the private file says now:
 // one cut short is refused though space was freed since, and one that filled the disk to the last byte is written.
 TEST(PrintOutputCopy, OnlyAWholePdfReachesTheChosenFile) {
     enum class Ends { Written, DiskFull, NotAllWritten };
@@ -129,6 +149,24 @@ TEST(PrintOutputCopy, OnlyAWholePdfReachesTheChosenFile) {
     const std::string noStartxref = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n%%EOF\n";
     std::string offsetPastIt = kWholePdf;
     offsetPastIt.replace(offsetPastIt.find("\n29\n"), 4, "\n9999\n");
+    const std::string threeObjects = pdfOf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                            "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>",
+                                            "<< /Type /Page /Parent 2 0 R >>"});
+    std::string middleLost = threeObjects;
+    middleLost.erase(middleLost.find("/Kids"), 10);
+    // Lost inside the table itself: startxref still meets "xref", but the entries no longer hold together.
+    std::string tableCut = threeObjects;
+    tableCut.erase(tableCut.find(" 00000 n") + 2, 10);
+    // A stream that holds a whole PDF of its own, cut right after that PDF's end: its trailer names an offset inside
+    // the file that holds no cross-reference.
+    const std::string inner = pdfOf({"<< >>"});
+    const std::string streamPdf = pdfOf({"<< /Length " + std::to_string(inner.size()) + " >>\nstream\n" + inner +
+                                         "\nendstream"});
+    const std::string cutInStream = streamPdf.substr(0, streamPdf.find("%%EOF") + 6);
+    const std::string xrefStream = "%PDF-1.5\n1 0 obj\n<< /Type /XRef /Size 2 /W [1 2 1] /Length 0 >>\nstream\n\n"
+                                   "endstream\nendobj\nstartxref\n9\n%%EOF\n";
+    std::string notAnXrefStream = xrefStream;
+    notAnXrefStream.replace(notAnXrefStream.find("/XRef"), 5, "/Page");
     const struct {
         const char* name;
         std::string bytes;
@@ -142,6 +180,13 @@ TEST(PrintOutputCopy, OnlyAWholePdfReachesTheChosenFile) {
         {"cut short, space freed since", cutShort, false, Ends::NotAllWritten},
         {"its end without startxref", noStartxref, false, Ends::NotAllWritten},
         {"startxref past the file", offsetPastIt, false, Ends::NotAllWritten},
+        {"three objects, whole", threeObjects, false, Ends::Written},
+        {"a block lost in the middle", middleLost, false, Ends::NotAllWritten},
+        {"a block lost inside the cross-reference table", tableCut, false, Ends::NotAllWritten},
+        {"cut after a %%EOF inside a stream", cutInStream, false, Ends::NotAllWritten},
+        {"a whole file with a stream holding a PDF", streamPdf, false, Ends::Written},
+        {"its cross-reference a stream", xrefStream, false, Ends::Written},
+        {"startxref at an object that is no cross-reference", notAnXrefStream, false, Ends::NotAllWritten},
         {"empty", "", false, Ends::NotAllWritten},
     };
     const TempFolder folder;
