@@ -51,6 +51,16 @@ protected:
         tmp_.reset();
         tmp_.emplace("TMPDIR", (folder_ + "/tmp/").c_str());
     }
+    /// Makes the program object, whose temporary folder cannot be used: the one warning it shows, answered.
+    ModalDialogRecord makeProgramWarningOfTheTemporaryFolder() {
+        ModalReplyScript script;
+        script.reply(kIdOk);
+        program_ = std::make_unique<prgclass>(prg);
+        EXPECT_EQ(script.shown().size(), 1u);
+        if (script.shown().empty()) return {};
+        EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Temporary Folder Cannot Be Used");
+        return script.shown()[0];
+    }
 };
 
 }  // namespace
@@ -133,12 +143,7 @@ TEST_F(PrgClassTest, TheTemporaryFolderWarningFitsEveryReasonTheFolderCannotBeUs
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(folder);
         c.make();
-        ModalReplyScript script;
-        script.reply(kIdOk);
-        program_ = std::make_unique<prgclass>(prg);
-        ASSERT_EQ(script.shown().size(), 1u);
-        const ModalDialogRecord& shown = script.shown()[0];
-        EXPECT_EQ(shown.caption, u"Zolvane: Temporary Folder Cannot Be Used");
+        const ModalDialogRecord shown = makeProgramWarningOfTheTemporaryFolder();
         EXPECT_EQ(shown.instruction, u"The temporary folder \"" + utf8ToUtf16(folder) + u"\" cannot be used.");
         EXPECT_NE(shown.text.find(c.reason), std::u16string::npos);
         program_.reset();
@@ -149,12 +154,7 @@ TEST_F(PrgClassTest, TheTemporaryFolderWarningFitsEveryReasonTheFolderCannotBeUs
 TEST_F(PrgClassTest, MissingTemporaryFolderIsReportedOnceAndLeavesNoBrowserSourcePath) {
     tmp_.reset();
     tmp_.emplace("TMPDIR", "/proc/no-such-folder");
-    ModalReplyScript script;
-    script.reply(kIdOk);
-    program_ = std::make_unique<prgclass>(prg);
-    ASSERT_EQ(script.shown().size(), 1u);
-    const ModalDialogRecord& shown = script.shown()[0];
-    EXPECT_EQ(shown.caption, u"Zolvane: Temporary Folder Cannot Be Used");
+    const ModalDialogRecord shown = makeProgramWarningOfTheTemporaryFolder();
     EXPECT_EQ(shown.instruction.rfind(u"The temporary folder \"/proc/no-such-folder/zolvane-", 0), 0u);
     EXPECT_TRUE(shown.instruction.ends_with(u"\" cannot be used."));
     // The text says why first, in the same sentence as everything else that needs the folder.
