@@ -9,6 +9,7 @@
 #include "core/char16.h"
 #include "core/numbercheck.h"
 #include "core/strstorew.h"
+#include "core/textsearch.h"
 #include "document/addnewfiletabparmclass.h"
 #include "document/fileinfoclass.h"
 #include "editor/controlhelpers.h"
@@ -70,13 +71,6 @@ enum class After { Next, Stop };
 
 constexpr char16_t upperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 
-/// The next word of rest (quotes hold spaces and are removed); rest keeps what follows.
-StrStoreW nextWord(StrStoreW& rest) {
-    StrStoreW word;
-    word.getFirstWord(rest, 7);
-    return word;
-}
-
 void showStatus(const std::u16string& text, std::uint32_t options) {
     if (MainWindowServices* window = mainWindowServices()) window->showStatusMessage(text.c_str(), options);
 }
@@ -88,14 +82,14 @@ void restoreForeground(const QPointer<QWidget>& remembered) {
     remembered->activateWindow();
 }
 
-void linkCheckMessage(StrStoreW& rest) {
-    const StrStoreW argument = nextWord(rest);
+void linkCheckMessage(FirstWordReader& words) {
+    const StrStoreW argument = words.next();
     std::u16string text = u"Checking links... ";
     MainWindowServices* window = mainWindowServices();
     fileinfoclass* document = window ? window->getCurrentFileInfo() : nullptr;
     const bool roundEnds = argument.view() == u"101";
     // The round's number follows (the job's message number); a notice without one counts as the last round's.
-    const StrStoreW roundWord = nextWord(rest);
+    const StrStoreW roundWord = words.next();
     const std::int32_t round = roundWord.view().empty() ? 0 : getIntAndEnd(roundWord.c_str(), nullptr);
     // A round stopped because its page was closed, or one that ended before the last began, says nothing more; the
     // current page still reads its answers.
@@ -127,9 +121,9 @@ void linkCheckMessage(StrStoreW& rest) {
 
 /// "-b", "-b0" to "-b9", each with an optional "X": shows the wizard, sets the job type, opens the target list
 /// given and starts it unless "X" was given.
-After batchRun(const StrStoreW& word, StrStoreW& rest, volatileclass& state) {
+After batchRun(const StrStoreW& word, FirstWordReader& words, volatileclass& state) {
     state.runFlags.fetch_or(volatileclass::kRunQuiet);
-    const StrStoreW file = nextWord(rest);
+    const StrStoreW file = words.next();
     const bool existed = BatchWizardForm != nullptr;
     showBatchWizard(nullptr, file.isEmpty() ? 0 : kWizardGivenFile);
     TBatchWizardForm* wizard = BatchWizardForm;
@@ -209,9 +203,9 @@ void checkForUpdatesQuestion(volatileclass& state) {
     state.runFlags.fetch_and(~volatileclass::kRunSuggestUpdateCheck);
 }
 
-void importEngineOptionsFile(StrStoreW& rest, volatileclass& state) {
+void importEngineOptionsFile(FirstWordReader& words, volatileclass& state) {
     state.runFlags.fetch_or(volatileclass::kRunQuiet);
-    const StrStoreW path = nextWord(rest);
+    const StrStoreW path = words.next();
     if (path.isEmpty()) return;
     std::u16string status = u"Importing VEO file \"";
     status += path.view();
@@ -223,7 +217,7 @@ void importEngineOptionsFile(StrStoreW& rest, volatileclass& state) {
 }
 
 /// The word and the words after it are documents to open in new tabs of the current strip.
-void openDocuments(StrStoreW name, StrStoreW& rest) {
+void openDocuments(StrStoreW name, FirstWordReader& words) {
     StrStoreW first(name);
     first.trim();
     if (first.isEmpty()) return;
@@ -240,19 +234,20 @@ void openDocuments(StrStoreW name, StrStoreW& rest) {
             request.flags = AddNewFileTabParmClass::kFetchHttpPaths;
             window->AddNewFileTab(request);
         }
-        name = nextWord(rest);
+        name = words.next();
     }
 }
 
 /// Runs one command text; After::Stop ends the dispatcher's call.
 After runCommand(const StrStoreW& text, volatileclass& state, const QPointer<QWidget>& remembered) {
-    StrStoreW rest(text);
-    const StrStoreW word = nextWord(rest);
+    // Words one after another, quotes holding spaces and removed; a command line of megabytes is read once.
+    FirstWordReader words(text.view(), /*flags=*/6);
+    const StrStoreW word = words.next();
     const std::u16string_view w = word.view();
     auto is = [w](std::u16string_view name) { return asciiEqualNoCase(w, name); };
 
     if (is(u"-LinkCheckMessage")) {
-        linkCheckMessage(rest);
+        linkCheckMessage(words);
     } else if (is(u"-1")) {
         bringFormForward(mainWindowWidget(), kBringUsual);
         openValidatorOptions(mainWindowWidget(), ZOLENGINE_OPTIONS_PAGE_GENERAL);
@@ -280,7 +275,7 @@ After runCommand(const StrStoreW& text, volatileclass& state, const QPointer<QWi
         removeFileAssociations(nullptr, 0);
         restoreSourceViewer(nullptr, 1);
     } else if (startsWithNoCase(w, u"-b")) {
-        return batchRun(word, rest, state);
+        return batchRun(word, words, state);
     } else if (startsWithNoCase(w, u"-Quit")) {
         state.runFlags.fetch_or(volatileclass::kRunQuiet | volatileclass::kRunQuit);
         return After::Stop;
@@ -315,9 +310,9 @@ After runCommand(const StrStoreW& text, volatileclass& state, const QPointer<QWi
     } else if (is(u"-MaximizeWebBrowserPanelSPX")) {
         if (MainWindowServices* window = mainWindowServices()) window->maximizeWebBrowserPanel();
     } else if (startsWithNoCase(w, u"-veofile")) {
-        importEngineOptionsFile(rest, state);
+        importEngineOptionsFile(words, state);
     } else {
-        openDocuments(word, rest);
+        openDocuments(word, words);
     }
     return After::Next;
 }

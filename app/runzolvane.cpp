@@ -132,7 +132,8 @@ void finishStartup(InstanceClaim* claim) {
     TZOLQEForm* form = ZOLQEForm;
     if (!form) return;
     // Later instances find this one from now on; the main window owns the message window.
-    new TZOLEditorMessageWindow(form, claim);
+    const TZOLEditorMessageWindow* window = new TZOLEditorMessageWindow(form, claim);
+    if (!window->listenProblem().empty()) reportNoInstanceChannel(window->listenProblem());
     // A claim the window did not take over belongs to no receiver: kept, it would have every later start wait.
     if (claim) claim->release();
     loadEditorEncodings();  // the list the file-encoding dialog and the status texts offer

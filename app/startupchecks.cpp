@@ -7,6 +7,7 @@
 #include "core/textsearch.h"
 #include "editor/fileassociations.h"
 #include "platform/base/enginewindowmarker.h"
+#include "platform/base/folders.h"
 #include "platform/base/instancechannel.h"
 #include "platform/ui/messagebox.h"
 #include "program/accesscontrolw_editor.h"
@@ -86,15 +87,37 @@ bool installDownloadedUpdate() {
     return false;
 }
 
-/// Tells the user that the instance starting beside this process never became ready, so this start ends without
-/// handing its command line over.
-void reportInstanceNotReady(int waitedMs) {
-    std::u16string text = u"Another instance of Zolvane has been starting for more than ";
-    text += utf8ToUtf16(std::to_string(waitedMs / 1000));
-    text += u" seconds without becoming ready, so this start could not hand its command line over to it and ends "
-            u"without opening anything.\n\nTry again once the other instance has started.";
-    showTaskDialog(nullptr, text.c_str(), u"Zolvane: Another Instance Not Ready", kMbSetForeground | kMbIconError,
-                   u"Another instance is still starting.", nullptr);
+/// Tells the user that the process holding this start's caption (NotReady) or the instances' folder
+/// (FolderLocked) kept it for the whole wait, so this start ends without handing its command line over: what
+/// holds it, and whether that process is stopped.
+void reportInstanceNotReady(int waitedMs, const InstanceStart& start) {
+    const std::u16string seconds = decimalText(waitedMs / 1000);
+    const std::u16string process = start.holder > 0 ? u"process " + decimalText(start.holder) : u"";
+    const std::u16string ends = u", so this start could not hand its command line over and ends without opening "
+                                u"anything.\n\n";
+    const std::u16string stoppedAdvice = u"Continue or end the stopped process, then try again.";
+    std::u16string text;
+    const char16_t* caption = u"Zolvane: Another Instance Not Ready";
+    const char16_t* instruction = u"Another instance is still starting.";
+    if (start.role == InstanceStart::Role::FolderLocked) {
+        caption = u"Zolvane: Instances' Folder Locked";
+        instruction = u"The instances' folder is locked.";
+        text = joinText({u"The folder of the instances' sockets \"", utf8ToUtf16(start.lockedPath),
+                         u"\" has been locked for more than ", seconds, u" seconds by ",
+                         process.empty() ? u"another process" : process,
+                         start.holderStopped ? u", which is stopped" : u"",
+                         u". This start cannot tell whether an instance of Zolvane runs", ends,
+                         start.holderStopped ? stoppedAdvice : u"Try again once that process has let go of it."});
+    } else if (start.holderStopped) {
+        caption = u"Zolvane: Another Instance Stopped";
+        instruction = u"Another instance is stopped.";
+        text = joinText({u"Another instance of Zolvane (", process, u") holds this start's message window but is "
+                         u"stopped", ends, stoppedAdvice});
+    } else {
+        text = joinText({u"Another instance of Zolvane has been starting for more than ", seconds,
+                         u" seconds without becoming ready", ends, u"Try again once the other instance has started."});
+    }
+    showTaskDialog(nullptr, text.c_str(), caption, kMbSetForeground | kMbIconError, instruction, nullptr);
 }
 
 /// The files of a command line: its tokens (quotes removed) that are not switches.
@@ -109,36 +132,64 @@ std::vector<std::u16string> commandLineFiles(const char16_t* text) {
     return files;
 }
 
+/// True when the run-time state's warning that it has no temporary folder (shown as it was made) named problem
+/// already: the channel, which had to use that folder, then says nothing more.
+bool temporaryFolderWarnedOf(const volatileclass& state, const std::u16string& problem) {
+    std::u16string temporaryProblem;
+    return state.tempFolder.isEmpty() && privateTempFolder(temporaryProblem).empty() && temporaryProblem == problem;
+}
+
 /// Tells the user that the running instance did not take this start's command line (text; empty for
-/// "-BringToFront"), naming the files that were therefore not opened: the first few, and how many more.
-void reportHandOverFailed(const char16_t* text) {
+/// "-BringToFront"), and why (the send's failure), naming the files that were therefore not opened: the first few,
+/// and how many more.
+void reportHandOverFailed(const char16_t* text, InstanceSendFailure failure) {
     constexpr std::size_t kNamed = 10;
     const std::vector<std::u16string> files = commandLineFiles(text);
-    std::u16string message = u"The running instance of Zolvane did not take what this start handed over to it ";
+    const char16_t* why = u"the connection to it failed";
+    const char16_t* advice = u"Try again once the running instance answers.";
+    const char16_t* instruction = u"The running instance did not answer.";
+    switch (failure) {
+    case InstanceSendFailure::Stopped:
+        why = u"its process is stopped";
+        advice = u"Continue or end the stopped instance, then try again.";
+        instruction = u"The running instance is stopped.";
+        break;
+    case InstanceSendFailure::NoAnswer:
+        why = u"it did not answer in time: it hangs";
+        break;
+    case InstanceSendFailure::Refused:
+        why = u"it is of another build of Zolvane, which refuses this build's hand-over unread";
+        advice = u"Close the running instance, or start the program of its own build.";
+        instruction = u"The running instance is of another build.";
+        break;
+    default:
+        break;
+    }
+    std::u16string message = joinText({u"The running instance of Zolvane did not take what this start handed over to "
+                                       u"it (", why, u")"});
     if (files.empty()) {
-        message += u"(it is busy or does not answer), so nothing was done there.";
+        message += u", so nothing was done there.";
     } else {
-        message += u"(it is busy or does not answer), so these files were not opened:\n";
+        message += u", so these files were not opened:\n";
         for (std::size_t i = 0; i < files.size() && i < kNamed; ++i) message += u"\n" + files[i];
         if (files.size() > kNamed) {
             message += u"\n... and " + decimalText(files.size() - kNamed) + u" more.";
         }
     }
-    message += u"\n\nTry again once the running instance answers.";
+    message += u"\n\n";
+    message += advice;
     showTaskDialog(nullptr, message.c_str(), u"Zolvane: Files Not Handed Over", kMbSetForeground | kMbIconError,
-                   files.empty() ? u"The running instance did not answer." : u"The files were not opened.", nullptr);
+                   files.empty() ? instruction : u"The files were not opened.", nullptr);
 }
 
-/// Tells the user that this run cannot be found by later starts, and why (the channel's problem): each of them
-/// will run as an instance of its own.
+}  // namespace
+
 void reportNoInstanceChannel(const std::u16string& problem) {
     const std::u16string message = problem + u"\n\nLater starts of Zolvane cannot find this instance to hand their "
                                              u"files to, so each of them runs as an instance of its own.";
     showTaskDialog(nullptr, message.c_str(), u"Zolvane: Other Instances Cannot Be Found",
                    kMbSetForeground | kMbIconWarning, u"Instances cannot find each other.", nullptr);
 }
-
-}  // namespace
 
 InstanceStartWait& startupInstanceWait() {
     static InstanceStartWait wait;
@@ -194,11 +245,12 @@ void readEarlyInterfaceFlags() {
     registry.closeKey();
 }
 
-int handOverToRunningInstance(const std::function<bool(const char16_t* text)>& send) {
+int handOverToRunningInstance(const std::function<InstanceSendFailure(const char16_t* text)>& send) {
     volatileclass* state = runtimeState();
     if (state && !state->commandLine.isEmpty()) {
-        if (send(state->commandLine.c_str())) return kExitHandedOver;
-        reportHandOverFailed(state->commandLine.c_str());
+        const InstanceSendFailure failure = send(state->commandLine.c_str());
+        if (failure == InstanceSendFailure::None) return kExitHandedOver;
+        reportHandOverFailed(state->commandLine.c_str(), failure);
         return kExitHandOverFailed;
     }
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
@@ -218,8 +270,9 @@ int handOverToRunningInstance(const std::function<bool(const char16_t* text)>& s
             return kExitRun;
         }
     }
-    if (send(u"-BringToFront")) return kExitHandedOver;
-    reportHandOverFailed(u"");
+    const InstanceSendFailure failure = send(u"-BringToFront");
+    if (failure == InstanceSendFailure::None) return kExitHandedOver;
+    reportHandOverFailed(u"", failure);
     return kExitHandOverFailed;
 }
 
@@ -260,17 +313,20 @@ int runStartupChecks(std::uint8_t& refuse, InstanceClaim& claim) {
     const InstanceStartWait& wait = startupInstanceWait();
     InstanceStart start =
         startInstance(wanted ? wanted->c_str() : nullptr, TZOLEditorMessageWindow::runCaption(), wait);
-    if (start.role == InstanceStart::Role::NotReady) {
-        reportInstanceNotReady(wait.boundMs);
+    if (start.role == InstanceStart::Role::NotReady || start.role == InstanceStart::Role::FolderLocked) {
+        reportInstanceNotReady(wait.boundMs, start);
         return kExitInstanceNotReady;
     }
     if (start.role == InstanceStart::Role::Running) {
         const int handedOver = handOverToRunningInstance([&start, &wait](const char16_t* text) {
-            return sendToRunningInstance(&start.running, text, wait.sendStallMs);
+            InstanceSendFailure failure = InstanceSendFailure::None;
+            sendToRunningInstance(&start.running, text, wait.sendStallMs, &failure);
+            return failure;
         });
         if (handedOver != kExitRun) return handedOver;
     } else {
-        if (!start.claim.held() && !start.problem.empty()) reportNoInstanceChannel(start.problem);
+        if (!start.claim.held() && !start.problem.empty() && !temporaryFolderWarnedOf(*state, start.problem))
+            reportNoInstanceChannel(start.problem);
         // Held until the message window takes it over, or the run ends before it exists.
         claim = std::move(start.claim);
     }

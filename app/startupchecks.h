@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class InstanceClaim;
+enum class InstanceSendFailure;
 class QWidget;
 struct InstanceStartWait;
 
@@ -20,7 +22,8 @@ inline constexpr int kExitRun = 0;                    ///< started normally and 
 inline constexpr int kExitSettingsUnreadable = 1;     ///< the settings could not be read
 inline constexpr int kExitCommandLineDone = 6;        ///< the command line was an operation that ends the run
 inline constexpr int kExitHandedOver = 7;             ///< a running instance took the command line over
-inline constexpr int kExitInstanceNotReady = 8;       ///< another instance is starting and never became ready
+inline constexpr int kExitInstanceNotReady = 8;       ///< another instance (or the instances' folder lock) kept
+                                                      ///< this start out for the whole wait
 inline constexpr int kExitHandOverFailed = 9;         ///< the running instance did not take the command line
 inline constexpr int kExitEngineWindowOpen = 10;      ///< the engine's options window or configuration editor is open
 inline constexpr int kExitInstallUpdate = 2014090500; ///< a downloaded update is being installed
@@ -46,7 +49,8 @@ InstanceStartWait& startupInstanceWait();
 /// Decides whether this process runs. refuse is set to 1 first and cleared only when the run goes on normally
 /// (result kExitRun). In this order: another instance running (handOverToRunningInstance), or another process
 /// starting as the instance at the same moment, which this one waits for (startupInstanceWait) and then hands
-/// over to, or, when it never becomes ready, names in a dialog (kExitInstanceNotReady); when this process is the
+/// over to, or, when it never becomes ready (or the instances' folder stays locked), names in a dialog what holds
+/// it and whether that process is stopped (kExitInstanceNotReady); when this process is the
 /// instance, claim holds its message window's caption from then on (see finishStartup), and when no channel to
 /// other instances can be used a dialog says why and the run goes on alone; the engine's own
 /// windows open (a dialog, that window brought forward: kExitEngineWindowOpen); a command line that was an
@@ -57,10 +61,15 @@ int runStartupChecks(std::uint8_t& refuse, InstanceClaim& claim);
 
 /// What happens when another instance runs: the command line (when there is one) is handed over by send, else
 /// "-BringToFront" is; with Flags2V45 bit 0x10000000 and an empty command line the user is asked first, and any
-/// answer but No shows the splash and start-up goes on. send returns true only when the instance took the whole
-/// text. Returns kExitHandedOver when it did, kExitRun when start-up goes on, and kExitHandOverFailed when the
-/// instance did not take the text, after a dialog that names the files of the command line that were not opened.
-int handOverToRunningInstance(const std::function<bool(const char16_t* text)>& send);
+/// answer but No shows the splash and start-up goes on. send returns None only when the instance took the whole
+/// text, else why not. Returns kExitHandedOver when it did, kExitRun when start-up goes on, and
+/// kExitHandOverFailed when the instance did not take the text, after a dialog that says why (the instance is
+/// stopped, hangs, or is of another build) and names the files of the command line that were not opened.
+int handOverToRunningInstance(const std::function<InstanceSendFailure(const char16_t* text)>& send);
+
+/// Tells the user, in a warning dialog, that later starts cannot find this instance and why (problem, the whole
+/// sentence), so each of them will run as an instance of its own.
+void reportNoInstanceChannel(const std::u16string& problem);
 
 /// The command line of a process that runs. Sets the has-command-line byte. A text that begins with "-" followed
 /// by "x" or "X" removes the shell registration silently and gives 0 (the run ends with kExitCommandLineDone).

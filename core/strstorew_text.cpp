@@ -557,22 +557,7 @@ bool StrStoreW::unquote() noexcept {
 void StrStoreW::getFirstWord(StrStoreW& source, flags_t flags) {
     source.trim(0);
     const View text = source.view();
-    std::size_t end = 0;
-    if (flags & 2) {
-        int quotes = 0;
-        while (end < text.size()) {
-            const char16_t c = text[end];
-            if (c == u'"') {
-                ++end;
-                if (++quotes == 2) break;  // the closing quote ends the word and belongs to it
-                continue;
-            }
-            if (isSpaceChar(c) && !(quotes == 1 && c == u' ')) break;
-            ++end;
-        }
-    } else {
-        while (end < text.size() && !isSpaceChar(text[end])) ++end;
-    }
+    const std::size_t end = firstWordLength(text, (flags & 2) != 0);
     StrStoreW word(0, end + 1);
     word.append(text.data(), static_cast<int>(end));
     if (flags & 4) word.unquote();

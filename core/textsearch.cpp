@@ -343,6 +343,40 @@ int getNextToken(const char16_t** position, const char16_t** tokenEnd, const cha
     return result;
 }
 
+std::size_t firstWordLength(std::u16string_view text, bool quotedSpaces) noexcept {
+    std::size_t end = 0;
+    if (!quotedSpaces) {
+        while (end < text.size() && !isSpaceChar(text[end])) ++end;
+        return end;
+    }
+    int quotes = 0;
+    while (end < text.size()) {
+        const char16_t c = text[end];
+        if (c == u'"') {
+            ++end;
+            if (++quotes == 2) break;  // the closing quote ends the word and belongs to it
+            continue;
+        }
+        if (isSpaceChar(c) && !(quotes == 1 && c == u' ')) break;
+        ++end;
+    }
+    return end;
+}
+
+FirstWordReader::FirstWordReader(std::u16string_view text, std::uint32_t flags) noexcept : rest_(text), flags_(flags) {
+    // getFirstWord trims what is left at both ends before each word; the end needs it once.
+    while (!rest_.empty() && isSpaceChar(rest_.back())) rest_.remove_suffix(1);
+}
+
+StrStoreW FirstWordReader::next() {
+    while (!rest_.empty() && isSpaceChar(rest_.front())) rest_.remove_prefix(1);
+    const std::size_t length = firstWordLength(rest_, (flags_ & 2) != 0);
+    StrStoreW word(rest_.substr(0, length));
+    if (flags_ & 4) word.unquote();
+    rest_.remove_prefix(length);
+    return word;
+}
+
 // ---- cutting ---------------------------------------------------------------------------------------------
 
 bool cutAtLastBackslashText(char16_t* text, std::uint32_t flags) noexcept {

@@ -101,6 +101,26 @@ inline constexpr int kTokenUnclosed = 2;   ///< a quoted token whose quote runs 
 /// gives kTokenNone.
 int getNextToken(const char16_t** position, const char16_t** tokenEnd, const char16_t** next) noexcept;
 
+/// The length of the word at the start of text as StrStoreW::getFirstWord finds it (text has no white space in
+/// front): up to the first white space, or with quotedSpaces, a double quote opens a part in which spaces (32)
+/// belong to the word and the second double quote ends the word (and belongs to it).
+std::size_t firstWordLength(std::u16string_view text, bool quotedSpaces) noexcept;
+
+/// Takes the words of a text one after another, each as StrStoreW::getFirstWord(rest, flags) takes it from what
+/// the one before left (flags 2 and 4 count; the text is trimmed at both ends first), without copying the rest of
+/// the text after each word: linear in the text's length, where repeated getFirstWord is quadratic. The text must
+/// outlive the reader.
+class FirstWordReader {
+public:
+    FirstWordReader(std::u16string_view text, std::uint32_t flags) noexcept;
+    /// The next word; empty once only white space is left.
+    StrStoreW next();
+
+private:
+    std::u16string_view rest_;
+    std::uint32_t flags_;
+};
+
 // Cutting.
 
 /// Cuts text at its last backslash: flag 1 drops the backslash too, else it stays. False when there is

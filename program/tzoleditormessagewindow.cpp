@@ -2,15 +2,23 @@
 #include "program/tzoleditormessagewindow.h"
 
 #include "core/char16.h"
+#include "core/exception.h"
+#include "platform/base/uniquefd.h"
+#include "platform/ui/zolapplication.h"
+#include "platform/ui/zolthread.h"
 #include "program/enginewindowmessages.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 
+#include <QEvent>
 #include <QMetaObject>
-#include <QSocketNotifier>
-#include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 TZOLEditorMessageWindow* ZOLEditorMessageWindow = nullptr;
 
@@ -18,6 +26,71 @@ std::u16string TZOLEditorMessageWindow::runCaption() {
     const StrStoreW* given = prg && prg->runtimeState ? prg->runtimeState->messageWindowCaption.get() : nullptr;
     return given ? std::u16string(given->view()) : std::u16string(kDefaultCaption);
 }
+
+namespace {
+
+QEvent::Type commandEventType() {
+    static const int type = QEvent::registerEventType();
+    return static_cast<QEvent::Type>(type);
+}
+
+/// A command the receiving thread took, on its way to the main thread.
+class CommandEvent : public QEvent {
+public:
+    explicit CommandEvent(std::u16string command) : QEvent(commandEventType()), text(std::move(command)) {}
+    std::u16string text;
+};
+
+/// Why the receiver could not listen at socketPath (its listen result; errno for a failed call), for the user.
+std::u16string listenFailure(int result, const std::string& socketPath) {
+    const int error = errno;
+    std::u16string why;
+    switch (result) {
+    case InstanceChannelReceiver::kSocketError:
+        why = utf8ToUtf16(std::strerror(error));
+        break;
+    case InstanceChannelReceiver::kBusy:
+        why = u"the folder of the instances' sockets stayed locked by another process";
+        break;
+    default:
+        why = u"the socket's name does not fit a socket address";
+        break;
+    }
+    return joinText({u"This instance cannot listen for later starts at \"", utf8ToUtf16(socketPath), u"\": ", why,
+                     u"."});
+}
+
+}  // namespace
+
+/// Serves the receiver until the window ends: it reads and answers commands on its own, so a main thread that
+/// runs long without events never makes a later start give up. Its only call to the main thread is
+/// postEventToMainThread, which never waits; it is joined (its gate closed first) before the receiver goes.
+class TZOLEditorMessageWindow::ReceivingThread : public ZolThread {
+public:
+    /// Raises Exception when the stop pipe cannot be made.
+    explicit ReceivingThread(InstanceChannelReceiver& receiver) : receiver_(receiver) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            throw Exception(joinText({u"TZOLEditorMessageWindow: the receiving thread's stop pipe cannot be made: ",
+                                      utf8ToUtf16(std::strerror(errno))}));
+        }
+        stopRead_ = UniqueFd(fds[0]);
+        stopWrite_ = UniqueFd(fds[1]);
+    }
+    /// Tells the thread to stop, and waits for it.
+    ~ReceivingThread() override {
+        stopWrite_.reset();  // the read end turns readable (end of file): serve returns
+        WaitFor();
+    }
+
+protected:
+    void Execute() override { receiver_.serve(stopRead_.get()); }
+
+private:
+    InstanceChannelReceiver& receiver_;
+    UniqueFd stopRead_;
+    UniqueFd stopWrite_;
+};
 
 TZOLEditorMessageWindow::TZOLEditorMessageWindow(QObject* owner, InstanceClaim* claim) : QObject(owner) {
     ZOLEditorMessageWindow = this;
@@ -32,26 +105,32 @@ TZOLEditorMessageWindow::TZOLEditorMessageWindow(QObject* owner, InstanceClaim* 
         QMetaObject::invokeMethod(
             this, [text = std::move(command)]() mutable { receiveCommand(std::move(text)); }, Qt::QueuedConnection);
     });
-    receiver_ = std::make_unique<InstanceChannelReceiver>(&TZOLEditorMessageWindow::receiveCommand);
+    receiver_ = std::make_unique<InstanceChannelReceiver>([this](std::u16string text) { postCommand(std::move(text)); });
     if (claim && claim->held() && claim->caption() == caption_) {
-        listening_ = receiver_->listen(*claim) == InstanceChannelReceiver::kListening;
+        const std::string socketPath = claim->socketPath();
+        const int result = receiver_->listen(*claim);
+        if (result != InstanceChannelReceiver::kListening) listenProblem_ = listenFailure(result, socketPath);
     } else {
-        listening_ = receiver_->listen(caption_) == InstanceChannelReceiver::kListening;
+        receiver_->listen(caption_);
     }
-    if (!listening_) return;
-    listenNotifier_ = new QSocketNotifier(receiver_->listenFd(), QSocketNotifier::Read, this);
-    connect(listenNotifier_, &QSocketNotifier::activated, this, [this] { acceptConnections(); });
-    timeoutTimer_ = new QTimer(this);
-    timeoutTimer_->setSingleShot(true);
-    connect(timeoutTimer_, &QTimer::timeout, this, [this] { handleTimeouts(); });
+    if (receiver_->listenFd() < 0) return;
+    try {
+        thread_ = std::make_unique<ReceivingThread>(*receiver_);
+        thread_->Start();
+    } catch (const Exception& e) {
+        // Without its thread nobody would answer: the socket goes with the receiver, and later starts learn that no
+        // instance listens instead of waiting for one.
+        thread_.reset();
+        receiver_.reset();
+        listenProblem_ = joinText({u"This instance cannot listen for later starts: ", e.message()});
+        return;
+    }
+    listening_ = true;
 }
 
 TZOLEditorMessageWindow::~TZOLEditorMessageWindow() {
     unregisterEngineWindow(engineWindowId_);
-    // The notifiers are children and go after this body; they must not watch closed descriptors meanwhile.
-    for (const auto& entry : connectionNotifiers_) entry.second->setEnabled(false);
-    if (listenNotifier_) listenNotifier_->setEnabled(false);
-    if (timeoutTimer_) timeoutTimer_->stop();
+    thread_.reset();  // before the receiver it serves
     receiver_.reset();
     if (ZOLEditorMessageWindow == this) ZOLEditorMessageWindow = nullptr;
 }
@@ -62,55 +141,27 @@ void TZOLEditorMessageWindow::receiveCommand(std::u16string text) {
     prg->runtimeState->addCommand(text.c_str(), 0);
 }
 
-void TZOLEditorMessageWindow::acceptConnections() {
-    for (const int fd : receiver_->acceptConnections()) {
-        auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        connectionNotifiers_[fd] = notifier;
-        connect(notifier, &QSocketNotifier::activated, this, [this, fd] { readConnection(fd); });
-        // Data that came with the connection is read now; the notifier reports what follows.
-        readConnection(fd);
-    }
-    updateWatching();
+void TZOLEditorMessageWindow::postCommand(std::u16string text) {
+    // Posted events for this window go with it, so a command that arrives while it is being destroyed is dropped.
+    postEventToMainThread(this, std::make_unique<CommandEvent>(std::move(text)));
 }
 
-void TZOLEditorMessageWindow::readConnection(int fd) {
-    if (!connectionNotifiers_.contains(fd)) return;
-    if (!receiver_->readConnection(fd)) return;
-    forgetConnection(fd);
-    updateWatching();
-}
-
-void TZOLEditorMessageWindow::handleTimeouts() {
-    for (const int fd : receiver_->handleTimeouts()) forgetConnection(fd);
-    updateWatching();
-}
-
-void TZOLEditorMessageWindow::forgetConnection(int fd) {
-    const auto it = connectionNotifiers_.find(fd);
-    if (it == connectionNotifiers_.end()) return;
-    // The descriptor is closed: its notifier stops now and goes once its own signal has returned.
-    QSocketNotifier* notifier = it->second;
-    connectionNotifiers_.erase(it);
-    notifier->setEnabled(false);
-    notifier->deleteLater();
-}
-
-void TZOLEditorMessageWindow::updateWatching() {
-    // While accepting pauses, the listening socket can stay readable: watching it would spin the event loop.
-    listenNotifier_->setEnabled(!receiver_->acceptPaused());
-    const int wait = receiver_->msUntilTimeout();
-    if (wait < 0) {
-        timeoutTimer_->stop();
-    } else {
-        timeoutTimer_->start(wait);
-    }
+bool TZOLEditorMessageWindow::event(QEvent* event) {
+    if (event->type() != commandEventType()) return QObject::event(event);
+    receiveCommand(std::move(static_cast<CommandEvent*>(event)->text));
+    return true;
 }
 
 InstanceConnection findRunningInstance(const StrStoreW* caption) {
     return InstanceConnection::find(caption ? caption->c_str() : nullptr);
 }
 
-bool sendToRunningInstance(InstanceConnection* window, const char16_t* text, int stallMs) {
-    if (!window || !window->valid()) return false;
-    return window->send(text && *text ? std::u16string_view(text) : std::u16string_view(u"-BringToFront"), stallMs);
+bool sendToRunningInstance(InstanceConnection* window, const char16_t* text, int stallMs,
+                           InstanceSendFailure* failure) {
+    if (!window || !window->valid()) {
+        if (failure) *failure = InstanceSendFailure::NoConnection;
+        return false;
+    }
+    return window->send(text && *text ? std::u16string_view(text) : std::u16string_view(u"-BringToFront"), stallMs,
+                        failure);
 }

@@ -2,8 +2,10 @@
 // command texts to this instance, and the hand-over of a later instance's command line to the running one.
 //
 // The "window" is the receiving end of the instance channel (platform/base/instancechannel.h) under the
-// window's caption; it is never shown. It reads on the main thread's event loop and only queues what arrives
-// (volatileclass::addCommand); the command queue runs it later from the idle handler. The engine's progress
+// window's caption; it is never shown. A receiving thread of its own reads and answers each command whatever the
+// main thread is doing (a later start waits for that answer, and gives up only on a stopped or hung instance), and
+// posts the command to the window on the main thread, which only queues it (volatileclass::addCommand); the
+// command queue runs it later from the idle handler. The engine's progress
 // notices ("-LinkCheckMessage N") reach it the same way: it registers an id with the binding
 // (program/enginewindowmessages.h) whose callback, called on the engine's threads, posts the command to the main
 // thread with the notice's message number as its last word ("-LinkCheckMessage N M"): the message number of a
@@ -26,12 +28,10 @@
 #include <QObject>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 
-class QSocketNotifier;
-class QTimer;
+class QEvent;
 
 class TZOLEditorMessageWindow : public QObject {
     Q_OBJECT
@@ -49,10 +49,15 @@ public:
     /// becomes ZOLEditorMessageWindow. When its caption is held by another live holder (or the channel folder
     /// cannot be used), it receives nothing: isListening() false.
     explicit TZOLEditorMessageWindow(QObject* owner, InstanceClaim* claim = nullptr);
-    /// Stops receiving (the socket file goes) and clears ZOLEditorMessageWindow when it points here.
+    /// Stops receiving (its thread ends, the socket file goes) and clears ZOLEditorMessageWindow when it points
+    /// here. Commands taken but not yet queued are dropped, as the run is ending.
     ~TZOLEditorMessageWindow() override;
 
     const std::u16string& caption() const noexcept { return caption_; }
+    /// When the window could not listen under the claim it was given: the whole sentence why, for the user, with
+    /// the system's reason. Empty while listening, and when it was given no claim of its caption (a start that
+    /// had no channel said so already; another live instance under the caption is no fault).
+    const std::u16string& listenProblem() const noexcept { return listenProblem_; }
     /// The id that stands for this window in the engine's progress notices (the first line of a link-check job):
     /// a notice for it is queued as a command like one received from another instance.
     std::intptr_t engineWindowId() const noexcept { return engineWindowId_; }
@@ -63,20 +68,23 @@ public:
     /// text changes nothing.
     static void receiveCommand(std::u16string text);
 
+protected:
+    /// Queues the commands the receiving thread posted.
+    bool event(QEvent* event) override;
+
 private:
-    void acceptConnections();
-    void readConnection(int fd);
-    void handleTimeouts();
-    void forgetConnection(int fd);
-    void updateWatching();
+    class ReceivingThread;
+
+    /// On the receiving thread: posts text to this window on the main thread.
+    void postCommand(std::u16string text);
 
     std::u16string caption_;
+    std::u16string listenProblem_;
     bool listening_ = false;
     std::intptr_t engineWindowId_ = 0;
     std::unique_ptr<InstanceChannelReceiver> receiver_;
-    QSocketNotifier* listenNotifier_ = nullptr;            ///< child of this window
-    QTimer* timeoutTimer_ = nullptr;                       ///< child of this window: the receiver's next time-out
-    std::map<int, QSocketNotifier*> connectionNotifiers_;  ///< children of this window, by descriptor
+    /// Serves receiver_ while the window listens; it ends (and is joined) before receiver_ goes.
+    std::unique_ptr<ReceivingThread> thread_;
 };
 
 /// The message window; null before finishStartup made it and after the main window deleted it.
@@ -88,5 +96,7 @@ InstanceConnection findRunningInstance(const StrStoreW* caption);
 
 /// Hands text to the window found by findRunningInstance; an empty or null text becomes "-BringToFront". The
 /// whole text is delivered, whatever its length. True only when the window took the whole text
-/// (InstanceConnection::send, with its stall bound stallMs); false for a null or invalid window too.
-bool sendToRunningInstance(InstanceConnection* window, const char16_t* text, int stallMs = kInstanceSendStallMs);
+/// (InstanceConnection::send, with its stall bound stallMs); false for a null or invalid window too. failure, when
+/// given, gets why it was not taken (None on true).
+bool sendToRunningInstance(InstanceConnection* window, const char16_t* text, int stallMs = kInstanceSendStallMs,
+                           InstanceSendFailure* failure = nullptr);

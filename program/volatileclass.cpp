@@ -36,14 +36,13 @@ std::u16string intendedTempFolder() {
     return utf8ToUtf16(base + "/zolvane-" + std::to_string(getuid()));
 }
 
-/// problem: the whole sentence why the folder cannot be used (privateTempFolder's), put before the advice.
+/// problem: the whole sentence why the folder cannot be used (privateTempFolder's: missing and not made, another
+/// user's, open to others, a link or a file), put before the advice.
 void showTemporaryFolderWarning(const std::u16string& folder, const std::u16string& problem) {
-    StrStoreW instruction(u"The temporary folder \"");
-    instruction.append(folder.c_str(), static_cast<int>(folder.size()));
-    instruction.append(u"\" does not exist.");
+    const std::u16string instruction = joinText({u"The temporary folder \"", folder, u"\" cannot be used."});
     std::u16string text = problem.empty() ? std::u16string() : problem + u"\n\n";
     text += u"This may cause miscellaneous problems and should be fixed.";
-    showTaskDialog(nullptr, text.c_str(), u"Zolvane: Temporary Folder Does Not Exist", kMbIconError | kMbSetForeground,
+    showTaskDialog(nullptr, text.c_str(), u"Zolvane: Temporary Folder Cannot Be Used", kMbIconError | kMbSetForeground,
                    instruction.c_str(), nullptr);
 }
 

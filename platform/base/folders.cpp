@@ -96,25 +96,26 @@ FolderFound ownFolderAt(const std::string& folder, struct stat& st, int& error) 
     return S_ISDIR(st.st_mode) ? FolderFound::Ours : FolderFound::NotAFolder;
 }
 
-// The whole sentence why folder, found as st, cannot be the private temporary folder.
-std::u16string privateFolderProblem(const std::string& folder, FolderFound found, const struct stat& st, int error) {
-    const std::u16string name = u"The private temporary folder \"" + utf8ToUtf16(folder) + u"\" ";
+// The whole sentence why folder, found as st, cannot be used as a private folder; name says what it is for.
+std::u16string describeFolderProblem(const std::string& folder, std::u16string_view name, FolderFound found,
+                                     const struct stat& st, int error) {
+    const std::u16string subject = joinText({name, u" \"", utf8ToUtf16(folder), u"\" "});
     switch (found) {
     case FolderFound::NotMade:
-        return name + u"cannot be made: " + utf8ToUtf16(std::strerror(error)) + u".";
+        return subject + u"cannot be made: " + utf8ToUtf16(std::strerror(error)) + u".";
     case FolderFound::OtherUsers:
-        return name + u"belongs to another user (user id " + decimalText(st.st_uid) +
+        return subject + u"belongs to another user (user id " + decimalText(st.st_uid) +
                u"), so this program cannot keep its files there. Have it removed, or set TMPDIR to a folder of "
                u"your own.";
     case FolderFound::NotAFolder:
-        return name + u"is not a folder: a link or a file stands at its name. Remove it, or set TMPDIR to a folder "
-                      u"of your own.";
+        return subject + u"is not a folder: a link or a file stands at its name. Remove it, or set TMPDIR to a "
+                         u"folder of your own.";
     case FolderFound::Ours:
         break;
     }
     char mode[8];
     const auto written = std::to_chars(mode, mode + sizeof mode, st.st_mode & 0777, 8);
-    return name + u"is open to other users (mode " + utf8ToUtf16(std::string_view(mode, written.ptr)) +
+    return subject + u"is open to other users (mode " + utf8ToUtf16(std::string_view(mode, written.ptr)) +
            u", where only its owner may use it: 700). Remove it, or make it private with \"chmod 700\".";
 }
 
@@ -161,12 +162,16 @@ std::u16string privateTempFolder(std::u16string& problem) {
     std::string base = envOrEmpty("TMPDIR");
     if (base.empty() || base[0] != '/') base = "/tmp";
     const std::string folder = stripTrailingSlash(base) + "/zolvane-" + std::to_string(getuid());
+    problem = privateFolderProblem(folder, u"The private temporary folder");
+    return problem.empty() ? utf8ToUtf16(folder) : std::u16string();
+}
+
+std::u16string privateFolderProblem(const std::string& folder, std::u16string_view name) {
     struct stat st {};
     int error = 0;
     const FolderFound found = ownFolderAt(folder, st, error);
-    if (found == FolderFound::Ours && (st.st_mode & 0777) == 0700) return utf8ToUtf16(folder);
-    problem = privateFolderProblem(folder, found, st, error);
-    return {};
+    if (found == FolderFound::Ours && (st.st_mode & 0777) == 0700) return {};
+    return describeFolderProblem(folder, name, found, st, error);
 }
 
 bool createPrivateFolder(const std::u16string& path) {

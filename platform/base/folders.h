@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 /// The path of the running program file (from /proc/self/exe).
 std::u16string programPath();
@@ -27,6 +28,11 @@ std::u16string privateTempFolder();
 /// to another user, it is not a folder (a link or a file stands at its name), it is open to other users, or it
 /// cannot be made (with the system's reason). Else problem is emptied.
 std::u16string privateTempFolder(std::u16string& problem);
+/// Makes folder (UTF-8, no trailing "/") for this user alone when it is missing (mode 0700 whatever the umask) and
+/// checks what stands there as privateTempFolder checks its own: a folder, not a link, of this user, with mode
+/// 0700. Empty when it can be used; else the whole sentence why, for the user: name (what the folder is for, as
+/// "The private temporary folder"), the folder in quotes, and the reason with what to do about it.
+std::u16string privateFolderProblem(const std::string& folder, std::u16string_view name);
 /// Creates a folder and its missing parents with the given mode; true when it exists afterwards.
 bool createFolderPath(const std::u16string& path, unsigned mode);
 /// Creates the folder path (mode 0700 whatever the umask; its parent must exist) for this user alone, checked

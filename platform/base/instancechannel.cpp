@@ -18,8 +18,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <new>
+#include <system_error>
 #include <utility>
 
 #include <dirent.h>
@@ -28,13 +32,16 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <time.h>
 
 namespace {
 
-/// The mark every command begins with ("ZOL1"), before its length.
-constexpr std::uint32_t kCommandMark = 0x314C4F5A;
+/// The mark every command begins with ("ZOL2"), before its length. Receivers of earlier builds know only "ZOL1"
+/// (whose commands they act on without an answer): they close a connection with this mark after its header,
+/// unread and unanswered, which the sender tells from a receiver that answers.
+constexpr std::uint32_t kCommandMark = 0x324C4F5A;
 constexpr std::size_t kHeaderBytes = 2 * sizeof(std::uint32_t);
 /// The byte a receiver answers a whole command with.
 constexpr unsigned char kAcknowledgement = 0x06;
@@ -53,24 +60,6 @@ static_assert(2 + kHashDigits <= kLongestSocketName, "a folder that fits the lon
 
 std::u16string quoted(const std::string& path) { return u"\"" + utf8ToUtf16(path) + u"\""; }
 
-/// Makes folder (mode 0700 whatever the umask) when missing and checks what stands there: a real folder (not a
-/// link) of this user with mode 0700. Returns why it cannot be used, for the user; empty when it can.
-std::u16string makePrivateFolder(const std::string& folder) {
-    const std::u16string name = u"The folder of the instances' sockets " + quoted(folder);
-    if (mkdir(folder.c_str(), 0700) == 0) {
-        if (chmod(folder.c_str(), 0700) != 0)
-            return name + u" cannot be made private: " + utf8ToUtf16(std::strerror(errno)) + u".";
-    } else if (errno != EEXIST) {
-        return name + u" cannot be made: " + utf8ToUtf16(std::strerror(errno)) + u".";
-    }
-    struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0) return name + u" cannot be read: " + utf8ToUtf16(std::strerror(errno)) + u".";
-    if (!S_ISDIR(st.st_mode)) return name + u" is not a folder: a link or a file stands at its name.";
-    if (st.st_uid != geteuid()) return name + u" belongs to another user.";
-    if ((st.st_mode & 0777) != 0700) return name + u" is open to other users, where only its owner may use it.";
-    return {};
-}
-
 /// Why folder cannot hold the channel, for the user: too long for the socket names made in it, or not a private
 /// folder of this user (made when missing). Empty when it can.
 std::u16string channelFolderProblem(const std::string& folder) {
@@ -79,7 +68,7 @@ std::u16string channelFolderProblem(const std::string& folder) {
                decimalText(folder.size()) + u" bytes) for the names of its sockets, which allow " +
                decimalText(kSocketPathMax - kLongestSocketName) + u" bytes at most.";
     }
-    return makePrivateFolder(folder);
+    return privateFolderProblem(folder, u"The folder of the instances' sockets");
 }
 
 bool fitsSocketAddress(const std::string& path) { return !path.empty() && path.size() <= kSocketPathMax; }
@@ -215,31 +204,65 @@ bool waitFor(int fd, short events, int ms) {
     return ready > 0;
 }
 
-/// Writes size bytes, waiting up to stallMs each time the receiver takes nothing.
-bool writeAll(int fd, const unsigned char* data, std::size_t size, int stallMs) {
+/// The failure a send call's errno stands for: the receiver closed its end, or something else failed.
+InstanceSendFailure failureOf(int error) {
+    return error == EPIPE || error == ECONNRESET ? InstanceSendFailure::Refused : InstanceSendFailure::Failed;
+}
+
+/// Writes size bytes, waiting up to stallMs each time the receiver takes nothing. None when all went.
+InstanceSendFailure writeAll(int fd, const unsigned char* data, std::size_t size, int stallMs) {
     while (size > 0) {
         const ssize_t written = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (written < 0) {
             if (errno == EINTR) continue;
-            if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd, POLLOUT, stallMs)) continue;
-            return false;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return failureOf(errno);
+            if (!waitFor(fd, POLLOUT, stallMs)) return InstanceSendFailure::NoAnswer;
+            continue;
         }
         data += written;
         size -= static_cast<std::size_t>(written);
     }
-    return true;
+    return InstanceSendFailure::None;
 }
 
-/// Waits up to stallMs for the receiver's acknowledgement of a whole command.
-bool awaitAcknowledgement(int fd, int stallMs) {
+/// Waits up to stallMs for the receiver's acknowledgement of a whole command. None when it came.
+InstanceSendFailure awaitAcknowledgement(int fd, int stallMs) {
     for (;;) {
         unsigned char answer = 0;
         const ssize_t got = ::recv(fd, &answer, 1, MSG_DONTWAIT);
-        if (got == 1) return answer == kAcknowledgement;
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd, POLLIN, stallMs)) continue;
-        return false;  // closed unanswered, failed, or no answer in time
+        if (got == 1) return answer == kAcknowledgement ? InstanceSendFailure::None : InstanceSendFailure::Refused;
+        if (got == 0) return InstanceSendFailure::Refused;  // closed unanswered
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return failureOf(errno);
+        if (!waitFor(fd, POLLIN, stallMs)) return InstanceSendFailure::NoAnswer;
     }
+}
+
+/// The process holding an flock on the file at path, from the kernel's lock table; 0 when none is found there
+/// (no lock, or a holder this process cannot see).
+pid_t flockHolder(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || stat(path.c_str(), &st) != 0) return 0;
+    std::FILE* locks = std::fopen("/proc/locks", "re");
+    if (!locks) return 0;
+    pid_t holder = 0;
+    char line[256];
+    while (holder == 0 && std::fgets(line, sizeof line, locks)) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's line has "->" after the number.
+        char kind[16];
+        char mode[16];
+        long pid = 0;
+        unsigned major = 0;
+        unsigned minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(line, "%*d: %15s %*s %15s %ld %x:%x:%llu", kind, mode, &pid, &major, &minor, &inode) != 6)
+            continue;
+        if (std::strcmp(kind, "FLOCK") != 0 || pid <= 0) continue;
+        if (major == ::major(st.st_dev) && minor == ::minor(st.st_dev) && inode == st.st_ino)
+            holder = static_cast<pid_t>(pid);
+    }
+    std::fclose(locks);
+    return holder;
 }
 
 /// The name a receiver binds before it is placed under its caption's name: unique to the receiver, and no
@@ -302,6 +325,30 @@ bool instancePeerIsUser(int fd, uid_t uid) noexcept {
     socklen_t size = sizeof credentials;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof credentials) return false;
     return credentials.uid == uid;
+}
+
+bool instanceProcessStopped(pid_t pid) noexcept {
+    if (pid <= 0) return false;
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%ld/stat", static_cast<long>(pid));
+    std::FILE* file = std::fopen(path, "re");
+    if (!file) return false;
+    char stat[512];
+    const std::size_t got = std::fread(stat, 1, sizeof stat - 1, file);
+    std::fclose(file);
+    stat[got] = '\0';
+    // "pid (name) S ...": the name may hold anything, ")" too, so the state follows the last ")".
+    const char* close = std::strrchr(stat, ')');
+    return close && close[1] == ' ' && (close[2] == 'T' || close[2] == 't');
+}
+
+InstanceConnection::InstanceConnection(UniqueFd fd) noexcept : fd_(std::move(fd)) {
+    ucred credentials {};
+    socklen_t size = sizeof credentials;
+    if (fd_.valid() && getsockopt(fd_.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
+        size == sizeof credentials) {
+        receiverPid_ = credentials.pid;
+    }
 }
 
 InstanceConnection InstanceConnection::find(const char16_t* caption) {
@@ -414,7 +461,13 @@ InstanceStart startInstance(const char16_t* wanted, std::u16string_view caption,
         }
         // The holder is starting: its receiver comes once its window exists, or it ends and frees the claim.
         if (now() >= deadline) {
-            start.role = InstanceStart::Role::NotReady;
+            // Which lock kept this start out, and whether its holder can still let go of it (a stopped process
+            // cannot until it is continued).
+            const std::string socketPath = instanceSocketPath(caption);
+            start.role = taken == InstanceClaim::kBusy ? InstanceStart::Role::FolderLocked : InstanceStart::Role::NotReady;
+            start.lockedPath = taken == InstanceClaim::kBusy ? folderOf(socketPath) : lockPathOf(socketPath);
+            start.holder = flockHolder(start.lockedPath);
+            start.holderStopped = instanceProcessStopped(start.holder);
             return start;
         }
         if (wait.pause) {
@@ -426,17 +479,24 @@ InstanceStart startInstance(const char16_t* wanted, std::u16string_view caption,
     }
 }
 
-bool InstanceConnection::send(std::u16string_view text, int stallMs) {
+bool InstanceConnection::send(std::u16string_view text, int stallMs, InstanceSendFailure* failure) {
+    InstanceSendFailure ignored;
+    InstanceSendFailure& why = failure ? *failure : ignored;
     UniqueFd fd = std::move(fd_);
-    if (!fd.valid() || text.size() > kInstanceCommandMaxUnits) return false;
-    const std::uint32_t header[2] = {kCommandMark, static_cast<std::uint32_t>(text.size())};
-    if (!writeAll(fd.get(), reinterpret_cast<const unsigned char*>(header), sizeof header, stallMs)) return false;
-    if (!writeAll(fd.get(), reinterpret_cast<const unsigned char*>(text.data()), text.size() * sizeof(char16_t),
-                  stallMs)) {
+    if (!fd.valid() || text.size() > kInstanceCommandMaxUnits) {
+        why = InstanceSendFailure::NoConnection;
         return false;
     }
+    const std::uint32_t header[2] = {kCommandMark, static_cast<std::uint32_t>(text.size())};
+    why = writeAll(fd.get(), reinterpret_cast<const unsigned char*>(header), sizeof header, stallMs);
+    if (why == InstanceSendFailure::None) {
+        why = writeAll(fd.get(), reinterpret_cast<const unsigned char*>(text.data()), text.size() * sizeof(char16_t),
+                       stallMs);
+    }
     // Closing without the answer (fd's end) makes the receiver drop the command, however much of it it has.
-    return awaitAcknowledgement(fd.get(), stallMs);
+    if (why == InstanceSendFailure::None) why = awaitAcknowledgement(fd.get(), stallMs);
+    if (why == InstanceSendFailure::NoAnswer && instanceProcessStopped(receiverPid_)) why = InstanceSendFailure::Stopped;
+    return why == InstanceSendFailure::None;
 }
 
 bool postInstanceCommand(const char16_t* caption, std::u16string_view text) {
@@ -497,8 +557,13 @@ int InstanceChannelReceiver::listen(InstanceClaim& claim) {
     ::unlink(temporary.c_str());
     if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return kSocketError;
     // The claim keeps every other receiver and every stale-socket removal away from the name: whatever stands
-    // there belongs to nobody and is replaced.
+    // there belongs to nobody and is replaced. The rename replaces a file of any kind but not a folder, which goes
+    // first with all it holds (the channel folder is this user's alone, and nothing in it is followed).
     struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
     const bool placed = ::listen(fd.get(), SOMAXCONN) == 0 && ::rename(temporary.c_str(), path.c_str()) == 0 &&
                         lstat(path.c_str(), &st) == 0;
     const int savedErrno = errno;
@@ -571,68 +636,98 @@ bool InstanceChannelReceiver::readConnection(int fd) {
     const auto it = std::find_if(connections_.begin(), connections_.end(),
                                  [fd](const std::unique_ptr<Connection>& c) { return c->fd.get() == fd; });
     if (it == connections_.end()) return true;
-    Connection& connection = **it;
+    std::u16string text;
+    bool whole = false;
     bool finished = false;
+    // A command too large for the memory left is dropped with its connection, unanswered: the sender learns it
+    // was not taken, and the receiver goes on serving the others.
+    try {
+        whole = readInto(**it, text, finished);
+    } catch (const std::bad_alloc&) {
+        finished = true;
+    }
+    if (!whole) {
+        if (finished) connections_.erase(it);
+        return finished;
+    }
+    // The sender counts the command as delivered only with this answer. One that gave up meanwhile has closed its
+    // end (the answer fails) and told its user the command was not carried out: dropped.
+    ssize_t answered;
+    do {
+        answered = ::send(fd, &kAcknowledgement, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (answered < 0 && errno == EINTR);
+    connections_.erase(it);
+    if (answered != 1) return true;
+    ++delivered_;
+    if (handler_) handler_(std::move(text));
+    return true;
+}
+
+bool InstanceChannelReceiver::readInto(Connection& connection, std::u16string& text, bool& finished) {
     char buffer[16384];
     for (;;) {
-        const std::size_t wanted =
-            connection.expectedBytes ? connection.expectedBytes - connection.bytes.size() : kHeaderBytes - connection.bytes.size();
-        const ssize_t got = ::recv(fd, buffer, std::min(wanted, sizeof buffer), 0);
+        const std::size_t wanted = connection.expectedBytes ? connection.expectedBytes - connection.bytes.size()
+                                                            : kHeaderBytes - connection.bytes.size();
+        const ssize_t got = ::recv(connection.fd.get(), buffer, std::min(wanted, sizeof buffer), 0);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
         if (got <= 0) {
             finished = true;  // ended (or failed) before the command was whole: dropped
-            break;
+            return false;
         }
         connection.bytes.append(buffer, static_cast<std::size_t>(got));
         if (!connection.expectedBytes && connection.bytes.size() == kHeaderBytes) {
             std::uint32_t header[2];
             std::memcpy(header, connection.bytes.data(), sizeof header);
+            // Another build's mark (or too long a text): closed unread and unanswered, so its sender knows.
             if (header[0] != kCommandMark || header[1] > kInstanceCommandMaxUnits) {
                 finished = true;
-                break;
+                return false;
             }
             connection.expectedBytes = kHeaderBytes + std::size_t{header[1]} * sizeof(char16_t);
         }
         if (connection.expectedBytes && connection.bytes.size() == connection.expectedBytes) {
-            std::u16string text((connection.expectedBytes - kHeaderBytes) / sizeof(char16_t), u'\0');
+            text.resize((connection.expectedBytes - kHeaderBytes) / sizeof(char16_t));
             std::memcpy(text.data(), connection.bytes.data() + kHeaderBytes, text.size() * sizeof(char16_t));
-            // The sender counts the command as delivered only with this answer. One that gave up meanwhile has
-            // closed its end (the answer fails) and told its user the command was not carried out: dropped.
-            ssize_t answered;
-            do {
-                answered = ::send(fd, &kAcknowledgement, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-            } while (answered < 0 && errno == EINTR);
-            connections_.erase(it);
-            if (answered != 1) return true;
-            ++delivered_;
-            if (handler_) handler_(std::move(text));
             return true;
         }
     }
-    if (finished) connections_.erase(it);
-    return finished;
 }
 
 int InstanceChannelReceiver::processEvents(int timeoutMs) {
-    if (!listen_.valid()) return 0;
     const int before = delivered_;
+    pollOnce(timeoutMs, -1);
+    return delivered_ - before;
+}
+
+void InstanceChannelReceiver::serve(int stopFd) {
+    while (listen_.valid() && pollOnce(-1, stopFd)) {
+    }
+}
+
+bool InstanceChannelReceiver::pollOnce(int timeoutMs, int stopFd) {
+    if (!listen_.valid()) return true;
     handleTimeouts();
     std::vector<pollfd> fds;
+    if (stopFd >= 0) fds.push_back({stopFd, POLLIN, 0});
+    const std::size_t first = fds.size();
     const bool accepting = !acceptPaused();
     if (accepting) fds.push_back({listen_.get(), POLLIN, 0});
     for (const auto& connection : connections_) fds.push_back({connection->fd.get(), POLLIN, 0});
     const int untilTimeout = msUntilTimeout();
     if (untilTimeout >= 0 && (timeoutMs < 0 || untilTimeout < timeoutMs)) timeoutMs = untilTimeout;
-    if (::poll(fds.data(), fds.size(), timeoutMs) > 0) {
+    const int ready = ::poll(fds.data(), fds.size(), timeoutMs);
+    if (ready < 0 && errno != EINTR) return false;  // cannot wait any more: a serving thread would spin
+    if (ready > 0) {
+        if (stopFd >= 0 && fds[0].revents) return false;
         // Connections in the order they were accepted, then the new ones.
-        for (std::size_t i = accepting ? 1 : 0; i < fds.size(); ++i) {
+        for (std::size_t i = first + (accepting ? 1 : 0); i < fds.size(); ++i) {
             if (fds[i].revents) readConnection(fds[i].fd);
         }
-        if (accepting && fds[0].revents) {
+        if (accepting && fds[first].revents) {
             for (const int fd : acceptConnections()) readConnection(fd);
         }
     }
     handleTimeouts();
-    return delivered_ - before;
+    return true;
 }

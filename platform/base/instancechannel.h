@@ -4,7 +4,9 @@
 // The sockets live in one folder of this user (mode 0700): "zolvane-instances" below $XDG_RUNTIME_DIR when that
 // is set and can hold the channel, else "instances" inside the private temporary folder. Each receiver binds the
 // socket of its caption; a sender connects to it and writes one command: a header (a fixed mark and the text's
-// length in UTF-16 units) and the units themselves, so any length arrives whole or not at all. The receiver
+// length in UTF-16 units) and the units themselves, so any length arrives whole or not at all. The mark names
+// this build's hand-over: a receiver of an earlier build closes the connection at it, acting on nothing, and the
+// sender learns that it was refused. The receiver
 // answers a whole command with one acknowledgement byte before it acts on it, and drops a command whose sender
 // is gone by then: a sender counts a command as delivered only with that byte, so a sender that gave up (a
 // receiver that stopped reading) never has its command carried out behind its back. The receiver takes commands
@@ -14,7 +16,8 @@
 // Who owns a caption is decided by its lock file (the socket's name with ".lock"): its claim (InstanceClaim) is an
 // exclusive flock on it, which a starting instance takes before it makes its receiver and the receiver then holds
 // for its whole life; the kernel lets go of it when the process ends, however it ends. A claim whose receiver
-// cannot listen is let go at once, so a start never waits for a receiver that will not come. A socket file whose
+// cannot listen is let go at once, so a start never waits for a receiver that will not come; whatever stands at
+// the socket's name under a claim (a folder with files in it too) is cleared first. A socket file whose
 // receiver is gone (a crashed run) refuses connections; whoever meets it removes it, but only when nobody holds
 // the claim. Taking a claim and removing a stale socket happen under a short lock on the folder itself, so a
 // sender never removes the socket of a receiver that is just starting, and of two processes claiming at once
@@ -116,12 +119,27 @@ private:
     std::string socketPath_;
 };
 
+/// True when process pid exists and is stopped (by a signal such as SIGSTOP, or by a debugger); false for 0.
+bool instanceProcessStopped(pid_t pid) noexcept;
+
+/// Why InstanceConnection::send did not deliver.
+enum class InstanceSendFailure {
+    None,          ///< delivered: the receiver took the whole command and will act on it
+    NoConnection,  ///< an invalid connection, or a text above kInstanceCommandMaxUnits
+    Refused,       ///< the receiver closed the connection unanswered: one of an earlier build, which does not take
+                   ///< this build's commands and acts on none of them
+    NoAnswer,      ///< the receiver made no progress for the stall bound: its process hangs
+    Stopped,       ///< the receiver made no progress for the stall bound, and its process is stopped
+    Failed,        ///< a system call failed (errno tells)
+};
+
 /// A connection from this process to a running receiver: the "window" a later instance has found. Move-only;
 /// closing it without a send leaves the receiver as it was.
 class InstanceConnection {
 public:
     InstanceConnection() noexcept = default;
-    explicit InstanceConnection(UniqueFd fd) noexcept : fd_(std::move(fd)) {}
+    /// Takes a connected socket over and notes its peer's process (SO_PEERCRED).
+    explicit InstanceConnection(UniqueFd fd) noexcept;
 
     /// Connects to the receiver of caption, or with a null caption to any receiver in the channel folder (the
     /// first by socket name that answers). Socket files met on the way that refuse the connection are removed when
@@ -130,16 +148,19 @@ public:
     static InstanceConnection find(const char16_t* caption);
 
     bool valid() const noexcept { return fd_.valid(); }
+    /// The receiver's process id as the connection found it; 0 when unknown or invalid. It stays after send.
+    pid_t receiverProcess() const noexcept { return receiverPid_; }
     /// Writes text as one whole command, waits for the receiver's acknowledgement, and closes the connection (one
     /// command per connection). True only when the receiver acknowledged the whole command; false for an invalid
     /// connection, a text above kInstanceCommandMaxUnits, a write that failed, a receiver that closed the
     /// connection, and a receiver that made no progress (read nothing, or did not acknowledge) for stallMs. A
     /// command of a false result is not carried out. The receiver answers from its own event loop: a thread that
-    /// is the receiver's must not send to it.
-    bool send(std::u16string_view text, int stallMs = kInstanceSendStallMs);
+    /// is the receiver's must not send to it. failure, when given, gets why a false result failed (None on true).
+    bool send(std::u16string_view text, int stallMs = kInstanceSendStallMs, InstanceSendFailure* failure = nullptr);
 
 private:
     UniqueFd fd_;
+    pid_t receiverPid_ = 0;
 };
 
 /// Finds the receiver of caption (null: any) and sends text to it (InstanceConnection::send). False when no
@@ -164,15 +185,21 @@ struct InstanceStartWait {
 /// What a starting process is among this user's instances.
 struct InstanceStart {
     enum class Role {
-        First,     ///< no instance runs: this process is the instance (claim held, unless no channel is usable)
-        Running,   ///< an instance runs: running is connected to it, for the hand-over
-        NotReady,  ///< another process holds the caption's claim but made no receiver within the bound
+        First,         ///< no instance runs: this process is the instance (claim held, unless no channel is usable)
+        Running,       ///< an instance runs: running is connected to it, for the hand-over
+        NotReady,      ///< another process holds the caption's claim but made no receiver within the bound
+        FolderLocked,  ///< another process held the channel folder's lock for the whole bound
     };
     Role role = Role::First;
     InstanceConnection running;
     InstanceClaim claim;
     /// For First without a claim: the whole sentence why the channel cannot be used, for the user.
     std::u16string problem;
+    /// For NotReady and FolderLocked: the lock's holder (0 when it cannot be seen), whether it is stopped, and
+    /// the locked file (the caption's lock file, or the channel folder).
+    pid_t holder = 0;
+    bool holderStopped = false;
+    std::string lockedPath;
 };
 
 /// Decides, atomically among processes starting together, whether this one runs. Looks for a running receiver
@@ -187,7 +214,8 @@ InstanceStart startInstance(const char16_t* wanted, std::u16string_view caption,
 /// The receiving side of one caption. It never blocks: an event loop watches listenFd() while acceptPaused() is
 /// false and the descriptors acceptConnections() returns, calls the matching member when one is readable, and
 /// calls handleTimeouts() once msUntilTimeout() has passed; processEvents does all that with poll for callers
-/// without an event loop. One thread only (the main thread in the program).
+/// without an event loop, and serve runs it on a thread of its own. One thread at a time: in the program a
+/// receiving thread, so that a main thread busy for a long time never makes a later start give up.
 class InstanceChannelReceiver {
 public:
     /// Called with each complete command text, on the thread that reads it.
@@ -246,11 +274,20 @@ public:
     /// on the listening socket and the open connections and handles it and the time-outs (one round). Returns the
     /// number of commands delivered.
     int processEvents(int timeoutMs);
+    /// Serves the receiver on the calling thread (as processEvents, round after round) until stopFd becomes
+    /// readable or fails: for a thread of its own, which reads and answers commands whatever the thread that
+    /// made the receiver is doing. The handler is called on that thread.
+    void serve(int stopFd);
 
 private:
     struct Connection;
 
     void pauseAccepting();
+    /// Reads what connection has; true once its command is whole (text holds it), false while more is awaited
+    /// or, with finished set, when it is to be dropped.
+    bool readInto(Connection& connection, std::u16string& text, bool& finished);
+    /// One round of processEvents, also watching stopFd (-1: none); false when stopFd became readable or failed.
+    bool pollOnce(int timeoutMs, int stopFd);
 
     CommandHandler handler_;
     uid_t allowedUid_;

@@ -191,24 +191,30 @@ struct HandOverCase {
     int reply;                ///< the answer to the question; kIdNone when none is asked
     const char16_t* handed;   ///< null: nothing handed over
     int exitCode;
-    bool taken;               ///< what the send reports: the instance took the whole text
+    InstanceSendFailure failure;  ///< what the send reports: None when the instance took the whole text
     std::vector<std::u16string> notOpened;  ///< the files the failure's dialog names
+    const char16_t* why = u"";              ///< what the failure's dialog says of the instance
 };
 
 TEST_F(StartupTest, ARunningInstanceTakesTheCommandLineOrIsBroughtForward) {
     const HandOverCase cases[] = {
-        {u"a.htm", true, kIdNone, u"a.htm", kExitHandedOver, true, {}},
-        {u"", false, kIdNone, u"-BringToFront", kExitHandedOver, true, {}},
-        {u"", true, kIdNo, u"-BringToFront", kExitHandedOver, true, {}},
-        {u"", true, kIdYes, nullptr, kExitRun, true, {}},
-        // The instance did not take the text: the start says so, naming the files, and does not count as handed.
-        {u"a.htm -b1 \"b c.htm\"", false, kIdOk, u"a.htm -b1 \"b c.htm\"", kExitHandOverFailed, false,
-         {u"a.htm", u"b c.htm"}},
-        {u"", false, kIdOk, u"-BringToFront", kExitHandOverFailed, false, {}},
+        {u"a.htm", true, kIdNone, u"a.htm", kExitHandedOver, InstanceSendFailure::None, {}},
+        {u"", false, kIdNone, u"-BringToFront", kExitHandedOver, InstanceSendFailure::None, {}},
+        {u"", true, kIdNo, u"-BringToFront", kExitHandedOver, InstanceSendFailure::None, {}},
+        {u"", true, kIdYes, nullptr, kExitRun, InstanceSendFailure::None, {}},
+        // The instance did not take the text: the start says so and why, naming the files, and does not count as
+        // handed over.
+        {u"a.htm -b1 \"b c.htm\"", false, kIdOk, u"a.htm -b1 \"b c.htm\"", kExitHandOverFailed,
+         InstanceSendFailure::NoAnswer, {u"a.htm", u"b c.htm"}, u"(it did not answer in time: it hangs)"},
+        {u"", false, kIdOk, u"-BringToFront", kExitHandOverFailed, InstanceSendFailure::Stopped, {},
+         u"(its process is stopped)"},
+        {u"a.htm", false, kIdOk, u"a.htm", kExitHandOverFailed, InstanceSendFailure::Refused, {u"a.htm"},
+         u"(it is of another build of Zolvane, which refuses this build's hand-over unread)"},
     };
     for (const HandOverCase& c : cases) {
+        const bool taken = c.failure == InstanceSendFailure::None;
         SCOPED_TRACE(utf16ToUtf8(c.commandLine) + (c.ask ? " asking" : "") + " " + std::to_string(c.reply) +
-                     (c.taken ? "" : " not taken"));
+                     (taken ? "" : " not taken"));
         start();
         state().commandLine.setString(c.commandLine);
         std::uint32_t& flags = prg->interfaceSettings->Flags2V45;
@@ -218,14 +224,15 @@ TEST_F(StartupTest, ARunningInstanceTakesTheCommandLineOrIsBroughtForward) {
         std::vector<std::u16string> handed;
         EXPECT_EQ(handOverToRunningInstance([&](const char16_t* text) {
                       handed.emplace_back(text);
-                      return c.taken;
+                      return c.failure;
                   }),
                   c.exitCode);
         EXPECT_EQ(handed, c.handed ? std::vector<std::u16string>{c.handed} : std::vector<std::u16string>{});
         ASSERT_EQ(script.shown().size(), dialogs + (c.reply != kIdNone ? 1 : 0));
-        if (!c.taken) {
+        if (!taken) {
             const ModalDialogRecord& shown = script.shown().back();
             EXPECT_EQ(shown.caption, u"Zolvane: Files Not Handed Over");
+            EXPECT_NE(shown.text.find(c.why), std::u16string::npos);
             for (const std::u16string& file : c.notOpened) {
                 EXPECT_NE(shown.text.find(u"\n" + file + u"\n"), std::u16string::npos) << utf16ToUtf8(file);
             }

@@ -1,10 +1,14 @@
 // textsearch_test.cpp - tests of the search, comparison, case and word helpers on plain texts.
 #include "core/textsearch.h"
 
+#include "core/char16.h"
+#include "core/strstorew.h"
+
 #include <gtest/gtest.h>
 
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -234,6 +238,59 @@ TEST(TextSearch, GetNextToken) {
     const char16_t* none = nullptr;
     EXPECT_EQ(getNextToken(&none, nullptr, nullptr), kTokenNone);
     EXPECT_EQ(getNextToken(nullptr, nullptr, nullptr), kTokenNone);
+}
+
+/// The words getFirstWord takes from text one after another, with flags (1 added: each leaves the rest), up to
+/// the first empty one.
+std::vector<std::u16string> firstWordsOneByOne(const char16_t* text, std::uint32_t flags) {
+    std::vector<std::u16string> words;
+    StrStoreW rest(text);
+    for (;;) {
+        StrStoreW word;
+        word.getFirstWord(rest, flags | 1);
+        if (word.isEmpty()) return words;
+        words.emplace_back(word.view());
+    }
+}
+
+/// The same from a FirstWordReader.
+std::vector<std::u16string> readWords(std::u16string_view text, std::uint32_t flags) {
+    std::vector<std::u16string> words;
+    FirstWordReader reader(text, flags);
+    for (StrStoreW word = reader.next(); !word.isEmpty(); word = reader.next()) words.emplace_back(word.view());
+    return words;
+}
+
+TEST(TextSearch, FirstWordReaderTakesTheWordsGetFirstWordTakes) {
+    const struct {
+        const char16_t* text;
+        std::vector<std::u16string> words;  ///< with flags 6
+    } cases[] = {
+        {u"a.htm \"b c.htm\"  d", {u"a.htm", u"b c.htm", u"d"}},
+        {u"  -b1\t\"x y\"\r\n", {u"-b1", u"x y"}},
+        {u"\"a\tb\" c", {u"\"a", u"b\" c"}},  // a tab ends a word even inside quotes
+        {u"pre\"fix x\"post z", {u"pre\"fix x\"", u"post", u"z"}},
+        {u"\"open ended  ", {u"\"open ended"}},  // unclosed: kept with its quote, trailing space trimmed
+        {u"\"\" e", {}},  // an empty word ends the words, as it ends a command's files
+        {u"   ", {}},
+        {u"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
+        EXPECT_EQ(readWords(c.text, 6), c.words);
+        for (const std::uint32_t flags : {0u, 2u, 4u, 6u}) {
+            SCOPED_TRACE(flags);
+            EXPECT_EQ(readWords(c.text, flags), firstWordsOneByOne(c.text, flags));
+        }
+    }
+    // A command line of megabytes: every word, in order.
+    std::u16string line;
+    const int count = 200000;
+    for (int i = 0; i < count; ++i) line += u"\"f " + decimalText(i) + u".htm\" ";
+    const std::vector<std::u16string> words = readWords(line, 6);
+    ASSERT_EQ(words.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(words.front(), u"f 0.htm");
+    EXPECT_EQ(words.back(), u"f " + decimalText(count - 1) + u".htm");
 }
 
 TEST(TextSearch, CutAtLastBackslashText) {

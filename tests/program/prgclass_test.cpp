@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -48,6 +50,16 @@ protected:
         ProgramTest::SetUp();
         tmp_.reset();
         tmp_.emplace("TMPDIR", (folder_ + "/tmp/").c_str());
+    }
+    /// Makes the program object, whose temporary folder cannot be used: the one warning it shows, answered.
+    ModalDialogRecord makeProgramWarningOfTheTemporaryFolder() {
+        ModalReplyScript script;
+        script.reply(kIdOk);
+        program_ = std::make_unique<prgclass>(prg);
+        EXPECT_EQ(script.shown().size(), 1u);
+        if (script.shown().empty()) return {};
+        EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Temporary Folder Cannot Be Used");
+        return script.shown()[0];
     }
 };
 
@@ -107,17 +119,44 @@ TEST_F(PrgClassTest, TemporaryFolderIsPrivateAndTheBrowserSourceLivesInIt) {
               temp + u"/~zol_WBSource-" + utf8ToUtf16(std::to_string(::getpid())));
 }
 
+TEST_F(PrgClassTest, TheTemporaryFolderWarningFitsEveryReasonTheFolderCannotBeUsed) {
+    const std::string folder = folder_ + "/tmp/zolvane-" + std::to_string(::getuid());
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char16_t* reason;
+    } cases[] = {
+        {"open to others",
+         [&] {
+             std::filesystem::create_directories(folder);
+             std::filesystem::permissions(folder, std::filesystem::perms(0755));
+         },
+         u"is open to other users"},
+        {"a link",
+         [&] {
+             std::filesystem::create_directories(folder_ + "/elsewhere");
+             std::filesystem::create_directory_symlink(folder_ + "/elsewhere", folder);
+         },
+         u"is not a folder: a link or a file stands at its name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        c.make();
+        const ModalDialogRecord shown = makeProgramWarningOfTheTemporaryFolder();
+        EXPECT_EQ(shown.instruction, u"The temporary folder \"" + utf8ToUtf16(folder) + u"\" cannot be used.");
+        EXPECT_NE(shown.text.find(c.reason), std::u16string::npos);
+        program_.reset();
+        std::filesystem::remove_all(folder);
+    }
+}
+
 TEST_F(PrgClassTest, MissingTemporaryFolderIsReportedOnceAndLeavesNoBrowserSourcePath) {
     tmp_.reset();
     tmp_.emplace("TMPDIR", "/proc/no-such-folder");
-    ModalReplyScript script;
-    script.reply(kIdOk);
-    program_ = std::make_unique<prgclass>(prg);
-    ASSERT_EQ(script.shown().size(), 1u);
-    const ModalDialogRecord& shown = script.shown()[0];
-    EXPECT_EQ(shown.caption, u"Zolvane: Temporary Folder Does Not Exist");
+    const ModalDialogRecord shown = makeProgramWarningOfTheTemporaryFolder();
     EXPECT_EQ(shown.instruction.rfind(u"The temporary folder \"/proc/no-such-folder/zolvane-", 0), 0u);
-    EXPECT_TRUE(shown.instruction.ends_with(u"\" does not exist."));
+    EXPECT_TRUE(shown.instruction.ends_with(u"\" cannot be used."));
     // The text says why first, in the same sentence as everything else that needs the folder.
     std::u16string problem;
     EXPECT_EQ(privateTempFolder(problem), u"");

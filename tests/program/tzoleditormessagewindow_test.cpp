@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -162,6 +163,51 @@ TEST_F(MessageWindowTest, LongCommandLinesArriveWholeAndClosingDropsThem) {
     state().closing = 0;
     TZOLEditorMessageWindow::receiveCommand(u"in time.htm");
     EXPECT_EQ(queued(), Texts{u"in time.htm"});
+}
+
+TEST_F(MessageWindowTest, AMainThreadBusyLongerThanTheStallBoundStillTakesTheCommandWhole) {
+    openWindow(nullptr);
+    ASSERT_TRUE(window_->isListening());
+    // This thread runs no events until both starts have ended: the window's own thread takes and answers their
+    // commands meanwhile, so neither waits for the stall bound, and both are queued once the loop runs.
+    const int stallMs = 2000;
+    std::u16string longLine(1000000, u'l');
+    bool sent[2] = {false, false};
+    std::thread starts([&] {
+        InstanceConnection first = findRunningInstance(nullptr);
+        sent[0] = sendToRunningInstance(&first, u"busy.htm", stallMs);
+        InstanceConnection second = findRunningInstance(nullptr);
+        sent[1] = sendToRunningInstance(&second, longLine.c_str(), stallMs);
+    });
+    starts.join();
+    EXPECT_TRUE(sent[0]);
+    EXPECT_TRUE(sent[1]);
+    EXPECT_TRUE(queued().empty()) << "queued by the main thread only";
+    const Texts got = waitForQueued(2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], u"busy.htm");
+    EXPECT_TRUE(got[1] == longLine);
+}
+
+TEST_F(MessageWindowTest, AWindowThatCannotListenUnderItsClaimSaysWhy) {
+    InstanceClaim claim;
+    ASSERT_EQ(claim.take(TZOLEditorMessageWindow::kDefaultCaption), InstanceClaim::kClaimed);
+    const std::string socketPath = claim.socketPath();
+    // The channel folder is gone from under the claim: no socket can be made there.
+    std::filesystem::remove_all(instanceChannelFolder());
+    state().messageWindowCaption = nullptr;
+    window_ = std::make_unique<TZOLEditorMessageWindow>(nullptr, &claim);
+    EXPECT_FALSE(window_->isListening());
+    EXPECT_FALSE(claim.held());
+    EXPECT_EQ(window_->listenProblem(), u"This instance cannot listen for later starts at \"" +
+                                            utf8ToUtf16(socketPath) + u"\": " +
+                                            utf8ToUtf16(std::strerror(ENOENT)) + u".");
+    // Without a claim of its caption a window that does not listen has nothing to say (another instance runs).
+    InstanceClaim other;
+    ASSERT_EQ(other.take(TZOLEditorMessageWindow::kDefaultCaption), InstanceClaim::kClaimed);
+    TZOLEditorMessageWindow beside(nullptr);
+    EXPECT_FALSE(beside.isListening());
+    EXPECT_TRUE(beside.listenProblem().empty());
 }
 
 TEST_F(MessageWindowTest, WhileTheReceiverPausesAcceptingTheEventLoopWaits) {

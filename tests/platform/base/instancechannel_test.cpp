@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -565,23 +566,53 @@ TEST_F(InstanceChannelTest, TheClaimOfAProcessThatDiedBlocksNoStart) {
 }
 
 TEST_F(InstanceChannelTest, AClaimWhoseReceiverCannotListenIsLetGoAndTheNextStartIsTheInstance) {
-    StepWait firstWait;
-    InstanceStart first = startInstance(nullptr, u"blocked", firstWait.wait(1000));
-    ASSERT_EQ(first.role, InstanceStart::Role::First);
-    ASSERT_TRUE(first.claim.held());
-    // Something at the caption's socket name that no receiver can replace: a folder with a file in it.
-    std::filesystem::create_directories(first.claim.socketPath() + "/inside");
-    Collector instance;
-    EXPECT_EQ(instance.receiver.listen(first.claim), InstanceChannelReceiver::kSocketError);
-    EXPECT_FALSE(first.claim.held());
-    // A start from another process is the instance at once instead of waiting for a receiver that never comes.
-    const ChildResult later = runInChild([] {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    // A process that claims the caption, then cannot make its socket (no descriptor left), and lives on.
+    ChildProcess holder([&] {
         StepWait wait;
-        const InstanceStart start = startInstance(nullptr, u"blocked", wait.wait(1000));
-        if (start.role != InstanceStart::Role::First) return 1;
-        return start.claim.held() && wait.pauses == 0 ? 0 : 2;
+        InstanceStart first = startInstance(nullptr, u"blocked", wait.wait(1000));
+        if (first.role != InstanceStart::Role::First || !first.claim.held()) return 1;
+        Collector instance;
+        if (!leaveFreeDescriptors(0)) return 2;
+        const char failed = instance.receiver.listen(first.claim) == InstanceChannelReceiver::kSocketError &&
+                                    errno == EMFILE && !first.claim.held()
+                                ? 'y'
+                                : 'n';
+        if (::write(ready[1], &failed, 1) != 1) return 3;
+        for (;;) ::pause();
     });
-    EXPECT_EQ(later.exitCode, 0) << later;
+    char failed = 0;
+    ASSERT_EQ(::read(ready[0], &failed, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(failed, 'y');
+    // A start beside it is the instance at once instead of waiting for a receiver that never comes.
+    StepWait wait;
+    const InstanceStart start = startInstance(nullptr, u"blocked", wait.wait(1000));
+    EXPECT_EQ(start.role, InstanceStart::Role::First);
+    EXPECT_TRUE(start.claim.held());
+    EXPECT_EQ(wait.pauses, 0);
+}
+
+TEST_F(InstanceChannelTest, WhatStandsAtTheSocketsNameIsClearedUnderTheClaim) {
+    // Things a rename cannot replace: a folder with files and folders in it, and an empty one.
+    const std::function<void(const std::string&)> odd[] = {
+        [](const std::string& path) { std::filesystem::create_directories(path + "/inside/deeper"); },
+        [](const std::string& path) { std::filesystem::create_directories(path); },
+    };
+    for (std::size_t i = 0; i < std::size(odd); ++i) {
+        SCOPED_TRACE(i);
+        StepWait wait;
+        InstanceStart first = startInstance(nullptr, u"cleared", wait.wait(1000));
+        ASSERT_TRUE(first.claim.held());
+        const std::string path = first.claim.socketPath();
+        odd[i](path);
+        Collector instance;
+        ASSERT_EQ(instance.receiver.listen(first.claim), InstanceChannelReceiver::kListening);
+        EXPECT_TRUE(isSocketFile(path));
+        EXPECT_TRUE(postPumping({&instance.receiver}, u"cleared", u"x.htm"));
+    }
 }
 
 TEST_F(InstanceChannelTest, ARuntimeFolderTooLongForTheSocketNamesStillMakesOneInstance) {
@@ -629,12 +660,57 @@ TEST_F(InstanceChannelTest, AStartLooksAgainForTheChannelFolderLockWithinItsBoun
     EXPECT_EQ(looked.pauses, 3000 / kInstanceStartLookMs);
     start.claim.release();
 
-    // Held past the bound: not ready, never an instance without a claim.
+    // Held past the bound: the folder is named as what kept the start out, never an instance without a claim.
     held = holdFolderLock();
     StepWait bounded;
     const InstanceStart late = startInstance(nullptr, u"held", bounded.wait(1000));
-    EXPECT_EQ(late.role, InstanceStart::Role::NotReady);
+    EXPECT_EQ(late.role, InstanceStart::Role::FolderLocked);
     EXPECT_FALSE(late.claim.held());
+    EXPECT_EQ(late.lockedPath, folder);
+    EXPECT_EQ(late.holder, getpid());
+    EXPECT_FALSE(late.holderStopped);
+}
+
+TEST_F(InstanceChannelTest, ALockHeldByAStoppedProcessIsNamedWithItsHolder) {
+    const std::string folder = instanceChannelFolder();
+    const std::string captionLock = instanceSocketPath(u"stuck") + ".lock";
+    const struct {
+        const char* what;
+        std::function<bool()> hold;  ///< in the child
+        InstanceStart::Role role;
+        std::string lockedPath;
+    } cases[] = {
+        {"the folder's lock",
+         [&] {
+             const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+             return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+         },
+         InstanceStart::Role::FolderLocked, folder},
+        {"the caption's claim",
+         [] {
+             static InstanceClaim claim;
+             return claim.take(u"stuck") == InstanceClaim::kClaimed;
+         },
+         InstanceStart::Role::NotReady, captionLock},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChildProcess holder([&] {
+            if (!c.hold()) return 1;
+            ::raise(SIGSTOP);
+            for (;;) ::pause();
+        });
+        int status = 0;
+        ASSERT_EQ(::waitpid(holder.pid(), &status, WUNTRACED), holder.pid());
+        ASSERT_TRUE(WIFSTOPPED(status));
+        StepWait bounded;
+        const InstanceStart late = startInstance(u"stuck", u"stuck", bounded.wait(1000));
+        EXPECT_EQ(late.role, c.role);
+        EXPECT_FALSE(late.claim.held());
+        EXPECT_EQ(late.lockedPath, c.lockedPath);
+        EXPECT_EQ(late.holder, holder.pid());
+        EXPECT_TRUE(late.holderStopped);
+    }
 }
 
 TEST_F(InstanceChannelTest, AnythingAtTheLockFilesNameGivesWayToTheClaim) {
@@ -678,6 +754,96 @@ TEST_F(InstanceChannelTest, ASendCountsOnlyOnceTheReceiverTookTheWholeCommand) {
     pumpUntil({&stopped}, 1);
     ASSERT_EQ(stopped.texts.size(), 1u);
     EXPECT_TRUE(stopped.texts[0] == longLine);
+}
+
+TEST_F(InstanceChannelTest, AServingThreadAnswersWhileItsMakerDoesOtherWorkAndStopsWhenTold) {
+    std::mutex lock;
+    std::vector<std::u16string> texts;
+    InstanceChannelReceiver receiver([&](std::u16string text) {
+        const std::lock_guard<std::mutex> held(lock);
+        texts.push_back(std::move(text));
+    });
+    ASSERT_EQ(receiver.listen(u"served"), InstanceChannelReceiver::kListening);
+    int stop[2];
+    ASSERT_EQ(pipe(stop), 0);
+    std::thread serving([&] { receiver.serve(stop[0]); });
+    // This thread never pumps the receiver: the serving thread answers each command.
+    const std::u16string longLine(3000000, u'y');
+    EXPECT_TRUE(postInstanceCommand(u"served", u"a.htm"));
+    EXPECT_TRUE(postInstanceCommand(u"served", longLine));
+    ::close(stop[1]);
+    serving.join();
+    ::close(stop[0]);
+    const std::lock_guard<std::mutex> held(lock);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], u"a.htm");
+    EXPECT_TRUE(texts[1] == longLine);
+}
+
+TEST_F(InstanceChannelTest, AReceiverOfAnEarlierBuildRefusesTheCommandUnreadAndTheSenderKnows) {
+    // An earlier build's receiver: it acts on commands marked "ZOL1" without answering, and closes a connection
+    // with any other mark at its header.
+    InstanceClaim claim;
+    ASSERT_EQ(claim.take(u"earlier"), InstanceClaim::kClaimed);
+    UniqueFd listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, claim.socketPath().data(), claim.socketPath().size());
+    ASSERT_EQ(::bind(listening.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listening.get(), 4), 0);
+    std::atomic<bool> actedOn{false};
+    std::thread earlier([&] {
+        UniqueFd connection(::accept(listening.get(), nullptr, nullptr));
+        std::uint32_t header[2] = {};
+        if (::recv(connection.get(), header, sizeof header, MSG_WAITALL) != sizeof header) return;
+        if (header[0] != 0x314C4F5A) return;  // closed unread
+        actedOn = true;
+    });
+    InstanceConnection connection = InstanceConnection::find(u"earlier");
+    ASSERT_TRUE(connection.valid());
+    InstanceSendFailure failure = InstanceSendFailure::None;
+    EXPECT_FALSE(connection.send(u"a.htm", kInstanceSendStallMs, &failure));
+    earlier.join();
+    EXPECT_EQ(failure, InstanceSendFailure::Refused);
+    EXPECT_FALSE(actedOn);
+}
+
+TEST_F(InstanceChannelTest, AStoppedReceiverTakesNothingAndWhenContinuedRunsNothingItWasSentMeanwhile) {
+    int results[2];
+    ASSERT_EQ(pipe(results), 0);
+    // The instance: a process of its own that reports what it ran, in order, once "last" came.
+    ChildProcess instance([&] {
+        std::vector<std::u16string> texts;
+        InstanceChannelReceiver receiver([&](std::u16string text) { texts.push_back(std::move(text)); });
+        if (receiver.listen(u"stopped") != InstanceChannelReceiver::kListening) return 1;
+        ::raise(SIGSTOP);
+        while (texts.empty() || texts.back() != u"last") receiver.processEvents(100);
+        const std::string ran = texts.size() == 1 ? "only last" : "more";
+        return ::write(results[1], ran.data(), ran.size()) == static_cast<ssize_t>(ran.size()) ? 0 : 2;
+    });
+    int status = 0;
+    ASSERT_EQ(::waitpid(instance.pid(), &status, WUNTRACED), instance.pid());
+    ASSERT_TRUE(WIFSTOPPED(status));
+    // A command within the socket's buffers and one far beyond them: neither is taken, at the stall bound (here
+    // at once), and the sender learns the instance is stopped.
+    for (const std::u16string& text : {std::u16string(u"short.htm"), std::u16string(4000000, u'x')}) {
+        SCOPED_TRACE(text.size());
+        InstanceConnection connection = InstanceConnection::find(u"stopped");
+        ASSERT_TRUE(connection.valid());
+        EXPECT_EQ(connection.receiverProcess(), instance.pid());
+        InstanceSendFailure failure = InstanceSendFailure::None;
+        EXPECT_FALSE(connection.send(text, /*stallMs=*/0, &failure));
+        EXPECT_EQ(failure, InstanceSendFailure::Stopped);
+    }
+    ASSERT_EQ(::kill(instance.pid(), SIGCONT), 0);
+    EXPECT_TRUE(postInstanceCommand(u"stopped", u"last"));
+    const ChildResult ended = instance.wait(std::chrono::seconds(60));
+    EXPECT_EQ(ended.exitCode, 0) << ended;
+    char ran[16] = {};
+    EXPECT_GT(::read(results[0], ran, sizeof ran - 1), 0);
+    EXPECT_STREQ(ran, "only last");
+    ::close(results[0]);
+    ::close(results[1]);
 }
 
 namespace {
