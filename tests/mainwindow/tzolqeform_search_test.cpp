@@ -213,6 +213,44 @@ TEST_F(SearchTest, TheKeysReachTheCommandsFromTheEditor) {
     EXPECT_EQ(script.remaining(), 0u);
 }
 
+// With the focus on a row of the results list (the usual way to reach a fault) the keys of Find, Replace and Find
+// Again search the current document's editor, and none of them types into it.
+TEST_F(SearchTest, WithTheFocusOnTheResultsListTheKeysSearchTheCurrentDocument) {
+    fileinfoclass* d = openWith(u"alpha beta alpha beta");
+    EditView& view = *form().ui->LMDEdit1;
+    ReportListView& list = *form().ui->ResultsListView;
+    form().setResultsWindowShown(true, 0);
+    list.setFocus();
+    ASSERT_TRUE(waitUntil([&list] { return QApplication::focusWidget() == &list; }));
+    const auto firstOfSelection = [&view] { return std::min(view.anchorOffset(), view.caretOffset()); };
+
+    script.reply(dialogReply(EditSearchDialog::kChoseFind, u"beta", u""));
+    QTest::keyClick(&list, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].caption, u"Find Text");
+    EXPECT_EQ(view.selectionText(), u"beta");
+    EXPECT_EQ(firstOfSelection(), 6);
+
+    QTest::keyClick(&list, Qt::Key_F3);
+    EXPECT_EQ(firstOfSelection(), 17);
+    QTest::keyClick(&list, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(firstOfSelection(), 6);
+
+    for (const Qt::Key key : {Qt::Key_H, Qt::Key_R}) {
+        script.reply(QDialog::Rejected);
+        QTest::keyClick(&list, key, Qt::ControlModifier);
+        ASSERT_FALSE(script.shown().empty());
+        EXPECT_EQ(script.shown().back().caption, u"Replace Text");
+    }
+    script.reply(dialogReply(EditSearchDialog::kChoseReplaceAll, u"alpha", u"A"));
+    script.reply(kIdOk);   // the count
+    form().SearchReplaceClick();   // the Search menu's item, the focus still on the list
+    EXPECT_EQ(d->editDocument->text(), u"A beta A beta");
+    EXPECT_EQ(script.shown().back().text, u"2 replacements made.");
+    EXPECT_EQ(script.remaining(), 0u);
+    EXPECT_EQ(QApplication::focusWidget(), &list);
+}
+
 TEST_F(SearchTest, FindAgainGoesOnAndShiftF3FlipsTheDirection) {
     openWith(u"ab ab ab");
     EditView& view = *form().ui->LMDEdit1;
