@@ -1,6 +1,6 @@
-// exitsequence.cpp - the exit sequence: the refusals first (a busy batch run, a running update download, the
-// engine's own veto, unsaved target lists and documents), then, once nothing can refuse any more, link checking
-// stopped and waited for and everything the next run reads stored.
+// exitsequence.cpp - the exit sequence: the scratch pads saved first, the refusals next (a busy batch run, a running
+// update download, the engine's own veto, unsaved target lists and documents), then, once nothing can refuse any
+// more, link checking stopped and waited for and everything the next run reads stored.
 #include "app/exitsequence.h"
 
 #include "app/editorsettings.h"
@@ -263,6 +263,9 @@ bool runExitSequencePausingTimer() {
 }
 
 bool runExitSequence() {
+    // What was typed into the scratch pads goes to disk before anything is torn down: a teardown that fails (the
+    // browser library's, for one) would lose it. Saved again only when changed before a later attempt.
+    saveScratchPads();
     // The tips window stores its state as it goes (and the open one-time note its flag bit).
     delete startupTipsForm();
     delete openOneTimeTip();
@@ -306,7 +309,6 @@ bool runExitSequence() {
     state.lineFlashes.reset();
     if (form) form->deleteWebBrowser();
     fileinfoclass::deleteLastMajorChangeCopies(state.documents.get());
-    saveScratchPads();
     if (settings && form) form->saveSplitPositions(*settings);
     if (settings && (settings->Flags3 & interfaceclass::kFlags3ForgetPasswords))
         deleteOpenFromWebCredentials(form, kCredentialsPasswords, 0);

@@ -16,7 +16,9 @@
 /// when the close is refused. True: the window may close.
 bool runExitSequencePausingTimer();
 
-/// True at once when no engine library is loaded (a run whose engine failed): nothing is asked or stored.
+/// First of all the scratch pads are saved (saveScratchPads), so what was typed into them is on disk before anything
+/// is torn down, whether or not the exit goes on. Then true at once when no engine library is loaded (a run whose
+/// engine failed): nothing is asked or stored.
 /// Refuses (false, nothing later runs) while the batch wizard holds a job or is busy (with the quit flag set the
 /// status bar says so, else a task dialog), when the user keeps a running update download, when the engine keeps
 /// the program open, when the batch wizard's target list or a document is not let go (the save questions'

@@ -438,3 +438,16 @@ void saveScratchPads() {
         }
     }
 }
+
+bool loadScratchPad(EditDocument* document, const StrStoreW& file) {
+    if (!document || file.view().empty()) return false;
+    // The pages of documents would let a charset declared in the text win over the UTF-8 the pad was written in,
+    // and every start would garble the pad once more.
+    const auto page = [](const char* bytes, std::int64_t size) {
+        const auto count = static_cast<std::size_t>(size);
+        const bool beyondAscii =
+            std::any_of(bytes, bytes + count, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        return beyondAscii && !isUtf8WithNonAscii(bytes, count) ? kCodePageAnsi : kCodePageUtf8;
+    };
+    return document->loadFromFile(file, page, FileStoreW::kLoadNoUnicodeTest) != EditDocument::kLoadFailed;
+}

@@ -171,3 +171,8 @@ void focusControlWhenActive(QWidget* control);
 /// byte-order mark, whatever encoding the pad was read in, when the scratch-pad option is on and the pads were
 /// loaded in this run. A pad that fails to save is left modified and the other is still saved.
 void saveScratchPads();
+/// Reads a scratch pad's file into document by the rule saveScratchPads writes it by: UTF-8 (a byte-order mark, when
+/// the file begins with one, decides), or the ANSI page when the bytes are not well-formed UTF-8 (a pad written in
+/// that page before). A charset the text declares counts for nothing: a pad holding a pasted page is still the
+/// program's own file. True when read; false (no document, no name, an unreadable file) leaves the text as it was.
+bool loadScratchPad(EditDocument* document, const StrStoreW& file);

@@ -1900,7 +1900,8 @@ private:
     /// is being destroyed.
     QAction* addCommandItem(QWidget* owner, const char* caption, const QKeySequence& key,
                             std::function<void()> handler);
-    /// The focused edit view when the window is fully shown; null otherwise (the Search commands then do nothing).
+    /// When the window is fully shown: the focused edit view, else (the focus on a results list or any other control)
+    /// the current document's editor, ActiveEditView; null otherwise (the Search commands then do nothing).
     EditView* searchTargetView();
     /// Runs the find dialog over view with the window's record.
     int runSearchDialog(EditView* view, bool replace, std::u16string* error);

@@ -139,8 +139,7 @@ void TZOLQEForm::loadScratchPads() {
             setupEditDocument(pad.document, 0);
             setupEditView(pad.view, pad.role);
             // A pad whose file is missing or unreadable starts empty; the next save writes it.
-            if (!pad.file->view().empty() && loadDocumentFile(nullptr, *pad.file, pad.document, -1) == 0)
-                pad.document->setSavePoint();
+            if (loadScratchPad(pad.document, *pad.file)) fileinfoclass::applyLineBreak(pad.document);
         }
         fileinfoclass::applyMaxLineLengthToParse(pad.document, fileinfoclass::kApplyMaxLineLength);
     }

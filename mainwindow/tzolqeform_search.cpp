@@ -106,7 +106,9 @@ void TZOLQEForm::buildSearchItems() {
 
 EditView* TZOLQEForm::searchTargetView() {
     if (Destroying || !startupFinished() || !isVisible()) return nullptr;
-    return qobject_cast<EditView*>(focusWidget());
+    if (auto* focused = qobject_cast<EditView*>(focusWidget())) return focused;
+    // With the focus elsewhere (a row of the results list, say) the search is the current document's.
+    return getCurrentFileInfo() ? ui->ActiveEditView : nullptr;
 }
 
 int TZOLQEForm::runSearchDialog(EditView* view, bool replace, std::u16string* error) {

@@ -8,14 +8,17 @@
 #include "core/char16.h"
 #include "document/browsercopy.h"
 #include "editor/teditoroptionsform.h"
+#include "editor/tkxtipform.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/statuslabel.h"
 #include "program/accesscontrolw_editor.h"
 #include "program/interfaceclass.h"
+#include "program/prgconfigclass.h"
 #include "support/globalconfigclass.h"
 #include "support/kxregistryexw.h"
 #include "tests/mainwindow/documentwindowtest.h"
+#include "tests/testsupport/fakebrowser.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -54,6 +58,18 @@ std::int32_t fakeConfiguration(std::intptr_t, std::int32_t, std::int32_t operati
     ++fake.closeQueries;
     return fake.closeAnswer;
 }
+
+/// A browser that tells when it is deleted.
+class WatchedBrowser : public FakeBrowser {
+public:
+    explicit WatchedBrowser(std::function<void()> gone) : gone_(std::move(gone)) {}
+    ~WatchedBrowser() override { gone_(); }
+    WatchedBrowser(const WatchedBrowser&) = delete;
+    WatchedBrowser& operator=(const WatchedBrowser&) = delete;
+
+private:
+    std::function<void()> gone_;
+};
 
 /// The main window on the test engine, with the engine's link checking, its close question and its flag word
 /// answered by FakeEngine, and the sequence's clock on the test's time.
@@ -303,6 +319,45 @@ TEST_F(ExitSequenceTest, ACompletedSequenceStoresTheListsAndSettings) {
     EXPECT_EQ(prg->interfaceSettings->MainFormWidth, 640);
     EXPECT_EQ(prg->interfaceSettings->MainFormHeight, 480);
     EXPECT_EQ(registryInteger(u"Editor\\Interface", u"MainFormWidth"), 640);  // the settings were written
+}
+
+// What was typed into a scratch pad is on its disk before anything is torn down (the tips window, a cancelled update
+// download, the options window, the browser, the batch window): a teardown that fails can lose none of it.
+TEST_F(ExitSequenceTest, TheScratchPadsAreSavedBeforeAnythingIsTornDown) {
+    prgconfigclass& config = *prg->editorConfig;
+    config.Flags40 |= prgconfigclass::kFlags40ScratchPads;
+    const std::string pad = folder_ + "/pad1.txt";
+    config.ScratchPad1FileV160 = StrStoreW(u16(pad).c_str());
+    config.ScratchPad2FileV160 = StrStoreW(u16(folder_ + "/pad2.txt").c_str());
+    state().runFlags.fetch_or(volatileclass::kRunScratchPadsLoaded);
+    form().LMDScratchPad1EditDoc->insertText(0, u"typed");
+
+    std::vector<std::pair<std::string, std::string>> seen;   // each teardown, with the pad's file as it found it
+    const auto watch = [&](QObject* object, const std::string& what) {
+        QObject::connect(object, &QObject::destroyed,
+                         [&seen, &pad, this, what] { seen.emplace_back(what, contentOf(pad)); });
+    };
+    startupTipsForm() = new TKXTipForm(nullptr);
+    watch(startupTipsForm(), "tips window");
+    auto& pending = prg->updateCheck->pendingUpdate;
+    pending = std::make_unique<AccessControlW_Editor::AutoUpdateClass>();
+    pending->localFile.setString(u16(folder_ + "/setup-partial.bin").c_str());
+    pending->flags = 1;
+    pending->client = new QObject;
+    watch(pending->client, "update download");
+    script.reply(kIdYes);   // cancel it
+    watch(new TEditorOptionsForm(&form()), "options window");
+    form().BrowserPane.WebBrowser =
+        std::make_unique<WatchedBrowser>([&seen, &pad, this] { seen.emplace_back("browser", contentOf(pad)); });
+    wizard_ = std::make_unique<TBatchWizardForm>();
+    watch(wizard_.get(), "batch window");
+
+    EXPECT_TRUE(runExitSequence());
+    wizard_.release();   // deleted by the sequence
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"tips window", "typed"}, {"update download", "typed"}, {"options window", "typed"},
+        {"browser", "typed"}, {"batch window", "typed"}};
+    EXPECT_EQ(seen, expected);
 }
 
 // The browser's source copy and this run's preview folder go with the program; the temporary folder stays.

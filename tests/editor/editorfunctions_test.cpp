@@ -393,7 +393,7 @@ TEST_F(EditorOptionsTest, ScratchPadReadInTheAnsiPageIsWrittenInUtf8) {
     config.ScratchPad2FileV160 = StrStoreW(u"");
     EditDocument pad, other;
     editViewWindowHooks().scratchPadDocument = [&](int role) { return role == kRoleScratchPad1 ? &pad : &other; };
-    // A pad of ASCII alone reads as the ANSI page, as the start-up load takes it.
+    // A pad read in the ANSI page, as one written in that page before is read.
     ASSERT_EQ(pad.loadFromFile(config.ScratchPad1FileV160, kCodePageAnsi), 1);
     pad.setText(u"notes\r\n\u65E5\u672C \u20AC");
     setBits(config.Flags40, prgconfigclass::kFlags40ScratchPads, true);

@@ -1,8 +1,9 @@
 // tzolqeform_results_test.cpp - the results window's events with the real engine: every tab shows its part of a
 // check whenever it is opened, the prompt before the first check and the word of a clean check, the tabs' visibility
-// settings, the close button, Clear, Refresh and Hide, the scratch pads' first visit, the Links tip, the selection,
-// click, double-click and copy keys of the lists and trees, and screenshots of the tabs after F6.
+// settings, the close button, Clear, Refresh and Hide, the scratch pads' first visit and their round trip, the Links
+// tip, the selection, click, double-click and copy keys of the lists and trees, and screenshots of the tabs after F6.
 #include "document/msginfoclass.h"
+#include "editor/editorfunctions.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/eventwaits.h"
@@ -241,6 +242,47 @@ TEST_F(ResultsEventsTest, TheScratchPadsLoadTheirFilesOnTheFirstVisitOnly) {
     activate(form().ui->MessagesSheet);
     activate(form().ui->ScratchSheet);
     EXPECT_EQ(form().LMDScratchPad1EditDoc->text(), u"typed");
+}
+
+// A pad reads back as it was written at every start, whatever charset the text in it declares (a page, an XML
+// document or a style sheet pasted into it), and a pad written in the ANSI page before still reads right.
+TEST_F(ResultsEventsTest, AScratchPadReadsBackAsItWasWrittenWhateverItsTextDeclares) {
+    prgconfigclass& config = *prg->editorConfig;
+    config.Flags40 |= prgconfigclass::kFlags40ScratchPads;
+    config.ScratchPad1FileV160 = StrStoreW(u16(folder_ + "/pad1.txt").c_str());
+    config.ScratchPad2FileV160 = StrStoreW(u"");
+    const struct {
+        std::string bytes;    ///< the pad's file at the first start
+        std::u16string text;  ///< what the pad shows then
+    } cases[] = {
+        {"<!DOCTYPE html><html><head><meta charset=\"iso-8859-1\">",
+         u"<!DOCTYPE html><html><head><meta charset=\"iso-8859-1\">"},
+        {"<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><notes>",
+         u"<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><notes>"},
+        {"@charset \"windows-1252\"; p { }", u"@charset \"windows-1252\"; p { }"},
+        {"caf\xE9 \x80", u"caf\u00E9 \u20AC"},   // written in the ANSI page
+        {"caf\xC3\xA9 \xE2\x82\xAC", u"caf\u00E9 \u20AC"},
+    };
+    EditDocument& pad = *form().LMDScratchPad1EditDoc;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        file("pad1.txt", c.bytes);
+        std::u16string expected = c.text;
+        for (int start = 1; start <= 3; ++start) {
+            SCOPED_TRACE(start);
+            // A start of the program: the pad is read at the first visit of its tab.
+            prg->runtimeState->runFlags.fetch_and(~volatileclass::kRunScratchPadsLoaded);
+            activate(form().ui->MessagesSheet);
+            activate(form().ui->ScratchSheet);
+            ASSERT_EQ(pad.text(), expected);
+            EXPECT_FALSE(pad.isModified());
+            if (start == 3) break;
+            pad.insertText(pad.charCount(), u"\u00E9\u65E5\u672C");
+            expected += u"\u00E9\u65E5\u672C";
+            saveScratchPads();
+            EXPECT_FALSE(pad.isModified());
+        }
+    }
 }
 
 TEST_F(ResultsEventsTest, ListsAndTreesJumpByKeysAndClicksAndTheFocusFollowsTheOption) {

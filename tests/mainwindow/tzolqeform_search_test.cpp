@@ -213,6 +213,52 @@ TEST_F(SearchTest, TheKeysReachTheCommandsFromTheEditor) {
     EXPECT_EQ(script.remaining(), 0u);
 }
 
+// With the focus on a row of the results list (the usual way to reach a fault) the keys of Find, Replace and Find
+// Again search the current document's editor, and none of them types into it.
+TEST_F(SearchTest, WithTheFocusOnTheResultsListTheKeysSearchTheCurrentDocument) {
+    const std::u16string page = u"<p><b>alpha <i>beta</b></i> alpha beta</p>";
+    fileinfoclass* d = openWith(page);
+    EditView& view = *form().ui->LMDEdit1;
+    form().ToolsValidateClick();   // the messages' list shows once there is a check
+    waitForEvents(50);
+    ReportListView& list = *form().ui->ResultsListView;
+    ASSERT_TRUE(list.isVisible());
+    ASSERT_GT(list.count(), 0);
+    view.setCaretOffset(0, /*cancelSelection=*/true);
+    list.setFocus();
+    ASSERT_TRUE(waitUntil([&list] { return QApplication::focusWidget() == &list; }));
+    const auto firstOfSelection = [&view] { return std::min(view.anchorOffset(), view.caretOffset()); };
+    const auto first = static_cast<std::int32_t>(page.find(u"beta"));
+    const auto second = static_cast<std::int32_t>(page.find(u"beta", first + 1));
+
+    script.reply(dialogReply(EditSearchDialog::kChoseFind, u"beta", u""));
+    QTest::keyClick(&list, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].caption, u"Find Text");
+    EXPECT_EQ(view.selectionText(), u"beta");
+    EXPECT_EQ(firstOfSelection(), first);
+
+    QTest::keyClick(&list, Qt::Key_F3);
+    EXPECT_EQ(firstOfSelection(), second);
+    QTest::keyClick(&list, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(firstOfSelection(), first);
+
+    for (const Qt::Key key : {Qt::Key_H, Qt::Key_R}) {
+        script.reply(QDialog::Rejected);
+        QTest::keyClick(&list, key, Qt::ControlModifier);
+        ASSERT_FALSE(script.shown().empty());
+        EXPECT_EQ(script.shown().back().caption, u"Replace Text");
+    }
+    view.setCaretOffset(0, /*cancelSelection=*/true);   // the replacing goes on from the caret
+    script.reply(dialogReply(EditSearchDialog::kChoseReplaceAll, u"alpha", u"A"));
+    script.reply(kIdOk);   // the count
+    form().SearchReplaceClick();   // the Search menu's item, the focus still on the list
+    EXPECT_EQ(d->editDocument->text(), u"<p><b>A <i>beta</b></i> A beta</p>");
+    EXPECT_EQ(script.shown().back().text, u"2 replacements made.");
+    EXPECT_EQ(script.remaining(), 0u);
+    EXPECT_EQ(QApplication::focusWidget(), &list);
+}
+
 TEST_F(SearchTest, FindAgainGoesOnAndShiftF3FlipsTheDirection) {
     openWith(u"ab ab ab");
     EditView& view = *form().ui->LMDEdit1;
