@@ -7,7 +7,8 @@
 // Validate All checks the other documents the same way, and Stop ends the whole run; a reload's check leaves a
 // document closed meanwhile alone. The result is read on the worker and taken over in slices with events between:
 // what the worker read matches the main thread's own import, no other check starts meanwhile, a document closed
-// between two slices is left alone, and the old results are freed on a thread of their own.
+// between two slices is left alone, and the old results are freed on a thread of their own. The message about more
+// messages than markers waits until the check has landed.
 #include "core/char16.h"
 #include "core/kxalloc.h"
 #include "document/backgroundcheck.h"

@@ -1,6 +1,7 @@
-// tzolqeform_editing_test.cpp - the Edit menu's commands in the main window: the clipboard with a locked fake,
-// the empty-paste tip (closed with Enter or Escape), a combo box's clipboard, the line commands, the idle states, undo and redo of a major
-// change between two documents, Go To Line's messages, numbered bookmarks on a real document and folding.
+// tzolqeform_editing_test.cpp - the Edit menu's commands in the main window: the clipboard with a locked fake, the
+// empty-paste tip (closed with Enter or Escape), a combo box's clipboard, the line commands, the idle states, undo and
+// redo of a major change between two documents, the hourglass of a batch replacement's undo and redo until the window
+// answers again, Go To Line's messages, numbered bookmarks on a real document and folding.
 #include "tests/mainwindow/documentwindowtest.h"
 
 #include "core/exception.h"

@@ -1,8 +1,8 @@
 // validate_test.cpp - the validate command end to end with the real engine: F6 on an HTML file with faults fills
 // the status bar, the results lists and the line markers, a chosen message lands on its UTF-16 place, and an
 // edit, a save and a second F6 give the new results. Also the commands' refusals (before start-up, blank
-// documents), beginner mode from the first check of a run, the Structure page after each check, and a screenshot
-// of a checked document.
+// documents), beginner mode from the first check of a run, the Structure page after each check, the tabs and views
+// of a page refused unchecked, and a screenshot of a checked document.
 #include "app/runzolvane.h"
 #include "core/char16.h"
 #include "document/msginfoclass.h"
