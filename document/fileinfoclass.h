@@ -431,8 +431,9 @@ public:
     /// Bit 1: the status bar reads "B bad links, W warning links, G good links, N links not checked, T total
     /// links." once the links are imported.
     void showLinkSummary(std::uint32_t flags);
-    /// Whether the last check refused the page unchecked, so its empty link list and outline say nothing.
-    bool linksNotGathered() const noexcept;
+    /// Whether the last check refused the page unchecked: nothing but the refusal was gathered (no links, outline,
+    /// element counts or other messages), so its empty views say that instead of showing a clean page.
+    bool resultNotGathered() const noexcept;
     /// Bits of updateLinksTabIcon.
     static constexpr std::uint32_t kLinksIconSet = 0x1;
     /// kLinksIconSet sets the Links tab's image from the link counts kept with the links.
@@ -549,9 +550,15 @@ public:
     /// Bit 1: lineText = line in decimal when above 0, else empty. -1 for a null message, else 0.
     int setMessageLineText(msginfoclass* message, std::uint32_t flags);
     /// Remakes the message markers "mark"N (at most kMaxMarkerIndex + 1; lines beyond the end go to the last
-    /// line with character -1; characters beyond the line's end stop at it), then the line colours.
+    /// line with character -1; characters beyond the line's end stop at it), then the line colours. The first
+    /// placing of the run that runs out of markers leaves the message about it due (showDueMarkerNotice).
     /// kNoMarkerSet without an editor document, else 0.
     int setLineMarkers();
+    /// Shows the due message "Zolvane: Maximum Number of Bookmarks Exceeded" ("Too many bookmarks.") through
+    /// the main window, once per run: the placing only notes it, so that the modal message never holds a check
+    /// whose markers ran out. The window shows it when no check runs. True when it was shown; false when none
+    /// was due or there is no main window (it is no longer due then either).
+    static bool showDueMarkerNotice();
     /// Rebuilds the line colour classes from the messages (an error beats a warning beats a message; comments
     /// never colour) under the editor options; 3 while the message list is not clean, else 0.
     int applyMessageLineColors();

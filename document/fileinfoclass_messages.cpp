@@ -56,6 +56,11 @@ bool& tooManyMarkersShown() {
     static bool shown = false;
     return shown;
 }
+/// The too-many-markers message is waiting for the window to show it (showDueMarkerNotice).
+bool& markerNoticeDue() {
+    static bool due = false;
+    return due;
+}
 
 /// Sets out to the decimal text of a positive value without a detour through a narrow string.
 void setDecimal(StrStoreW& out, std::int32_t value) {
@@ -215,18 +220,10 @@ bool fileinfoclass::placeMessageMarkers(MarkerPlacing& placing, std::uint32_t mo
         msginfoclass* message = messages.getPointer(placing.message);
         if (!message) continue;
         if (next > kMaxMarkerIndex && !tooManyMarkersShown()) {
+            // Only noted here: the message is modal, and shown from inside the placing it would hold a check's
+            // hand-over (the page read-only, no result) until it is answered.
             tooManyMarkersShown() = true;
-            if (MainWindowServices* window = mainWindowServices())
-                window->showMessageDialog(
-                    window->widget(),
-                    u"The maximum number of bookmarks has been exceeded. This is usually caused by more messages "
-                    u"than can be properly bookmarked. Clicking on some messages may not take you to the correct "
-                    u"location in the document. One possible solution to this problem is to reduce the maximum "
-                    u"number of errors and/or warnings Zolvane will generate before aborting. This can be set in "
-                    u"the Validator Engine Options. This message is only displayed once per session.",
-                    u"Zolvane: Maximum Number of Bookmarks Exceeded",
-                    MainWindowServices::kMessageInformation | MainWindowServices::kMessageNoStatus,
-                    u"Too many bookmarks.", nullptr);
+            markerNoticeDue() = true;
         }
         message->markerIndex = -1;
         if (message->line < 1 || next > kMaxMarkerIndex) continue;
@@ -251,6 +248,24 @@ bool fileinfoclass::placeMessageMarkers(MarkerPlacing& placing, std::uint32_t mo
         message->markerIndex = next++;
     }
     return placing.message < messages.extent();
+}
+
+bool fileinfoclass::showDueMarkerNotice() {
+    if (!markerNoticeDue()) return false;
+    markerNoticeDue() = false;
+    MainWindowServices* window = mainWindowServices();
+    if (!window) return false;
+    window->showMessageDialog(
+        window->widget(),
+        u"The maximum number of bookmarks has been exceeded. This is usually caused by more messages "
+        u"than can be properly bookmarked. Clicking on some messages may not take you to the correct "
+        u"location in the document. One possible solution to this problem is to reduce the maximum "
+        u"number of errors and/or warnings Zolvane will generate before aborting. This can be set in "
+        u"the Validator Engine Options. This message is only displayed once per session.",
+        u"Zolvane: Maximum Number of Bookmarks Exceeded",
+        MainWindowServices::kMessageInformation | MainWindowServices::kMessageNoStatus, u"Too many bookmarks.",
+        nullptr);
+    return true;
 }
 
 int fileinfoclass::applyMessageLineColors() {

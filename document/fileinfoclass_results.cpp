@@ -52,6 +52,10 @@ constexpr const char16_t* kNoMessagesForLine = u"No messages for this line.";
 constexpr const char16_t* kNoErrorsOrWarningsFound = u"No errors or warnings were found.";
 constexpr const char16_t* kNoErrorsFound = u"No errors were found.";
 constexpr const char16_t* kNoWarningsFound = u"No warnings were found.";
+/// What an empty view of a page refused unchecked says instead of a clean page's words (the Links tab's wording).
+constexpr const char16_t* kMessagesNotGathered = u"Messages were not gathered: the document was not checked.";
+constexpr const char16_t* kStructureNotGathered = u"The structure was not gathered: the document was not checked.";
+constexpr const char16_t* kElementsNotGathered = u"Elements were not counted: the document was not checked.";
 
 /// The views updateResultsWindow fills, in the order it fills them.
 constexpr std::uint32_t kViewStructure = 0x1;
@@ -226,6 +230,11 @@ std::int32_t fileinfoclass::fillStructure(std::uint32_t flags) {
     view->setTag(0);
 
     EditDocument* prompt = results->structurePrompt();
+    // A page refused unchecked has no outline: its empty structure says why.
+    if (isChecked() && resultNotGathered() && structureDocument && structureDocument->charCount() == 0) {
+        structureDocument->setText(kStructureNotGathered);
+        structureDocument->clearUndo();
+    }
     EditDocument* shown = isChecked() && structureDocument ? structureDocument : prompt;
     for (EditView* structureView : {results->structureView(0), results->structureView(1)}) {
         if (!structureView || !shown) continue;
@@ -246,7 +255,9 @@ std::int32_t fileinfoclass::fillStructure(std::uint32_t flags) {
 
     WindowControl busy(WindowControl::kSaveScreenCursor, nullptr);
     busy.setScreenCursor(kCursorHourGlass);
-    addRows(*results, ResultsPage::Structure, tagCountRows());
+    std::vector<ResultRow> rows = tagCountRows();
+    if (rows.empty() && resultNotGathered()) rows.push_back({kElementsNotGathered, {}, fileinfoclass::kImageMessage});
+    addRows(*results, ResultsPage::Structure, rows);
     view->setTag(self);
     sortTagCountColumn(kNoSortColumn, 0);
     view->endUpdate();
@@ -264,7 +275,9 @@ std::vector<ResultRow> fileinfoclass::messageRows(std::uint32_t flags) {
     }
     // A clean check says so: an empty list would look like one that was never filled. The row carries no
     // message, so choosing it jumps nowhere.
-    if (rows.empty())
+    if (rows.empty() && resultNotGathered())
+        rows.push_back({u"Message", {u"", kMessagesNotGathered}, fileinfoclass::kImageMessage});
+    else if (rows.empty())
         rows.push_back({u"Message",
                         {u"", (flags & kFillErrorsOnly)     ? kNoErrorsFound
                               : (flags & kFillWarningsOnly) ? kNoWarningsFound
@@ -402,7 +415,9 @@ std::int32_t fileinfoclass::fillMessageTree(int kind, std::uint32_t flags) {
         root->node->setText(0, iconHtml(message->imageIndex) + root->label);
         slot = message->imageIndex;
     }
-    if (tree->topLevelItemCount() == 0)
+    if (tree->topLevelItemCount() == 0 && resultNotGathered())
+        tree->addItem(nullptr, iconHtml(fileinfoclass::kImageMessage) + escapeMarkup(kMessagesNotGathered));
+    else if (tree->topLevelItemCount() == 0)
         tree->addItem(nullptr, iconHtml(fileinfoclass::kImageNothing) + emptyTreeText(treeKind));
     for (int i = 0; i < tree->topLevelItemCount(); ++i) tree->topLevelItem(i)->setData(0, Qt::UserRole, QVariant());
     tree->setTag(tagOf(this));
@@ -418,7 +433,11 @@ void fileinfoclass::updateResultsTabs() {
     ResultsWindowServices* results = resultsWindowServices();
     if (!results) return;
     const IntStoreW* counts = isChecked() ? messages.numbers : nullptr;
-    const auto setTab = [results](ResultsPage page, int image, const QString* caption) {
+    // A page refused unchecked has nothing but the refusal: a tab that would carry a clean page's tick carries the
+    // mark of what was not checked instead, as the Links tab does.
+    const bool notGathered = isChecked() && resultNotGathered();
+    const auto setTab = [results, notGathered](ResultsPage page, int image, const QString* caption) {
+        if (notGathered && image == fileinfoclass::kImageNothing) image = fileinfoclass::kImageMessage;
         results->setResultsTab(page, image, caption);
     };
     setTab(ResultsPage::Line, -1, nullptr);
@@ -444,6 +463,7 @@ void fileinfoclass::updateResultsTabs() {
         }
         setTab(t.sheet, image, &caption);
     }
+    setTab(ResultsPage::Structure, notGathered ? fileinfoclass::kImageMessage : fileinfoclass::kImageNone, nullptr);
     updateLinksTabIcon(kLinksIconSet);
 }
 
@@ -550,14 +570,14 @@ bool& linkTipShown() {
 
 }  // namespace
 
-bool fileinfoclass::linksNotGathered() const noexcept {
+bool fileinfoclass::resultNotGathered() const noexcept {
     return (resultFlags & ZOLENGINE_DOCUMENT_NOT_GATHERED) != 0;
 }
 
 void fileinfoclass::showLinkSummary(std::uint32_t flags) {
     MainWindowServices* window = mainWindowServices();
     if (!(flags & 1) || !window || EditorLinkStore::counter(links.get(), EditorLinkStore::kStateEntry) != 1) return;
-    if (linksNotGathered()) {
+    if (resultNotGathered()) {
         window->showStatusMessage(u"Links were not gathered: the document was not checked.",
                                   MainWindowServices::kStatusResult);
         return;
@@ -587,7 +607,7 @@ void fileinfoclass::updateLinksTabIcon(std::uint32_t flags) {
     if (!(flags & kLinksIconSet) || !results) return;
     // A document not checked yet shows no result icon; a checked one with nothing to say shows the tick.
     int image = isChecked() ? fileinfoclass::kImageNothing : fileinfoclass::kImageNone;
-    if (isChecked() && linksNotGathered()) {
+    if (isChecked() && resultNotGathered()) {
         image = fileinfoclass::kImageMessage;  // as for links not checked: nothing is known of them
     } else if (isChecked()) {
         const auto count = [this](std::uint32_t entry) { return EditorLinkStore::counter(links.get(), entry); };

@@ -85,6 +85,7 @@ struct SelectionToolResult;
 class TabControl;
 class TFileEncodingDlg;
 struct TZOLQEFormUi;
+class WindowControl;
 class tabinfoclass;
 class ZolTimer;
 class fileinfoclass;
@@ -1889,6 +1890,15 @@ private:
     QDialog* PrintPreviewDialog = nullptr;  ///< the preview dialog while it is open
     void reportUndoFailure(std::u16string_view message);
     void swapMajorChangeCopy(bool redo);
+    /// Undoes (redoes) the last step in view; a step that replays a batch replacement shows the window busy
+    /// (showEditStepBusy).
+    void runEditStep(EditView* view, bool redo);
+    /// The hourglass from now until the next idle call: a batch's step takes seconds on a large page, and the
+    /// views' layout and painting of the changed text, which the events after the step do, as long again.
+    void showEditStepBusy();
+    /// The hourglass of an undo or redo step while it shows; null otherwise. Ended by the next idle call, when the
+    /// events after the step have run and the window answers again.
+    std::unique_ptr<WindowControl> EditStepBusy;
     void updateBookmarkItems(QMenu* submenu, bool toggle);
     enum class FoldScope { Document, Here };
     void foldActiveView(FoldScope scope, bool fold, bool topOnly);

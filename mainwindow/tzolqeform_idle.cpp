@@ -28,6 +28,7 @@
 #include "platform/ui/tabcontrol.h"
 #include "platform/ui/tabstrip.h"
 #include "platform/ui/widgethelpers.h"
+#include "platform/ui/windowcontrol.h"
 #include "platform/ui/zolapplication.h"
 #include "platform/ui/zoltimer.h"
 #include "program/applicationhooks.h"
@@ -113,6 +114,9 @@ void enable(QMenu* menu, bool on) {
 }
 
 void TZOLQEForm::ApplicationEvents1Idle() {
+    // The events after an undo or redo step have run (the views laid the changed text out and painted it): the
+    // window answers again.
+    EditStepBusy.reset();
     // Inside a guarded wait the quit, the start-up stages and the queue could free what the waiting code uses;
     // the next idle call after the wait does them.
     if (NestedWaitGuard::active()) return;
@@ -150,6 +154,9 @@ void TZOLQEForm::ApplicationEvents1Idle() {
         state = runningState();
         if (!state) return;
     }
+    // A check whose markers ran out only noted its message: shown here, once no check runs, so that the modal
+    // message never holds a check's result back.
+    if (!backgroundCheckRunning() && !QApplication::activeModalWidget()) fileinfoclass::showDueMarkerNotice();
     // The state item follows the current document's editor whatever changed it (a check that gives the text
     // back editable, a change made through another view, a queued command); its tag writes only a real change, so
     // it is cheap on every call, and the next idle call may be far off when no real event comes.

@@ -13,6 +13,7 @@
 #include "platform/edit/editview.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtstrings.h"
+#include "platform/ui/windowcontrol.h"
 #include "program/errorreports.h"
 #include "program/kxtdinfo.h"
 #include "program/taskdialogs.h"
@@ -20,8 +21,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 
 #include <exception>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace {
@@ -61,7 +65,7 @@ void TZOLQEForm::EditUndoClick() {
         if (canUndo(view)) {
             // The editor's undo may fail (an allocation); the user hears of it, the window goes on.
             try {
-                undoIfEditView(view);
+                runEditStep(view, /*redo=*/false);
             } catch (const Exception& error) {
                 reportUndoFailure(error.message());
             } catch (const std::exception& error) {
@@ -98,7 +102,7 @@ void TZOLQEForm::EditRedoClick() {
     EditView* view = focused;
     if (!getWritableEditView(focused, view, 0)) return;
     if (canRedo(view)) {
-        redoIfEditView(view);
+        runEditStep(view, /*redo=*/true);
         return;
     }
     fileinfoclass* document = getCurrentFileInfo();
@@ -110,6 +114,20 @@ void TZOLQEForm::EditRedoClick() {
     if (showTaskDialog(this, text.c_str(), u"Zolvane: Redo?", kMbButtonsYesNo | kMbIconQuestion,
                        u"Redo the major change or tool?", nullptr) == kIdYes)
         EditRedoLastMajorChangeClick();
+}
+
+void TZOLQEForm::runEditStep(EditView* view, bool redo) {
+    EditDocument* document = view ? view->editDocument() : nullptr;
+    std::optional<QScopedValueRollback<std::function<void(EditDocument&)>>> told;
+    if (document) told.emplace(document->onBatchReplay, [this](EditDocument&) { showEditStepBusy(); });
+    if (redo) redoIfEditView(view);
+    else undoIfEditView(view);
+}
+
+void TZOLQEForm::showEditStepBusy() {
+    if (EditStepBusy) return;
+    EditStepBusy = std::make_unique<WindowControl>(WindowControl::kSaveScreenCursor, nullptr);
+    EditStepBusy->setScreenCursor(kCursorHourGlass);
 }
 
 void TZOLQEForm::EditUndoLastMajorChangeClick() { swapMajorChangeCopy(/*redo=*/false); }

@@ -7,12 +7,10 @@
 #include "platform/edit/editmarkers_p.h"
 #include "platform/edit/editview.h"
 #include "platform/edit/lazystyling.h"
-#include "platform/ui/windowcontrol.h"
 #include "support/filestorew.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QPointer>
-#include <QScopedValueRollback>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -503,8 +501,8 @@ void EditDocument::batchTokenReplayed(int token, bool undoing) {
 void EditDocument::beginBatchReplay() {
     // The edits before the batch in the same step are measured while the index is whole.
     settlePendingInsertion();
-    // The step takes time in proportion to the text, seconds on a large page: the hourglass says so.
-    if (replayHourglass_) replayHourglass_->setScreenCursor(kCursorHourGlass);
+    // The step takes time in proportion to the text, seconds on a large page: its owner shows that it is busy.
+    if (onBatchReplay) onBatchReplay(*this);
     replayMask_ = static_cast<long>(send(QsciScintillaBase::SCI_GETMODEVENTMASK));
     send(QsciScintillaBase::SCI_SETMODEVENTMASK, kBatchTokens);
     muteViews(replayViewMasks_);
@@ -739,13 +737,8 @@ void EditDocument::undoOrRedo(unsigned int message, QsciScintilla& editor) {
     // worker's reports but for the batch tokens; the revision changes once.
     const bool unreported = !quiet_ && !tracksOffsets();
     if (unreported) send(QsciScintillaBase::SCI_SETMODEVENTMASK, kBatchTokens);
-    {
-        // Saved here, outside the editor's notices, and shown only when the step replays a batch.
-        WindowControl hourglass(WindowControl::kSaveScreenCursor, nullptr);
-        const QScopedValueRollback<WindowControl*> shownBy(replayHourglass_, &hourglass);
-        editor.SendScintilla(message);
-        if (batchLog_.stepEnded()) endBatchReplay();
-    }
+    editor.SendScintilla(message);
+    if (batchLog_.stepEnded()) endBatchReplay();
     if (unreported) {
         send(QsciScintillaBase::SCI_SETMODEVENTMASK, kReportedModifications);
         textRevision_ = nextTextRevision();

@@ -27,7 +27,6 @@
 class EditView;
 class LazyStyling;
 class QsciScintilla;
-class WindowControl;
 
 /// One piece of a batch replacement: count UTF-16 units at offset give way to text.
 struct TextReplacement {
@@ -152,6 +151,10 @@ public:
     bool canRedo() const;
     void undo();
     void redo();
+    /// Called when an undo or redo step (of the document or of a view) begins to replay a batch replacement, a
+    /// step that takes time in proportion to the text (seconds on a large page), so that its owner can show that
+    /// it is busy; the document itself shows nothing.
+    std::function<void(EditDocument&)> onBatchReplay;
     /// The batch replacements (replaceRanges) whose steps can still be undone or redone: a record is kept for each.
     std::size_t batchRecordCount() const noexcept { return batchLog_.size(); }
     /// Marks the text saved: it is unmodified until the next edit.
@@ -312,8 +315,6 @@ private:
     BatchUndoLog batchLog_;
     long replayMask_ = 0;   ///< the worker's notice mask before the replay
     std::vector<long> replayViewMasks_;
-    /// Shown while a batch is replayed, restored when the undo or redo step ends; null outside undoOrRedo.
-    WindowControl* replayHourglass_ = nullptr;
     /// A container action met while undoing (undoing) or redoing.
     void batchTokenReplayed(int token, bool undoing);
     void beginBatchReplay();

@@ -397,14 +397,19 @@ TEST_F(ScriptedResults, AtMost10001MarkersAndTheExplanationOnce) {
     EXPECT_EQ(document.editDocument->markerCount(), 10001u);
     EXPECT_GE(document.editDocument->markerOffset(u"mark10000"), 0);
     EXPECT_EQ(messagesOf(document).back()->markerIndex, -1);
+    // The placing only notes the explanation; the window shows it when it is free to.
+    EXPECT_TRUE(replies.shown().empty());
+    EXPECT_TRUE(fileinfoclass::showDueMarkerNotice());
     ASSERT_EQ(replies.shown().size(), 1u);
     EXPECT_EQ(replies.shown()[0].caption, u"Zolvane: Maximum Number of Bookmarks Exceeded");
     EXPECT_EQ(replies.shown()[0].instruction, u"Too many bookmarks.");
+    EXPECT_FALSE(fileinfoclass::showDueMarkerNotice());
 
     // Once per run: a second import of as many messages says nothing.
     document.clearResults(1);
     giveResult(document, script);
     ASSERT_EQ(document.importResults(fileinfoclass::kImportMessages), 0);
+    EXPECT_FALSE(fileinfoclass::showDueMarkerNotice());
     EXPECT_EQ(replies.shown().size(), 1u);
 }
 

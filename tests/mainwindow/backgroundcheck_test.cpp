@@ -7,7 +7,8 @@
 // Validate All checks the other documents the same way, and Stop ends the whole run; a reload's check leaves a
 // document closed meanwhile alone. The result is read on the worker and taken over in slices with events between:
 // what the worker read matches the main thread's own import, no other check starts meanwhile, a document closed
-// between two slices is left alone, and the old results are freed on a thread of their own.
+// between two slices is left alone, and the old results are freed on a thread of their own. The message about more
+// messages than markers waits until the check has landed.
 #include "core/char16.h"
 #include "core/kxalloc.h"
 #include "document/backgroundcheck.h"
@@ -387,16 +388,51 @@ TEST_F(BackgroundCheckTest, ADocumentClosedWhileItsReloadChecksItIsNotTouchedAft
     EXPECT_FALSE(form().isOpenDocument(reloaded));
 }
 
+std::string manyMessagesPage(int lines);
+
+// F6 on a page with more messages than there are markers: the message saying so (modal, once per run) comes when
+// the window is free again, after the check has landed whole; while it is open the results are there and the page
+// is writable, so a user who left a long check alone comes back to its results, not to a locked page.
+TEST_F(BackgroundCheckTest, TheTooManyBookmarksMessageComesOnlyOnceTheCheckHasLanded) {
+    fileinfoclass* page = nullptr;
+    ASSERT_EQ(open(file("marks.html", manyMessagesPage(4000)), 0, &page), 0);
+    ASSERT_NE(page, nullptr);
+    bool landedWhileOpen = false;
+    ModalReply leftOpen;  // looks at the window while the message is open, as a user who is away leaves it
+    leftOpen.fill = [&](QDialog&) {
+        landedWhileOpen = !backgroundCheckRunning() && page->isChecked() && !page->editDocument->isReadOnly() &&
+                          form().ui->ResultsListView->count() > 0 && status().find("Validating ") == std::string::npos;
+    };
+    script.reply(std::move(leftOpen));
+    form().ToolsValidateClick();
+    ASSERT_TRUE(page->isChecked());
+    ASSERT_GT(page->messages.inarray, 10001u);
+    EXPECT_TRUE(script.shown().empty()) << "the message came while the check ran";
+    EXPECT_FALSE(page->editDocument->isReadOnly());
+    EXPECT_EQ(page->messages.getPointer(page->messages.inarray - 1)->markerIndex, -1);
+
+    TZOLQEFormTestAccess::runIdle(form());
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Maximum Number of Bookmarks Exceeded");
+    EXPECT_TRUE(landedWhileOpen);
+
+    // Once per run: the next such check lands without it.
+    form().ToolsValidateClick();
+    TZOLQEFormTestAccess::runIdle(form());
+    EXPECT_EQ(script.shown().size(), 1u);
+}
+
 /// A clock one millisecond further at every look: with a budget of 1 ms each slice of a list shows one step of rows.
 std::uint64_t steppingClock() noexcept {
     static std::uint64_t now = 0;
     return ++now;
 }
 
-/// A page of a few thousand messages: an image without alternative text on each of its lines.
-std::string manyMessagesPage() {
+/// A page of a few thousand messages (some for each of its lines): an image without alternative text and a
+/// misnesting on each line.
+std::string manyMessagesPage(int lines = 1500) {
     std::string page = "<!DOCTYPE html>\n<html><head><title>Many</title></head><body>\n";
-    for (int i = 0; i < 1500; ++i) page += "<p><img src=\"a.png\"><b>x<i>y</b></i></p>\n";
+    for (int i = 0; i < lines; ++i) page += "<p><img src=\"a.png\"><b>x<i>y</b></i></p>\n";
     return page + "</body></html>\n";
 }
 

@@ -1,17 +1,20 @@
-// tzolqeform_editing_test.cpp - the Edit menu's commands in the main window: the clipboard with a locked fake,
-// the empty-paste tip (closed with Enter or Escape), a combo box's clipboard, the line commands, the idle states, undo and redo of a major
-// change between two documents, Go To Line's messages, numbered bookmarks on a real document and folding.
+// tzolqeform_editing_test.cpp - the Edit menu's commands in the main window: the clipboard with a locked fake, the
+// empty-paste tip (closed with Enter or Escape), a combo box's clipboard, the line commands, the idle states, undo and
+// redo of a major change between two documents, the hourglass of a batch replacement's undo and redo until the window
+// answers again, Go To Line's messages, numbered bookmarks on a real document and folding.
 #include "tests/mainwindow/documentwindowtest.h"
 
 #include "core/exception.h"
 #include "document/tabinfoclass.h"
 #include "editor/editorfunctions.h"
 #include "editor/tkxtipform.h"
+#include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/statuslabel.h"
+#include "platform/ui/windowcontrol.h"
 #include "program/interfaceclass.h"
 #include "program/prgconfigclass.h"
 #include "tests/testsupport/guitest.h"
@@ -20,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -370,6 +374,49 @@ TEST_F(EditingTest, ADocumentClosedWhileTheUndoQuestionIsOpenIsNotSwapped) {
     EXPECT_NE(form().getCurrentFileInfo(), nullptr);
     EXPECT_EQ(other->editDocument->text(), u"other");
     EXPECT_EQ(documents().inarray, 1u);
+}
+
+// Undo and Redo of a batch replacement (Replace All) keep the window busy over the whole step: the hourglass shows
+// from the replay on, over the views' layout and painting of the changed text that the events after the step do
+// (seconds on a large one-line page), and goes at the next idle call, when the window answers again. A plain edit's
+// step shows none.
+TEST_F(EditingTest, ABatchStepKeepsTheHourglassUntilTheWindowAnswersAgain) {
+    EditView& view = editorWith(u"<p>a<br>b<br>c</p>");
+    EditDocument& document = *view.editDocument();
+    document.clearUndo();
+    ASSERT_TRUE(document.replaceRanges({{4, 4, u"<br />"}, {9, 4, u"<br />"}}));
+    std::vector<bool> paintedBusy;
+    const std::function<void(EditView&)> painted = view.linesPainted;
+    view.linesPainted = [&](EditView& shown) {
+        paintedBusy.push_back(screenCursor() == kCursorHourGlass);
+        if (painted) painted(shown);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        const char16_t* text;
+    };
+    const Step steps[] = {{"undo", [this] { form().EditUndoClick(); }, u"<p>a<br>b<br>c</p>"},
+                          {"redo", [this] { form().EditRedoClick(); }, u"<p>a<br />b<br />c</p>"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        paintedBusy.clear();
+        step.run();
+        EXPECT_EQ(document.text(), step.text);
+        EXPECT_EQ(screenCursor(), kCursorHourGlass) << "the hourglass ended with the step";
+        QCoreApplication::processEvents();  // the views lay the changed text out and paint it
+        EXPECT_FALSE(paintedBusy.empty());
+        EXPECT_EQ(std::count(paintedBusy.begin(), paintedBusy.end(), false), 0);
+        TZOLQEFormTestAccess::runIdle(form());
+        EXPECT_EQ(screenCursor(), kCursorDefault);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    view.linesPainted = painted;
+
+    document.insertText(0, u"x");
+    form().EditUndoClick();
+    EXPECT_EQ(document.text(), u"<p>a<br />b<br />c</p>");
+    EXPECT_EQ(screenCursor(), kCursorDefault);
 }
 
 TEST_F(EditingTest, UndoWithNothingLeftAndNoCopyAsksNothing) {

@@ -1,8 +1,8 @@
 // validate_test.cpp - the validate command end to end with the real engine: F6 on an HTML file with faults fills
 // the status bar, the results lists and the line markers, a chosen message lands on its UTF-16 place, and an
 // edit, a save and a second F6 give the new results. Also the commands' refusals (before start-up, blank
-// documents), beginner mode from the first check of a run, the Structure page after each check, and a screenshot
-// of a checked document.
+// documents), beginner mode from the first check of a run, the Structure page after each check, the tabs and views
+// of a page refused unchecked, and a screenshot of a checked document.
 #include "app/runzolvane.h"
 #include "core/char16.h"
 #include "document/msginfoclass.h"
@@ -11,6 +11,7 @@
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/eventwaits.h"
+#include "platform/ui/htmltreeview.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/reportlistview.h"
@@ -236,6 +237,70 @@ TEST_F(ValidateCommandTest, TheStructurePageShowsTheStructureOfEachCheck) {
     changed.replace(changed.find(u"<p><img src=\"a.png\"></p>"), 24, u"<ul><li>a</li></ul>");
     text.setText(changed);
     checkShows(u"<ul>");
+}
+
+// A page nested past the engine's limit is refused unchecked: no tab of what was not gathered carries a clean
+// page's tick, and each view says that the document was not checked; the same page nested less deep, checked
+// clean, keeps its ticks.
+TEST_F(ValidateCommandTest, APageRefusedUncheckedShowsNoCleanTabAndSaysItWasNotChecked) {
+    const auto nested = [](int depth) {
+        std::string page = "<!DOCTYPE html>\n<html><head><title>Deep</title></head><body>\n";
+        for (int i = 0; i < depth; ++i) page += "<div>";
+        page += "x";
+        for (int i = 0; i < depth; ++i) page += "</div>";
+        return page + "\n</body></html>\n";
+    };
+    const auto image = [this](QWidget* sheet) {
+        return form().ui->ResultsPageControl->tabs()->tabImage(form().ui->ResultsPageControl->indexOf(sheet));
+    };
+    const auto treeText = [](const HtmlTreeView* tree) {
+        return tree->topLevelItemCount() == 1 ? HtmlTreeView::itemMarkup(tree->topLevelItem(0)).toStdString()
+                                              : std::string();
+    };
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused);
+        fileinfoclass* document = nullptr;
+        ASSERT_EQ(open(file(refused ? "deep.html" : "shallow.html", nested(refused ? 5100 : 20)), 0, &document), 0);
+        ASSERT_NE(document, nullptr);
+        form().ToolsValidateClick();
+        ASSERT_TRUE(document->isChecked());
+        ASSERT_EQ(document->resultNotGathered(), refused);
+        // The checked page's tabs carry their own images (a tick, or the mark of a comment).
+        for (QWidget* sheet : {form().ui->WarningsSheet, form().ui->GroupedSheet, form().ui->StylesSheet,
+                               form().ui->AccessibilitySheet, form().ui->LinksSheet}) {
+            SCOPED_TRACE(form().ui->ResultsPageControl->indexOf(sheet));
+            const int shown = image(sheet);
+            if (refused) EXPECT_EQ(shown, fileinfoclass::kImageMessage);
+            else EXPECT_TRUE(shown == fileinfoclass::kImageNothing || shown == fileinfoclass::kImageComment) << shown;
+        }
+        EXPECT_EQ(image(form().ui->StructureSheet), refused ? fileinfoclass::kImageMessage : fileinfoclass::kImageNone);
+        if (refused) {
+            EXPECT_EQ(image(form().ui->ErrorsSheet), fileinfoclass::kImageError);
+        }
+
+        // Each view, filled as its tab is chosen.
+        for (QWidget* sheet : {form().ui->WarningsSheet, form().ui->GroupedSheet, form().ui->StylesSheet,
+                               form().ui->AccessibilitySheet, form().ui->StructureSheet})
+            ASSERT_TRUE(form().ui->ResultsPageControl->setActivePage(sheet));
+        const std::string notChecked = "the document was not checked.";
+        const ReportListView& warnings = *form().ui->ResultsWarningsListView;
+        ASSERT_EQ(warnings.count(), 1);
+        EXPECT_EQ(warnings.itemText(0, 2).toStdString(),
+                  refused ? "Messages were not gathered: " + notChecked : std::string("No warnings were found."));
+        EXPECT_EQ(warnings.item(0).imageIndex, refused ? fileinfoclass::kImageMessage : fileinfoclass::kImageComment);
+        for (const HtmlTreeView* tree : {form().ui->ResultsTreeViewNew, form().ui->StyleMessagesTreeView,
+                                         form().ui->AccessibilityTreeView}) {
+            const std::string text = treeText(tree);
+            EXPECT_EQ(text.find("Messages were not gathered: " + notChecked) != std::string::npos, refused) << text;
+        }
+        for (EditView* view : {form().ui->LMDStructureEdit, form().ui->LMDStructureEdit2}) {
+            const std::string shown = utf16ToUtf8(view->editDocument()->text());
+            EXPECT_EQ(shown == "The structure was not gathered: " + notChecked, refused) << shown;
+        }
+        const ReportListView& elements = *form().ui->TagCountListView;
+        ASSERT_GT(elements.count(), 0);
+        EXPECT_EQ(elements.item(0).caption.toStdString() == "Elements were not counted: " + notChecked, refused);
+    }
 }
 
 TEST_F(ValidateCommandTest, NothingIsCheckedBeforeStartUpOrOnABlankDocument) {

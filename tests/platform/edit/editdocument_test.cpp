@@ -5,7 +5,6 @@
 #include "core/exception.h"
 #include "platform/edit/editview.h"
 #include "platform/edit/markerset.h"
-#include "platform/ui/windowcontrol.h"
 #include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -615,9 +614,10 @@ TEST(EditDocument, BatchRecordsFollowTheUndoListAcrossPlainEdits) {
     EXPECT_EQ(document.text(), u"<p>a<br>b</p>");
 }
 
-// Undoing or redoing a batch's step (seconds on a large page) shows the hourglass for the step, as a save does, through
-// the document, a view (the Edit menu) or the view's own keys; a plain edit's step shows none.
-TEST(EditDocument, ABatchStepShowsTheHourglassWhileItIsUndoneOrRedone) {
+// Undoing or redoing a batch's step (seconds on a large page) tells the document's owner when the replay begins,
+// through the document, a view (the Edit menu) or the view's own keys, so that the owner can show it is busy; a
+// plain edit's step tells nothing. The document sets no cursor of its own at any time: the screen is its owner's.
+TEST(EditDocument, ABatchStepTellsItsOwnerAndSetsNoCursorItself) {
     enum class Way { Document, View, Keys };
     for (Way way : {Way::Document, Way::View, Way::Keys})
         for (const bool batch : {true, false}) {
@@ -630,10 +630,18 @@ TEST(EditDocument, ABatchStepShowsTheHourglassWhileItIsUndoneOrRedone) {
             if (batch) ASSERT_TRUE(document.replaceRanges({{4, 4, u"<br />"}, {9, 4, u"<br />"}}));
             else document.insertText(0, u"x");
             document.setSavePoint();
+            int replays = 0;
+            bool cursorSet = false;
+            document.onBatchReplay = [&](EditDocument& told) {
+                EXPECT_EQ(&told, &document);
+                ++replays;
+                cursorSet = cursorSet || QGuiApplication::overrideCursor() != nullptr;
+            };
             // The step leaves the save point and comes back to it: each change is told inside the step.
-            std::vector<bool> hourglass;
-            document.onModifiedChange = [&hourglass](EditDocument&, bool) {
-                hourglass.push_back(screenCursor() == kCursorHourGlass);
+            int changes = 0;
+            document.onModifiedChange = [&](EditDocument&, bool) {
+                ++changes;
+                cursorSet = cursorSet || QGuiApplication::overrideCursor() != nullptr;
             };
             switch (way) {
             case Way::Document: document.undo(); document.redo(); break;
@@ -643,8 +651,9 @@ TEST(EditDocument, ABatchStepShowsTheHourglassWhileItIsUndoneOrRedone) {
                 pressKey(view, Qt::Key_Y, Qt::ControlModifier);
                 break;
             }
-            EXPECT_EQ(hourglass, std::vector<bool>(2, batch));
-            EXPECT_EQ(screenCursor(), kCursorDefault);
+            EXPECT_EQ(replays, batch ? 2 : 0);
+            EXPECT_EQ(changes, 2);
+            EXPECT_FALSE(cursorSet);
             EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
             view.detachEditDocument();
         }
