@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -189,6 +190,21 @@ std::uint64_t now() noexcept {
     return clock ? clock() : getTickCount64();
 }
 
+/// The failure the next check's thread meets instead of being made (main thread only); null: none.
+std::exception_ptr& checkThreadFailure() {
+    static std::exception_ptr failure;
+    return failure;
+}
+
+/// Whether a thread could not be made for want of memory: no memory for its state, or the system's EAGAIN (its
+/// limits on memory, address space or threads) or ENOMEM.
+bool lacksMemory(const std::exception& error) {
+    if (dynamic_cast<const std::bad_alloc*>(&error)) return true;
+    const auto* system = dynamic_cast<const std::system_error*>(&error);
+    return system && (system->code() == std::errc::resource_unavailable_try_again ||
+                      system->code() == std::errc::not_enough_memory);
+}
+
 /// The run being waited for (main thread only).
 struct RunningCheck {
     QEventLoop* loop = nullptr;
@@ -265,9 +281,12 @@ std::int32_t runCheckInBackground(std::intptr_t owner, std::int32_t configuratio
         throw EOutOfMemoryError(u"runCheckInBackground(): no room to keep the check's thread");
     std::thread thread;
     try {
+        if (std::exception_ptr failure = std::exchange(checkThreadFailure(), nullptr)) std::rethrow_exception(failure);
         thread = std::thread(work, shared, calls, owner, configuration, job, std::move(prepare));
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         abandonedWorkers().unreserve();
+        if (lacksMemory(error))
+            throw EOutOfMemoryError(u"runCheckInBackground(): the check's thread could not be made for want of memory");
         throw Exception(u"runCheckInBackground(): the check's thread could not be made");
     }
     RunWait wait(std::move(shared), std::move(thread), calls, job);
@@ -364,5 +383,7 @@ std::uint64_t backgroundCheckElapsedMs() noexcept {
 }
 
 void setBackgroundCheckClock(BackgroundCheckClock clock) noexcept { checkClock.store(clock); }
+
+void failNextCheckThreadForTests(std::exception_ptr failure) noexcept { checkThreadFailure() = std::move(failure); }
 
 void waitForAbandonedChecks() { abandonedWorkers().joinAll(); }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 
 /// The answer of runCheckInBackground for a run that was cancelled (never an engine result).
@@ -24,8 +25,9 @@ using BackgroundCheckPrepare = std::function<void(std::int32_t result, const std
 /// handle is given to prepare (when set) on the worker before the wait ends. Answers the run's result: a result
 /// handle (the caller's to free), the engine's negative answer (unchecked: the caller reports it), or
 /// kBackgroundCheckCancelled after cancelRunningCheck, when the job handle is no longer the caller's (the worker
-/// frees it). -1 without a bound engine, or when a run is already going on (nothing runs). Raises Exception when
-/// the system cannot make a thread (the job is still the caller's).
+/// frees it). -1 without a bound engine, or when a run is already going on (nothing runs). When the system cannot
+/// make the thread (the job is still the caller's): raises EOutOfMemoryError when memory is why (no memory for
+/// the thread's state, or the system's EAGAIN or ENOMEM), and Exception otherwise.
 std::int32_t runCheckInBackground(std::intptr_t owner, std::int32_t configuration, std::int32_t job,
                                   BackgroundCheckPrepare prepare = {});
 
@@ -84,6 +86,10 @@ std::uint64_t backgroundCheckElapsedMs() noexcept;
 /// The clock of backgroundCheckElapsedMs, in milliseconds (null: the system's tick count). For tests.
 using BackgroundCheckClock = std::uint64_t (*)() noexcept;
 void setBackgroundCheckClock(BackgroundCheckClock clock) noexcept;
+
+/// For tests: the next thread runCheckInBackground makes is not made, and failure (a std::system_error or
+/// std::bad_alloc, as std::thread raises them) is raised where the system's failure would be; null: none.
+void failNextCheckThreadForTests(std::exception_ptr failure) noexcept;
 
 /// Waits until every abandoned run has ended. The program's end calls it (through a static's destructor as well),
 /// so no worker is still inside the engine when the process tears the engine's state down. Any thread but a

@@ -33,6 +33,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -759,25 +760,33 @@ void runXmlPass(std::string_view text, const LineIndex& lines, std::deque<CheckM
     if (depth) *depth = treeDepth(d);
 }
 
-/// libtidy's XML parse runs on a thread of its own, with a stack sized for the depth the XML measure finds: that
-/// parser takes a frame of 48 bytes a level (libtidy 5.6, built optimised), and each level is given several times
-/// that for another build of it; the rest is for the parse's fixed part and the message callback, which the
-/// sanitizers make larger. Pages deeper than kXmlNestingLimit are not parsed at all, so the stack stays within
-/// about 50 MiB of address space, of which a page uses what it reaches.
+/// The stack libtidy's XML parse is given: that parser takes a frame of 48 bytes a level (libtidy 5.6, built
+/// optimised), and each level is given several times that for another build of it; the rest is for the parse's
+/// fixed part and the message callback, which the sanitizers make larger. Pages deeper than kXmlNestingLimit are
+/// not parsed at all, so the stack stays within about 50 MiB of address space, of which a page uses what it
+/// reaches.
 constexpr std::size_t kXmlStackBytesPerLevel = 256;
 constexpr std::size_t kXmlStackBytesFixed = std::size_t{2} << 20;
 
-/// runXmlPass on a stack sized for depth, the depth the XML measure finds in text. The caller waits, so the pass
-/// is run with what it holds (the tag table's lock) and writes faults and the line index's caches alone.
-void runXmlPassOnItsOwnStack(std::string_view text, const LineIndex& lines, std::uint64_t depth,
-                             std::deque<CheckMessage>& faults, std::uint64_t* treeDepth = nullptr) {
+/// The stack for the XML parse of a text that the XML measure finds depth levels deep.
+std::size_t xmlParseStackBytes(std::uint64_t depth) {
     const std::uint64_t levels =
         std::min<std::uint64_t>(depth, (SIZE_MAX - kXmlStackBytesFixed) / kXmlStackBytesPerLevel);
-    const std::size_t stackBytes = kXmlStackBytesFixed + static_cast<std::size_t>(levels) * kXmlStackBytesPerLevel;
-    if (!runWithStack(stackBytes, [&] { runXmlPass(text, lines, faults, treeDepth); })) {
-        throw EOutOfMemoryError(u"checkHtml(): no thread with a stack of " +
-                                utf16FromUtf8(std::to_string(stackBytes)) + u" bytes for the XML parse");
-    }
+    return kXmlStackBytesFixed + static_cast<std::size_t>(levels) * kXmlStackBytesPerLevel;
+}
+
+/// The one message of an XHTML page whose XML parse could not be given its thread (address space or threads ran
+/// out): well-formedness was not checked, and why. Placed at the page's start, as it is not the page's fault.
+CheckMessage xmlNoThreadMessage(std::uint64_t depth, const LineIndex& lines) {
+    CheckMessage m;
+    m.id = messageIdForKey("XML_PARSE_NOT_RUN");
+    m.type = ZOLENGINE_MESSAGE_WARNING;
+    placeAtTag(m, lines, 0);
+    m.text = SharedText(utf16FromUtf8("Well-formedness was not checked: read as XML, the page nests " +
+                                      std::to_string(depth) + " levels deep, and no thread with a stack of " +
+                                      std::to_string(xmlParseStackBytes(depth)) +
+                                      " bytes could be started to parse it."));
+    return m;
 }
 
 /// The one message of an XHTML page that nests deeper than kXmlNestingLimit as XML reads it: well-formedness was
@@ -812,7 +821,8 @@ CheckMessage xmlNotCheckedMessage(std::string_view text, const LineIndex& lines)
 /// are well-formed: a page the quick scan vouches for (xmlwellformed.h) is spared the second parse, which would
 /// report nothing. The XML parser recurses once per open element, and nests what HTML does not (every <br> left
 /// unclosed opens a level): it runs on a stack sized for the depth it meets, and a page deeper than
-/// kXmlNestingLimit gets one message that it was not checked instead. Called with the tag table held.
+/// kXmlNestingLimit, or one whose stack cannot be had, gets one message that it was not checked instead. Called
+/// with the tag table held.
 void addXmlWellFormednessFault(std::string_view text, const LineIndex& lines, std::deque<CheckMessage>& messages) {
     if (certainlyWellFormedXml(text)) return;
     const std::uint64_t depth = xmlNestingDepth(text);
@@ -821,7 +831,11 @@ void addXmlWellFormednessFault(std::string_view text, const LineIndex& lines, st
         return;
     }
     std::deque<CheckMessage> faults;
-    runXmlPassOnItsOwnStack(text, lines, depth, faults);
+    // The caller waits, so the pass runs with the tag table's lock it holds and writes faults alone.
+    if (!runOnXmlParseStack(depth, [&] { runXmlPass(text, lines, faults); })) {
+        messages.push_back(xmlNoThreadMessage(depth, lines));
+        return;
+    }
     if (faults.empty()) return;
     const std::int32_t line = faults.front().line;
     for (const CheckMessage& message : messages)
@@ -838,7 +852,11 @@ std::deque<CheckMessage> xmlParseAlone(std::string_view text, std::uint64_t* tre
     const LineIndex lines(text);
     std::deque<CheckMessage> faults;
     const TagTableLock tagTable(text);
-    runXmlPassOnItsOwnStack(text, lines, xmlNestingDepth(text), faults, treeDepth);
+    const std::uint64_t depth = xmlNestingDepth(text);
+    if (!runOnXmlParseStack(depth, [&] { runXmlPass(text, lines, faults, treeDepth); })) {
+        throw EOutOfMemoryError(u"xmlParseAlone(): no thread with a stack for the XML parse of a page " +
+                                utf16FromUtf8(std::to_string(depth)) + u" levels deep");
+    }
     return faults;
 }
 
@@ -872,6 +890,10 @@ std::u16string utf16FromUtf8(std::string_view bytes) {
     std::u16string out;
     utf16FromUtf8Into(bytes, out);
     return out;
+}
+
+bool runOnXmlParseStack(std::uint64_t depth, const std::function<void()>& work) {
+    return runWithStack(xmlParseStackBytes(depth), work);
 }
 
 bool xmlParseFindsFault(std::string_view text) { return !xmlParseAlone(text).empty(); }

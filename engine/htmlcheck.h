@@ -10,6 +10,7 @@
 #include "engine/nestingdepth.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,13 @@ struct HtmlCheckSettings {
 /// nest deeper than this (xmlnestingdepth.h) is not given to it, and gets one message that it was not checked.
 inline constexpr std::int32_t kXmlNestingLimit = 200000;
 
+/// Runs work, libtidy's XML parse of a text that xmlNestingDepth (xmlnestingdepth.h) measures depth levels deep
+/// and what is done with its tree while the parse's limits hold, on a thread with a stack sized for that depth,
+/// and waits for it: the caller's locks and buffers serve work as they would serve the caller. What work throws
+/// is thrown here. False, with work not run, when no such thread can be started (address space or threads
+/// running out; at kXmlNestingLimit the stack is some 53 MB).
+bool runOnXmlParseStack(std::uint64_t depth, const std::function<void()>& work);
+
 /// The nesting limit the host set in the environment variable ZOLVANE_NESTING_LIMIT (a positive decimal number),
 /// read on the first call; kDefaultNestingLimit when it is unset or not such a number.
 std::int32_t configuredNestingLimit();
@@ -44,19 +52,21 @@ std::int32_t configuredAttributeLimit();
 /// an element of more attributes than their limit, gets one error at the start tag that passes it, and nothing
 /// else: its result flags say ZOLENGINE_DOCUMENT_NOT_GATHERED, so its empty links and outline never pass for a
 /// clean page's. A page that declares XHTML also gets the first fault of libtidy's XML parse, unless the HTML
-/// messages already fault its line; past kXmlNestingLimit it gets one message that its well-formedness was not checked
-/// instead, and the rest of its check stands. Raises EOutOfMemoryError when memory runs out (also for the XML
-/// parse's thread) and Exception when libtidy cannot be set up.
+/// messages already fault its line; past kXmlNestingLimit, or when no thread with the stack that parse needs can be
+/// started, it gets one message that its well-formedness was not checked instead, and the rest of its check stands.
+/// Raises EOutOfMemoryError when memory runs out and Exception when libtidy cannot be set up.
 CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings);
 
 /// Whether libtidy's XML parse of text (UTF-8), as checkHtml runs it over a page that declares XHTML, reports a
 /// warning or an error. For checking the quick well-formedness scan (xmlwellformed.h) against libtidy. Runs the
-/// parse whatever the depth of text, on a stack sized for it as checkHtml does.
+/// parse whatever the depth of text, on a stack sized for it as checkHtml does; raises EOutOfMemoryError when that
+/// stack cannot be had.
 bool xmlParseFindsFault(std::string_view text);
 
 /// The depth of the tree libtidy's XML parse of text (UTF-8) builds as checkHtml runs it, whatever that depth: the
 /// most elements with content inside one another. For holding the XML nesting measure (xmlnestingdepth.h) to
-/// libtidy; the parse runs on the stack the check would give it.
+/// libtidy; the parse runs on the stack the check would give it, and raises EOutOfMemoryError when that stack
+/// cannot be had.
 std::uint64_t xmlParseTreeDepth(std::string_view text);
 
 /// UTF-16 text of UTF-8 bytes; invalid bytes become U+FFFD.

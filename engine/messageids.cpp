@@ -302,6 +302,7 @@ constexpr KeyId kMessageIds[] = {
     {"XML_DECLARATION_DETECTED", 1111},
     {"XML_ID_SYNTAX", 1112},
     {"XML_NESTED_TOO_DEEPLY", 1116},  // the engine's own: too deep for the XML parse, well-formedness not checked
+    {"XML_PARSE_NOT_RUN", 1117},  // the engine's own: no thread for the XML parse, well-formedness not checked
 };
 
 constexpr bool sortedByKey() {

@@ -3,6 +3,7 @@
 
 #include "core/exception.h"
 #include "engine/documentarena.h"
+#include "engine/htmlcheck.h"
 #include "engine/nestingdepth.h"
 #include "engine/tagtablelock.h"
 #include "engine/tidydocument.h"
@@ -10,6 +11,9 @@
 
 #include <tidy/tidy.h>
 #include <tidy/tidybuffio.h>
+
+#include <cstdint>
+#include <string>
 
 namespace engine {
 namespace {
@@ -24,6 +28,26 @@ struct BufferGuard {
     BufferGuard(const BufferGuard&) = delete;
     BufferGuard& operator=(const BufferGuard&) = delete;
 };
+
+/// Parses text into d, cleans and repairs it, and writes the result into out, as d's options say. Called with the
+/// tag table held.
+PrettyPrintOutcome cleanAndWrite(TidyDoc d, std::string_view text, DocumentArena& allocator, std::string& out) {
+    TidyBuffer input;
+    tidyBufInit(&input);
+    // libtidy only reads the attached bytes.
+    tidyBufAttach(&input, reinterpret_cast<byte*>(const_cast<char*>(text.data())), static_cast<uint>(text.size()));
+    const int parsed = tidyParseBuffer(d, &input);
+    tidyBufDetach(&input);
+    if (parsed < 0 || tidyCleanAndRepair(d) < 0) return PrettyPrintOutcome::Failed;
+    BufferGuard output(&allocator);
+    if (tidySaveBuffer(d, &output.buffer) < 0) return PrettyPrintOutcome::Failed;
+    // With errors libtidy writes nothing unless the profile forces output.
+    if (tidyErrorCount(d) > 0 && !tidyOptGetBool(d, TidyForceOutput)) return PrettyPrintOutcome::Refused;
+    if (output.buffer.bp && output.buffer.size > 0) {
+        out.assign(reinterpret_cast<const char*>(output.buffer.bp), output.buffer.size);
+    }
+    return PrettyPrintOutcome::Done;
+}
 
 }  // namespace
 
@@ -53,31 +77,31 @@ PrettyPrintOutcome prettyPrint(std::string_view text, std::span<const TidyOption
     };
     for (const auto& [name, value] : kEngineSettings) tidyOptParseValue(d, name, value);
     tidySetCharEncoding(d, "utf8");
-    // A profile may have libtidy read the page as XML, which nests every element its HTML rules close.
-    if (tidyOptGetBool(d, TidyXmlTags) && findXmlNestingExcess(text, nestingLimit)) return PrettyPrintOutcome::TooDeep;
+    // A profile may have libtidy read the page as XML, which nests every element its HTML rules close (each <br>
+    // left unclosed opens a level): that parse runs as the check's XML pass runs, on a stack sized for its depth,
+    // up to the same limit.
+    const bool asXml = tidyOptGetBool(d, TidyXmlTags);
+    const std::uint64_t xmlDepth = asXml ? xmlNestingDepth(text) : 0;
+    if (xmlDepth > static_cast<std::uint64_t>(kXmlNestingLimit)) return PrettyPrintOutcome::TooDeep;
 
-    TidyBuffer input;
-    tidyBufInit(&input);
-    // libtidy only reads the attached bytes.
-    tidyBufAttach(&input, reinterpret_cast<byte*>(const_cast<char*>(text.data())), static_cast<uint>(text.size()));
-    BufferGuard output(&allocator);
-    int saved = -1;
+    PrettyPrintOutcome outcome = PrettyPrintOutcome::Failed;
+    // libtidy frees its tree by recursion too: the document is freed where it was parsed.
+    const auto tidyUp = [&] {
+        outcome = cleanAndWrite(d, text, allocator, out);
+        doc.reset();
+    };
     {
-        // Parsing, repairing and writing all read libtidy's process-wide tag table.
+        // Parsing, repairing and writing all read libtidy's process-wide tag table. The XML parse's thread is
+        // waited for, so it works under this lock.
         const TagTableLock tagTable(text);
-        const int parsed = tidyParseBuffer(d, &input);
-        tidyBufDetach(&input);
-        if (parsed < 0) return PrettyPrintOutcome::Failed;
-        if (tidyCleanAndRepair(d) < 0) return PrettyPrintOutcome::Failed;
-        saved = tidySaveBuffer(d, &output.buffer);
+        if (!asXml) {
+            tidyUp();
+        } else if (!runOnXmlParseStack(xmlDepth, tidyUp)) {
+            throw EOutOfMemoryError(u"prettyPrint(): no thread with a stack for the XML parse of a page " +
+                                    utf16FromUtf8(std::to_string(xmlDepth)) + u" levels deep");
+        }
     }
-    if (saved < 0) return PrettyPrintOutcome::Failed;
-    // With errors libtidy writes nothing unless the profile forces output.
-    if (tidyErrorCount(d) > 0 && !tidyOptGetBool(d, TidyForceOutput)) return PrettyPrintOutcome::Refused;
-    if (output.buffer.bp && output.buffer.size > 0) {
-        out.assign(reinterpret_cast<const char*>(output.buffer.bp), output.buffer.size);
-    }
-    return PrettyPrintOutcome::Done;
+    return outcome;
 }
 
 }  // namespace engine

@@ -18,13 +18,16 @@ namespace engine {
 enum class PrettyPrintOutcome {
     Done,         ///< out holds the new text
     Refused,      ///< libtidy found errors it does not write output for
-    TooDeep,      ///< the page nests its elements deeper than nestingLimit: libtidy is not asked
+    TooDeep,      ///< the page nests its elements deeper than nestingLimit, or deeper than kXmlNestingLimit
+                  ///< (htmlcheck.h) as XML reads it when the options have libtidy read XML: libtidy is not asked
     TooManyAttributes,  ///< an element has more than attributeLimit attributes: libtidy is not asked
     Failed,       ///< libtidy could not parse the text
 };
 
 /// Cleans and repairs text (UTF-8, lines joined by LF) with options and writes the result, UTF-8 with LF line
-/// breaks, into out. Raises Exception when libtidy cannot be set up.
+/// breaks, into out. Options that have libtidy read XML have it parse, repair and write on a stack sized for the
+/// depth XML gives the page, as the check's XML pass does. Raises Exception when libtidy cannot be set up, and
+/// EOutOfMemoryError when no thread with that stack can be started.
 PrettyPrintOutcome prettyPrint(std::string_view text, std::span<const TidyOptionSetting> options,
                                std::int32_t nestingLimit, std::int32_t attributeLimit, std::string& out);
 

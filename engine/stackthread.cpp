@@ -2,6 +2,7 @@
 #include "engine/stackthread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <limits>
 
@@ -10,6 +11,8 @@
 
 namespace engine {
 namespace {
+
+std::atomic<bool> refusedForTests{false};
 
 /// What the thread gets: the work, and the exception it ended with.
 struct Call {
@@ -59,6 +62,7 @@ std::size_t roundedStackSize(std::size_t bytes) {
 }  // namespace
 
 bool runWithStack(std::size_t stackBytes, const std::function<void()>& work) {
+    if (refusedForTests.load()) return false;
     ThreadAttributes attributes;
     if (!attributes.setStackSize(roundedStackSize(stackBytes))) return false;
     Call call;
@@ -70,5 +74,7 @@ bool runWithStack(std::size_t stackBytes, const std::function<void()>& work) {
     if (call.failure) std::rethrow_exception(call.failure);
     return true;
 }
+
+void refuseStackThreadsForTests(bool refuse) noexcept { refusedForTests.store(refuse); }
 
 }  // namespace engine

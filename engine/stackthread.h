@@ -15,4 +15,8 @@ namespace engine {
 /// not run, when no such thread can be started (address space or threads running out).
 bool runWithStack(std::size_t stackBytes, const std::function<void()>& work);
 
+/// For tests: while refuse is true, runWithStack starts no thread and answers false, as when the system has none
+/// to give. Any thread.
+void refuseStackThreadsForTests(bool refuse) noexcept;
+
 }  // namespace engine

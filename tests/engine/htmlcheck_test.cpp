@@ -5,6 +5,7 @@
 #include "core/char16.h"
 #include "engine/include/zolengine_ids.h"
 
+#include "tests/engine/threadwithstack.h"
 #include "tests/testsupport/childprocess.h"
 #include "tests/testsupport/tempfolder.h"
 
@@ -17,11 +18,11 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include <dlfcn.h>
-#include <pthread.h>
 
 namespace {
 
@@ -42,8 +43,27 @@ const std::vector<std::u16string> kFaultyPage = {
     u"</html>",
 };
 
+/// The tests' build of the engine, with the exports that reach inside a run, loaded once.
+const EngineLibrary& scriptedEngine() {
+    static const EngineLibrary scripted(ZOL_TEST_ENGINE_SCRIPTED);
+    return scripted;
+}
+
+/// One of the test exports of scriptedEngine(), by name; null when it has none of that name.
+template <class Function>
+Function scriptedTestExport(const char* name) {
+    if (scriptedEngine().status() != EngineLibrary::kLoaded) return nullptr;
+    void* library = dlopen(ZOL_TEST_ENGINE_SCRIPTED, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!library) return nullptr;
+    const auto function = reinterpret_cast<Function>(dlsym(library, name));
+    dlclose(library);
+    return function;
+}
+
 class HtmlCheckTest : public ::testing::Test {
 protected:
+    explicit HtmlCheckTest(const EngineExports& exports = boundEngine()) : e(exports) {}
+
     void SetUp() override {
         configuration = e.ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
         ASSERT_GT(configuration, 0);
@@ -87,7 +107,7 @@ protected:
         return out;
     }
 
-    const EngineExports& e = boundEngine();
+    const EngineExports& e;
     std::int32_t configuration = -1;
     std::vector<std::int32_t> handles;
 };
@@ -181,15 +201,11 @@ TEST_F(HtmlCheckTest, MessageIdsCanBeRetypedAndDisabled) {
 // A run keeps the settings it started with: a message disabled while the run goes on still shows in that run's
 // result and is left out of the next one. The tests' build of the library calls a hook once the run holds them.
 TEST(HtmlCheckRun, ASettingChangedDuringARunWaitsForTheNextJob) {
-    static const EngineLibrary scripted(ZOL_TEST_ENGINE_SCRIPTED);
-    ASSERT_EQ(scripted.status(), EngineLibrary::kLoaded);
-    const EngineExports& e = scripted.exports();
+    ASSERT_EQ(scriptedEngine().status(), EngineLibrary::kLoaded);
+    const EngineExports& e = scriptedEngine().exports();
     using RunHook = void (*)(void*);
     using SetRunHook = std::int32_t (*)(RunHook, void*);
-    void* library = dlopen(ZOL_TEST_ENGINE_SCRIPTED, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    ASSERT_NE(library, nullptr);
-    const auto setRunHook = reinterpret_cast<SetRunHook>(dlsym(library, "ZOLTestSetRunHook"));
-    dlclose(library);
+    const auto setRunHook = scriptedTestExport<SetRunHook>("ZOLTestSetRunHook");
     ASSERT_NE(setRunHook, nullptr);
 
     const std::int32_t configuration = e.ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
@@ -571,28 +587,6 @@ TEST_F(HtmlCheckTest, PagesNestedPastTheLimitGetOneErrorInsteadOfACheck) {
     }
 }
 
-/// Runs body on a thread with a stack of stackBytes, as a check runs on a worker thread, and answers its result.
-int onThreadWithStack(std::size_t stackBytes, const std::function<int()>& body) {
-    struct Call {
-        const std::function<int()>* body;
-        int result = 99;
-    } call{&body};
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0 || pthread_attr_setstacksize(&attributes, stackBytes) != 0) return 97;
-    pthread_t thread;
-    const int created = pthread_create(
-        &thread, &attributes,
-        [](void* argument) -> void* {
-            auto* c = static_cast<Call*>(argument);
-            c->result = (*c->body)();
-            return nullptr;
-        },
-        &call);
-    pthread_attr_destroy(&attributes);
-    if (created != 0 || pthread_join(thread, nullptr) != 0) return 96;
-    return call.result;
-}
-
 /// An XHTML 1.0 Transitional page (one line each for the XML declaration, the doctype, the root, the head and
 /// "<body>") with the body's lines, then "</body>" and "</html>".
 std::vector<std::u16string> xhtmlPage(const std::vector<std::u16string>& body) {
@@ -704,6 +698,64 @@ TEST_F(HtmlCheckTest, AnXhtmlPageDeepAsXmlIsCheckedOnAnyStackOrToldWhyNot) {
         });
     });
     EXPECT_EQ(child.exitCode, 0) << child;
+}
+
+// The XML parse needs a thread with a stack sized for the page's depth, which the system may not give (address space
+// or threads running out; the tests' build of the engine refuses them on request). The page keeps the rest of its
+// check, its HTML messages, links and outline, and one warning says that its well-formedness was not checked, and
+// why; once threads are to be had again, the parse runs.
+class HtmlCheckWithoutStackThreadsTest : public HtmlCheckTest {
+protected:
+    HtmlCheckWithoutStackThreadsTest() : HtmlCheckTest(scriptedEngine().exports()) {}
+    void SetUp() override {
+        ASSERT_EQ(scriptedEngine().status(), EngineLibrary::kLoaded);
+        refuse = scriptedTestExport<RefuseStackThreads>("ZOLTestRefuseStackThreads");
+        ASSERT_NE(refuse, nullptr);
+        HtmlCheckTest::SetUp();
+    }
+    void TearDown() override {
+        if (refuse) refuse(0);
+        HtmlCheckTest::TearDown();
+    }
+
+    using RefuseStackThreads = std::int32_t (*)(std::int32_t);
+    RefuseStackThreads refuse = nullptr;
+};
+
+TEST_F(HtmlCheckWithoutStackThreadsTest, AnXhtmlPageWhoseXmlParseGetsNoThreadKeepsItsCheckAndIsToldWhy) {
+    // The <img> and the <br> are left open, as XML reads them: html, body, p, img and br nest five levels deep.
+    // The XML fault comes on line 7, which the HTML messages leave alone.
+    const std::vector<std::u16string> page =
+        xhtmlPage({u"<p><img src=\"a.png\">", u"<a href=\"a.htm\">a</a><br>b</p>"});
+    const auto has = [](const std::vector<Message>& messages, std::u16string_view start) {
+        return std::any_of(messages.begin(), messages.end(),
+                           [&](const Message& m) { return m.text.starts_with(start); });
+    };
+
+    ASSERT_EQ(refuse(1), 0);
+    const std::int32_t refused = check(page);
+    const std::vector<Message> told = messagesOf(refused);
+    const Message notChecked{u"Warning",
+                             u"Well-formedness was not checked: read as XML, the page nests 5 levels deep, and no "
+                             u"thread with a stack of 2098432 bytes could be started to parse it.",
+                             1, 1};
+    ASSERT_EQ(std::count(told.begin(), told.end(), notChecked), 1);
+    for (std::int32_t i = 1; i <= e.ZOLGetIntegerEZ(refused, 6003); ++i) {
+        if (told[static_cast<std::size_t>(i) - 1] == notChecked) {
+            EXPECT_EQ(e.ZOLGetInteger2EZ(refused, 15015, i), 1117);
+        }
+    }
+    EXPECT_TRUE(has(told, u"<img> lacks \"alt\" attribute"));
+    EXPECT_FALSE(has(told, u"unexpected </"));
+    EXPECT_EQ(e.ZOLGetInteger2EZ(refused, 15008, e.ZOLGetInteger4EZW(refused, 23000, u"links")), 2);  // img, a
+    EXPECT_GT(e.ZOLGetIntegerEZ(refused, 6004), 0);  // the outline
+    EXPECT_EQ(e.ZOLGetFlag(refused, ZOLENGINE_RESULT_DOCUMENT_FLAGS, ZOLENGINE_DOCUMENT_NOT_GATHERED), 0);
+
+    ASSERT_EQ(refuse(0), 0);
+    const std::vector<Message> checked = messagesOf(check(page));
+    EXPECT_TRUE(has(checked, u"unexpected </p> in <br>"));
+    EXPECT_FALSE(has(checked, u"Well-formedness was not checked"));
+    EXPECT_TRUE(has(checked, u"<img> lacks \"alt\" attribute"));
 }
 
 // A large page repeats a few message texts hundreds of thousands of times: each is stored once, and every message

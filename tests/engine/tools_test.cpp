@@ -4,10 +4,13 @@
 
 #include "core/char16.h"
 #include "engine/texttools.h"
+#include "tests/engine/threadwithstack.h"
+#include "tests/testsupport/childprocess.h"
 #include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -407,14 +410,45 @@ TEST_F(ToolsTest, ADeeplyNestedPageOrAnAttributeFloodIsRefusedBeforeLibtidySeesI
         ASSERT_GE(r.result, 0);
         EXPECT_EQ(r.runFlags, 0x2u);
     }
-    // A profile that has libtidy read the page as XML is measured by XML's rules, where each <br> nests.
+}
+
+// A profile that has libtidy read the page as XML is measured by XML's rules, where each <br> left unclosed nests,
+// against the XML limit of the check's well-formedness pass: a page within it is parsed, repaired and written on a
+// stack sized for its depth, as that pass parses, whatever the caller's stack (a worker's 1 MiB here, in a child,
+// so an overflow fails the test, not the run); a page past it is refused before libtidy sees it.
+TEST_F(ToolsTest, APageReadAsXmlIsPrintedUpToTheXmlNestingLimit) {
     writeBytes(profiles, "[Xml]\ninput-xml: yes\n");
     ASSERT_EQ(e.ZOLSetStringW(configuration, 7092, u"Xml"), 0);
-    std::u16string breaks = u"<p>";
-    for (int i = 0; i < 6000; ++i) breaks += u"a<br>";
-    const ToolRun asXml = run(13, {breaks + u"</p>"});
-    ASSERT_GE(asXml.result, 0);
-    EXPECT_EQ(asXml.runFlags, 0x2u);
+    // count <br> left open, which XML nests, then closed by as many </br>: well-formed, and count + 1 levels deep.
+    const auto breaks = [](int count) {
+        std::u16string text = u"<p>";
+        for (int i = 0; i < count; ++i) text += u"a<br>";
+        for (int i = 0; i < count; ++i) text += u"</br>";
+        return text + u"</p>";
+    };
+    const ToolRun printed = run(13, {breaks(6000)});
+    ASSERT_GE(printed.result, 0) << narrow(printed.error);
+    EXPECT_EQ(printed.runFlags, 0u);
+    ASSERT_GT(printed.lines.size(), 6000u);
+    EXPECT_EQ(printed.lines[0], u"<p>a");
+    EXPECT_EQ(printed.lines[1], u"<br>a");
+
+    const ChildResult atLimit = runInChild(
+        [&] {
+            return onThreadWithStack(1024 * 1024, [&] {
+                const ToolRun deepest = run(13, {breaks(199999)});
+                if (deepest.result < 0) return 1;
+                if (deepest.runFlags != 0) return 2;
+                return deepest.lines.size() > 200000 && deepest.lines[1] == u"<br>a" ? 0 : 3;
+            });
+        },
+        std::chrono::minutes(3));
+    EXPECT_EQ(atLimit.exitCode, 0) << atLimit;
+
+    const ToolRun refused = run(13, {breaks(200000)});
+    ASSERT_GE(refused.result, 0);
+    EXPECT_EQ(refused.runFlags, 0x2u);
+    EXPECT_EQ(refused.toolFlags, 0x1u);
 }
 
 }  // namespace

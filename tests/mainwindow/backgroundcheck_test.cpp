@@ -10,6 +10,7 @@
 // between two slices is left alone, and the old results are freed on a thread of their own. The message about more
 // messages than markers waits until the check has landed.
 #include "core/char16.h"
+#include "core/exception.h"
 #include "core/kxalloc.h"
 #include "document/backgroundcheck.h"
 #include "document/editorlinkstore.h"
@@ -39,10 +40,13 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -348,6 +352,42 @@ TEST_F(BackgroundCheckTest, ClosingTheWindowDuringTheRunCancelsItAndTheWindowClo
     waitForAbandonedChecks();
     EXPECT_EQ(engine().freed.count(engine().job), 1u);
     EXPECT_EQ(engine().freed.count(engine().result), 1u);
+}
+
+// A check's thread the system cannot make: for want of memory (no memory for the thread's state, or the system's
+// EAGAIN or ENOMEM) the check raises the out-of-memory error, for any other reason a plain error. No run starts,
+// and the next check runs.
+TEST_F(BackgroundCheckTest, ACheckThreadThatCannotBeMadeForWantOfMemoryRaisesTheOutOfMemoryError) {
+    const auto systemError = [](std::errc code) {
+        return std::make_exception_ptr(std::system_error(std::make_error_code(code)));
+    };
+    const struct {
+        const char* what;
+        std::exception_ptr failure;
+        bool memory;
+    } cases[] = {
+        {"EAGAIN", systemError(std::errc::resource_unavailable_try_again), true},
+        {"ENOMEM", systemError(std::errc::not_enough_memory), true},
+        {"no memory for the thread's state", std::make_exception_ptr(std::bad_alloc()), true},
+        {"EINVAL", systemError(std::errc::invalid_argument), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        failNextCheckThreadForTests(c.failure);
+        try {
+            runCheckInBackground(0, -1, -1);
+            ADD_FAILURE() << "nothing raised";
+        } catch (const Exception& error) {
+            EXPECT_EQ(dynamic_cast<const EOutOfMemoryError*>(&error) != nullptr, c.memory);
+            EXPECT_EQ(utf16ToUtf8(error.message()),
+                      c.memory ? "runCheckInBackground(): the check's thread could not be made for want of memory"
+                               : "runCheckInBackground(): the check's thread could not be made");
+        }
+        EXPECT_FALSE(backgroundCheckRunning());
+    }
+    EXPECT_EQ(engine().runs, 0);
+    runCheckInBackground(0, -1, -1);  // the engine's answer for no such job
+    EXPECT_EQ(engine().runs, 1);
 }
 
 TEST_F(BackgroundCheckTest, ValidateAllChecksTheOtherDocumentsOnTheWorkerAndStopEndsTheWholeRun) {
