@@ -1,7 +1,8 @@
 // charsets.h - the table between charset names and code pages.
 //
-// 28 rows, searched in order, so a code page with several names answers its first: 1201 gives "utf-16",
-// 932 "shift-jis", 12001 "utf-32". There are no rows for windows-1254, windows-1255 and windows-1256.
+// Searched in order, so a code page with several names answers its first: 1201 gives "utf-16", 932 "shift-jis",
+// 12001 "utf-32", 51932 "euc-jp". Every encoding the editor offers is found by each label browsers read for it
+// ("latin1", "gb2312", "ks_c_5601-1987", ...).
 #pragma once
 
 /// The code page of the first row whose name equals name ignoring case (char16CompareNoCase); -1 when no

@@ -47,6 +47,9 @@ public:
     /// cleared by a save of the document itself.
     static constexpr std::uint32_t kReplacedBytes = 0x40;
     static constexpr std::uint32_t kEncodingFromFile = 0x80;
+    /// The last load read the file in a code page its caller named (Open with Encoding) rather than one found in
+    /// the file: a reload without a save encoding reads it in that page again. Set and cleared by each load.
+    static constexpr std::uint32_t kEncodingGiven = 0x100;
 
     /// Bits of getName.
     static constexpr std::uint32_t kNameFileName = 0x1;
@@ -104,6 +107,9 @@ public:
     /// After a save that found the disk full (kSaveDocumentDiskFull) and could not put the file written in place
     /// back: the safety copy that holds the file's old contents; else empty.
     std::u16string keptSafetyCopy;
+    /// The charset name the file last read declares when the program cannot read that charset (the file was
+    /// read as if it declared none), else empty. Set by each load (loadDocumentFile).
+    std::u16string unreadCharset;
     /// The temporary copy written for the browser; deleted with the document.
     StrStoreW browserCopyName;
     std::uint32_t linkCount = 0;
@@ -291,6 +297,29 @@ public:
     /// The engine's error (1) or warning (2) count of the result; -1 when not checked or unknown.
     std::int32_t resultCount(int which) const;
 
+    // ---- the charset the text declares (fileinfoclass_charset.cpp) ----
+    /// A charset declaration in the text: where its name stands, what it names and how it is declared.
+    struct CharsetDeclarationInText {
+        std::int32_t offset = 0;  ///< of the name, in UTF-16 units from the start of the text
+        std::int32_t length = 0;  ///< of the name, in UTF-16 units
+        std::u16string name;
+        std::int32_t codePage = -1;  ///< what the name reads as (getCodePageFromCharset), -1 when nothing
+        int kind = 0;                ///< a kDeclaredIn... value of findCharsetDeclaration
+    };
+    /// The charset the start of the text declares, found by the rules a load applies to a file's start (an XML
+    /// declaration's encoding, a style sheet's "@charset" or a meta element's charset, sniffed for the document's
+    /// file type as detectDeclaredCodePage does), known to the program or not; nothing without an editor document
+    /// or a declaration.
+    std::optional<CharsetDeclarationInText> declaredCharset() const;
+    /// Rewrites the charset name the text declares (declaredCharset) to the name written for codePage
+    /// (getCharsetFromCodePage; the ANSI page as Windows-1252), as one undo step. False, the text unchanged,
+    /// when nothing is declared or the code page has no name.
+    bool declareCharset(std::int32_t codePage);
+    /// After a load that found a charset declared that the program cannot read (unreadCharset): the sentence
+    /// that says so, naming it and the encoding the text was read in instead, and how to choose another; it
+    /// starts with a space, to follow a status text. Empty otherwise.
+    std::u16string unreadCharsetNotice() const;
+
     // ---- encoding, loading, saving and reloading (fileinfoclass_io.cpp) ----
     /// Option 1 sets the current code page and mark (codePage, hasBom); otherwise the save ones (saveCodePage,
     /// saveHasBom). Returns this document.
@@ -313,8 +342,9 @@ public:
     /// code page the list lacks adds no name. Returns out.
     StrStoreW& getEncodingName(StrStoreW& out, std::uint32_t options) const;
     /// Loads path again: with the encoding detected afresh once after kDetectEncodingAgain, else in
-    /// saveCodePage. The editor document's code page and mark become the current and save ones, the document
-    /// is marked saved and the file time taken. Browser source drops its results. 0, or -1 with lastError set.
+    /// saveCodePage, else (kEncodingGiven) in the page the text was read in. The editor document's code page and
+    /// mark become the current and save ones, the document is marked saved and the file time taken. Browser
+    /// source drops its results. 0, or -1 with lastError set.
     int reload(const StrStoreW& path);
     /// With a file: reload(path), 1 or -1. A web-only document downloads its address again into the private
     /// temporary folder and reloads from there: 2, or -2 when the download or the reload failed. 0 for
@@ -740,7 +770,9 @@ inline constexpr std::uint32_t kSaveBrowserCopy = 0x4;      ///< write the copy 
 /// Reads path into editDocument (document may be null): in codePage when it is 0 or more, else in the
 /// detected one (a mark or a declared charset), else in UTF-8 when the file's bytes are well-formed UTF-8 with
 /// a character beyond ASCII, else 0; the editor document writes a mark on save only when the file began with
-/// one, the byte-order-mark kind goes to the document's bomKind and kEncodingFromFile is set. A request of 1200 or 1201 for a document whose web
+/// one, the byte-order-mark kind goes to the document's bomKind and kEncodingFromFile is set, kEncodingGiven
+/// when codePage is 0 or more. A charset the file declares that the program cannot read goes to the
+/// document's unreadCharset. A request of 1200 or 1201 for a document whose web
 /// reply said "utf-16" only lets the file decide the byte order. The current editor view keeps its top line and
 /// caret. When bytes could not be decoded and became U+FFFD the user is told, and the document gets
 /// kReplacedBytes (cleared by a load without). 0; -1 with the reason in the document's lastError; -2 without an

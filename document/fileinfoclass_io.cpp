@@ -239,10 +239,7 @@ void writeBrowserCopy(const EditDocument& copy, const StrStoreW& target, int cod
 constexpr char16_t kReplacementChar = 0xFFFD;
 
 /// The name the editor gives codePage, else "code page <number>".
-std::u16string encodingNameOf(int codePage) {
-    if (const EditEncoding* encoding = findEditorEncoding(codePage)) return encoding->name;
-    return u"code page " + decimalText(codePage);
-}
+std::u16string encodingNameOf(int codePage) { return editorEncodingName(codePage); }
 
 /// Tells the user that bytes of the file at path were not valid in codePage and became U+FFFD.
 void tellReplacedBytes(const StrStoreW& path, int codePage) {
@@ -627,6 +624,7 @@ int loadDocumentFile(fileinfoclass* document, const StrStoreW& path, EditDocumen
     // The page is chosen from the bytes that are then decoded, read once: a file rewritten while it is opened
     // is never decoded in the encoding of another of its versions.
     int kind = 0;
+    std::string unread;
     const auto choosePage = [&](const char* bytes, std::int64_t size) {
         const auto count = static_cast<std::size_t>(size);
         const int detected =
@@ -639,10 +637,14 @@ int loadDocumentFile(fileinfoclass* document, const StrStoreW& path, EditDocumen
         else if (codePage >= 0) used = codePage;
         else if (detected >= 0) used = detected;
         else if (isUtf8WithNonAscii(bytes, count) || declaresUtf8(bytes, count)) used = kCodePageUtf8;
+        // Found but not read: the declared name is none the program knows.
+        if (codePage < 0 && detected < 0) unread = declaredCharsetOfBytes(bytes, count, kSniffDefault);
         if (const DocumentLoadProbe probe = documentLoadProbe()) probe(path);
         return used;
     };
     if (document) document->flags |= fileinfoclass::kEncodingFromFile;
+    if (document && codePage >= 0) document->flags |= fileinfoclass::kEncodingGiven;
+    else if (document) document->flags &= ~fileinfoclass::kEncodingGiven;
 
     bool failed = false;
     std::u16string failure;
@@ -657,6 +659,7 @@ int loadDocumentFile(fileinfoclass* document, const StrStoreW& path, EditDocumen
         failure = error.message();
     }
     if (document) document->bomKind = static_cast<std::uint32_t>(kind);
+    if (document) document->unreadCharset = utf8ToUtf16(unread);
     // Opened or reloaded, the text takes the configured break: lines typed into it match what a save writes.
     if (!failed) fileinfoclass::applyLineBreak(editDocument);
     if (failed) {
@@ -685,6 +688,8 @@ void setDocumentLoadProbe(DocumentLoadProbe probe) noexcept { documentLoadProbe(
 int fileinfoclass::reload(const StrStoreW& file) {
     lastError.setString(u"");
     std::int32_t requested = saveCodePage;
+    // A page the user chose to read the file in stays chosen: its bytes or its declaration would read it otherwise.
+    if (requested == -1 && (flags & kEncodingGiven) && editDocument) requested = editDocument->codePage();
     if (flags & kDetectEncodingAgain) {
         requested = -1;
         flags &= ~kDetectEncodingAgain;

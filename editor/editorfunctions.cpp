@@ -270,6 +270,11 @@ const EditEncoding* findEditorEncoding(int codePage) {
     return nullptr;
 }
 
+std::u16string editorEncodingName(int codePage) {
+    if (const EditEncoding* encoding = findEditorEncoding(codePage)) return encoding->name;
+    return u"code page " + decimalText(codePage);
+}
+
 void KXSaveToFile(EditDocument* document, const StrStoreW& fileName, int codePage, bool writeBom, int* bomKind) {
     if (!document) throw Exception(u"KXSaveToFile(): source is NULL");
     if (bomKind) {

@@ -125,6 +125,8 @@ const std::vector<EditEncoding>& editorEncodings();
 void clearEditorEncodings();
 /// The editor's encoding of a code page; null when the list lacks it.
 const EditEncoding* findEditorEncoding(int codePage);
+/// The name the editor gives codePage (findEditorEncoding), else "code page <number>".
+std::u16string editorEncodingName(int codePage);
 
 /// Saves a document through a temporary copy renamed over the file. codePage < 0 uses the document's own
 /// encoding. bomKind (may be null) receives the engine's byte-order-mark kind with writeBom (ZOLENGINE_BOM_UTF8 for

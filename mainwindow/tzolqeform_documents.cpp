@@ -592,6 +592,7 @@ std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
         }
         added->getEncodingName(encoding, 11);
         status += encoding.view();
+        status += added->unreadCharsetNotice();
     } else {
         if (request.initialText && document->editDocument) document->editDocument->setText(request.initialText->view());
         document->applyScheme();
@@ -617,7 +618,8 @@ std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
     }
     if (!(request.flags & P::kNoSelect) && selectTab(control, added, nullptr, selection) < 0) return -3;
     // Shown after the selection, whose counts (none yet) empty the status line.
-    if (!status.empty() && !(request.flags & P::kQuiet)) showStatusMessage(status.c_str(), kStatusResult);
+    if (!status.empty() && !(request.flags & P::kQuiet))
+        showStatusMessage(status.c_str(), added->unreadCharset.empty() ? kStatusResult : kStatusNotice);
     closeUntouchedPlaceholder(control, request.flags);
     updateMenus(kMenusOpenDocumentsCaption);
 

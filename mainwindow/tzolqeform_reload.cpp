@@ -130,8 +130,9 @@ std::int32_t TZOLQEForm::reloadDocument(fileinfoclass* document, std::uint32_t f
         }
         StrStoreW encoding(u"");
         document->getEncodingName(encoding, 11);
-        const std::u16string text = u"Reloaded " + name + std::u16string(encoding.view());
-        showStatusMessage(text.c_str(), kStatusResult);
+        const std::u16string notice = document->unreadCharsetNotice();
+        const std::u16string text = u"Reloaded " + name + std::u16string(encoding.view()) + notice;
+        showStatusMessage(text.c_str(), notice.empty() ? kStatusResult : kStatusNotice);
     }
     updateTitle(nullptr, nullptr);
     return kReloadDone;

@@ -7,7 +7,9 @@
 #include "document/fileinfoclass.h"
 #include "document/filetypes.h"
 #include "document/tabinfoclass.h"
+#include "editor/editorfunctions.h"
 #include "editor/tfileencodingdlg.h"
+#include "platform/base/codepage.h"
 #include "platform/edit/editdocument.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
@@ -15,6 +17,7 @@
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/shellviews.h"
 #include "platform/ui/tabcontrol.h"
+#include "platform/ui/taskdialog.h"
 #include "platform/ui/widgethelpers.h"
 #include "platform/ui/windowcontrol.h"
 #include "platform/ui/zoltimer.h"
@@ -25,6 +28,7 @@
 #include "program/prgconfigclass.h"
 #include "program/taskdialogs.h"
 #include "program/volatileclass.h"
+#include "support/filestorew.h"
 #include "support/pathreference.h"
 
 #include <QAction>
@@ -36,6 +40,7 @@
 #include <QPointer>
 #include <QToolBar>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -65,6 +70,58 @@ std::u16string inQuotes(std::u16string_view text) {
 }
 
 std::u16string fileNameOf(const StrStoreW& path) { return fromQString(QFileInfo(toQString(path)).fileName()); }
+
+/// Whether a text declaring the code page declared reads right when written in chosen: the same page (the ANSI
+/// page being Windows-1252), or UTF-16 in either byte order, which the mark of the file decides.
+bool declarationFits(std::int32_t declared, std::int32_t chosen) {
+    const auto page = [](std::int32_t codePage) { return codePage == kCodePageAnsi ? kCodePageWindows1252 : codePage; };
+    const auto utf16 = [](std::int32_t codePage) {
+        return codePage == kCodePageUtf16LE || codePage == kCodePageUtf16BE;
+    };
+    return page(declared) == page(chosen) || (utf16(declared) && utf16(chosen));
+}
+
+/// Answers of askDeclaredCharset.
+enum class DeclarationAnswer { kFits, kMatch, kKeep, kCancel };
+
+/// Before document is saved to path in codePage (with a mark when signature), a choice the user made: when its
+/// text declares another charset (the one a reopening reads it in, unless a mark decides), asks whether to write
+/// the declaration to match (kMatch, offered when the code page has a name to write), to save the text as it
+/// stands (kKeep) or not to save (kCancel, the default). kFits when nothing is declared or the declaration fits.
+DeclarationAnswer askDeclaredCharset(QWidget* owner, const fileinfoclass& document, const StrStoreW& path,
+                                     std::int32_t codePage, bool signature) {
+    const std::optional<fileinfoclass::CharsetDeclarationInText> declared = document.declaredCharset();
+    if (!declared || (declared->codePage >= 0 && declarationFits(declared->codePage, codePage)))
+        return DeclarationAnswer::kFits;
+    const std::int32_t page = codePage == kCodePageAnsi ? kCodePageWindows1252 : codePage;
+    std::u16string text = inQuotes(fileNameOf(path)) + u" is to be saved in " + editorEncodingName(page) +
+                          u", but the encoding that is specified in the document's text ";
+    if (declared->kind == kDeclaredInXml) text += u"(in its XML declaration)";
+    else if (declared->kind == kDeclaredInStyleSheet) text += u"(in its \"@charset\" rule)";
+    else text += u"(in its \"meta\" charset tag)";
+    text += u" is " + inQuotes(declared->name);
+    if (declared->codePage >= 0) text += u": " + editorEncodingName(declared->codePage);
+    else text += u", which Zolvane cannot read";
+    // Only these pages are written with a mark, and a mark decides before any declaration.
+    const bool marked =
+        signature && (page == kCodePageUtf8 || page == kCodePageUtf16LE || page == kCodePageUtf16BE);
+    text += marked ? u". The mark at the start of the file tells the editor and browsers its encoding, but the "
+                     u"declaration no longer matches it."
+                   : u". Opened again, in the editor or in a browser, the document is read in the encoding its "
+                     u"text specifies.";
+    KXTDInfo info(owner);
+    const char16_t* name = getCharsetFromCodePage(page);
+    if (name) info.addButton((u"&Change It to " + inQuotes(name)).c_str());
+    info.addButton(u"&Save Without Changing It");
+    info.flags |= KXTDInfo::kCancel | KXTDInfo::kNoOk;
+    info.defaultButton = kIdCancel;
+    const int answer = showTaskDialog(owner, text.c_str(), u"Zolvane: Encoding Declaration", kMbIconWarning,
+                                      u"Save in an encoding other than the one the document specifies?", &info);
+    const int first = kFirstCustomButton;
+    if (name && answer == first) return DeclarationAnswer::kMatch;
+    if (answer == (name ? first + 1 : first)) return DeclarationAnswer::kKeep;
+    return DeclarationAnswer::kCancel;
+}
 
 }  // namespace
 
@@ -263,6 +320,9 @@ std::int32_t TZOLQEForm::saveAsName(TabControl* strip, fileinfoclass& document, 
         content == kFileTypeCss || content == kFileTypeJavaScript)
         extension = u"css";
 
+    // What Cancel at the question about the declared charset gives back: the save encoding as it was.
+    const std::int32_t keptSaveCodePage = document.saveCodePage;
+    const std::uint8_t keptSaveHasBom = document.saveHasBom;
     StrStoreW name(u"");
     for (;;) {
         QString chosen;
@@ -334,6 +394,17 @@ std::int32_t TZOLQEForm::saveAsName(TabControl* strip, fileinfoclass& document, 
                 return 1;
         }
         break;
+    }
+
+    // The save of every document in one encoding reminds of the declarations once, when it is done.
+    if (askEncoding && !copy && !(flags & kSaveAllOneEncoding)) {
+        const DeclarationAnswer answer = askDeclaredCharset(this, document, name, proposedCodePage, proposedSignature);
+        if (answer == DeclarationAnswer::kCancel) {
+            document.saveCodePage = keptSaveCodePage;
+            document.saveHasBom = keptSaveHasBom;
+            return 1;
+        }
+        if (answer == DeclarationAnswer::kMatch) document.declareCharset(proposedCodePage);
     }
 
     if (copy) {

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "core/errorstorew.h"
@@ -361,6 +362,20 @@ inline constexpr int kSniffHtml = 1;  ///< always look for a meta charset
 /// kCharsetUtf16NoBom. kind (may be null) receives a kCharsetKind... value or 0. Returns true with codePage
 /// set, else false and codePage unchanged.
 bool detectCharset(const char* buffer, unsigned length, int& codePage, int mode, int* kind, int flags);
+/// Where a text declares its charset: the name's first byte and its length in bytes, and how it is declared.
+struct CharsetDeclaration {
+    std::size_t at = 0;
+    std::size_t length = 0;
+    int kind = 0;  ///< a kDeclaredIn... value
+};
+/// Kinds of CharsetDeclaration.
+inline constexpr int kDeclaredInXml = 1;         ///< the encoding of an XML declaration
+inline constexpr int kDeclaredInStyleSheet = 2;  ///< a style sheet's "@charset"
+inline constexpr int kDeclaredInMeta = 3;        ///< an HTML meta element's "charset=" (either form)
+/// The charset name that detectCharset reads after any byte-order mark in a zero-terminated buffer, by the same
+/// rules (mode as there), whether or not it names a code page the program knows. False when the buffer is null
+/// or declares no name (an empty one included); out is then unchanged.
+bool findCharsetDeclaration(const char* buffer, int mode, CharsetDeclaration& out);
 /// The code page detectCharset finds in a zero-terminated buffer, or -1.
 int detectCharsetOfBuffer(const char* buffer, int mode);
 /// The same as detectCharsetOfBuffer.
@@ -372,6 +387,9 @@ int detectFileEncoding(const char16_t* name, int mode, int* kind, int flags);
 /// byte needs to follow them). kind (may be null) is set to 0 first. Returns the code page, or -1 when bytes
 /// is null or nothing is found.
 int detectBytesEncoding(const char* bytes, std::size_t size, int mode, int* kind, int flags);
+/// The charset name findCharsetDeclaration finds in the first 1,024 of size bytes (the bytes detectBytesEncoding
+/// looks at), known or not, as bytes; empty when bytes is null or declares none. A byte-order mark is not looked at.
+std::string declaredCharsetOfBytes(const char* bytes, std::size_t size, int mode);
 /// True when the bytes are all well-formed UTF-8 and hold at least one character beyond ASCII: how a document
 /// with neither a byte-order mark nor a declared charset is told to be UTF-8 rather than in the ANSI page.
 /// False for null bytes.

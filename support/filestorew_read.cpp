@@ -607,22 +607,27 @@ bool codePageOfName(const std::string& name, int& codePage) {
     return true;
 }
 
-bool sniffXmlDeclaration(const char* p, int& codePage) {
+// The finders below take p at the first byte after leading white space, and give the declared name's place as
+// offsets from p.
+
+bool findXmlDeclarationName(const char* p, std::size_t& at, std::size_t& length) {
     const char* start = p + 5;
     const char* q = start;
     while (*q && *q != '\r' && *q != '\n' && *q != '?' && q[1] != '>') ++q;
     if (!(*q == '?' && q[1] == '>')) return false;  // the declaration must end with "?>" on its first line
     const std::string declaration(start, q);
-    const int at = findStringNoCaseA(declaration.c_str(), "encoding");
-    if (at < 0) return false;
-    const auto open = declaration.find('"', static_cast<std::size_t>(at));
+    const int encoding = findStringNoCaseA(declaration.c_str(), "encoding");
+    if (encoding < 0) return false;
+    const auto open = declaration.find('"', static_cast<std::size_t>(encoding));
     if (open == std::string::npos) return false;
     const auto close = declaration.find('"', open + 1);
     if (close == std::string::npos) return false;
-    return codePageOfName(declaration.substr(open + 1, close - open - 1), codePage);
+    at = 5 + open + 1;
+    length = close - open - 1;
+    return true;
 }
 
-bool sniffStyleSheet(const char* p, int& codePage) {
+bool findStyleSheetName(const char* p, std::size_t& at, std::size_t& length) {
     if (std::strncmp(p, "@charset", 8) != 0) return false;
     const char* q = p + 8;
     auto toQuote = [](const char* s) {
@@ -633,10 +638,12 @@ bool sniffStyleSheet(const char* p, int& codePage) {
     if (*open != '"') return false;
     const char* close = toQuote(open + 1);
     if (*close != '"') return false;
-    return codePageOfName(std::string(open + 1, close), codePage);
+    at = static_cast<std::size_t>(open + 1 - p);
+    length = static_cast<std::size_t>(close - open - 1);
+    return true;
 }
 
-bool sniffMetaCharset(const char* p, int& codePage) {
+bool findMetaCharsetName(const char* p, std::size_t& at, std::size_t& length) {
     const int meta = findStringNoCaseA(p, "<meta");
     if (meta < 0) return false;
     const int charset = findStringNoCaseA(p + meta, "charset=");
@@ -654,7 +661,9 @@ bool sniffMetaCharset(const char* p, int& codePage) {
     }
     std::size_t end = i;
     while (end < window.size() && isNameByte(window[end])) ++end;
-    return codePageOfName(window.substr(i, end - i), codePage);
+    at = static_cast<std::size_t>(value - p) + i;
+    length = end - i;
+    return true;
 }
 
 bool startsWithPrefixNoCase(const char* text, const char* prefix) {
@@ -845,14 +854,34 @@ bool detectCharset(const char* buffer, unsigned length, int& codePage, int mode,
         return true;
     }
 
+    CharsetDeclaration declared;
+    if (!findCharsetDeclaration(buffer, mode, declared)) return false;
+    return codePageOfName(std::string(buffer + declared.at, declared.length), codePage);
+}
+
+bool findCharsetDeclaration(const char* buffer, int mode, CharsetDeclaration& out) {
+    if (!buffer) return false;
     const char* p = buffer;
     while (*p && isSpaceByte(*p)) ++p;
-    if (std::strncmp(p, "<?xml", 5) == 0) return sniffXmlDeclaration(p, codePage);
-    if (mode != kSniffHtml && !startsWithPrefixNoCase(p, "<!DOCTYPE ") && !startsWithPrefixNoCase(p, "<html") &&
-        !startsWithPrefixNoCase(p, "<?php")) {
-        return sniffStyleSheet(p, codePage);
+    std::size_t at = 0;
+    std::size_t length = 0;
+    int kind = kDeclaredInMeta;
+    bool found = false;
+    if (std::strncmp(p, "<?xml", 5) == 0) {
+        kind = kDeclaredInXml;
+        found = findXmlDeclarationName(p, at, length);
+    } else if (mode != kSniffHtml && !startsWithPrefixNoCase(p, "<!DOCTYPE ") &&
+               !startsWithPrefixNoCase(p, "<html") && !startsWithPrefixNoCase(p, "<?php")) {
+        kind = kDeclaredInStyleSheet;
+        found = findStyleSheetName(p, at, length);
+    } else {
+        found = findMetaCharsetName(p, at, length);
     }
-    return sniffMetaCharset(p, codePage);
+    if (!found || length == 0) return false;
+    out.at = static_cast<std::size_t>(p - buffer) + at;
+    out.length = length;
+    out.kind = kind;
+    return true;
 }
 
 int detectCharsetOfBuffer(const char* buffer, int mode) {
@@ -885,6 +914,14 @@ int detectBytesEncoding(const char* bytes, std::size_t size, int mode, int* kind
     head[n + 1] = 0;
     int page = -1;
     return detectCharset(head, static_cast<unsigned>(n), page, mode, kind, flags) ? page : -1;
+}
+
+std::string declaredCharsetOfBytes(const char* bytes, std::size_t size, int mode) {
+    if (!bytes) return {};
+    const std::string head(bytes, std::min(size, kSniffBytes));  // zero-terminated for the finder
+    CharsetDeclaration declared;
+    if (!findCharsetDeclaration(head.c_str(), mode, declared)) return {};
+    return head.substr(declared.at, declared.length);
 }
 
 bool isUtf8WithNonAscii(const char* bytes, std::size_t size) noexcept {

@@ -1,6 +1,7 @@
 // editorfunctions_test.cpp - tests of the editor view helpers and the line flashes.
 #include "editor/editorfunctions.h"
 
+#include "core/charsets.h"
 #include "core/exception.h"
 #include "editor/flashlineclass.h"
 #include "platform/base/codepage.h"
@@ -269,6 +270,19 @@ TEST(EditorFunctions, EditorEncodingsAreFilledOnceAndFoundByCodePage) {
     EXPECT_NE(findEditorEncoding(1252), nullptr);
     EXPECT_EQ(findEditorEncoding(12000), nullptr);   // UTF-32 is not offered
     EXPECT_EQ(findEditorEncoding(-1), nullptr);
+    EXPECT_EQ(editorEncodingName(65001), u"Unicode (UTF-8)");
+    EXPECT_EQ(editorEncodingName(12000), u"code page 12000");
+}
+
+// A page in any encoding the editor offers can declare it: the encoding has a charset name to write, and that
+// name reads as the encoding again.
+TEST(EditorFunctions, EveryOfferedEncodingHasACharsetNameThatReadsBack) {
+    for (const EditEncoding& encoding : availableEditEncodings()) {
+        SCOPED_TRACE(encoding.codePage);
+        const char16_t* name = getCharsetFromCodePage(encoding.codePage);
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(getCodePageFromCharset(name), encoding.codePage);
+    }
 }
 
 namespace {

@@ -481,6 +481,52 @@ TEST_F(OpenCommandsTest, OpenWithEncodingShowsTheEncodingDialogInsteadAndOpensWi
     EXPECT_EQ(script.shown().size(), 3u);
 }
 
+// A page read in the encoding the user chose is reloaded in it, though its bytes alone read otherwise.
+TEST_F(OpenCommandsTest, OpenWithEncodingThenReloadKeepsTheChosenEncoding) {
+    // "konnichiwa" in EUC-JP, which read as Windows-1252 shows as "\u00A4\u00B3\u00A4\u00F3...".
+    const std::string path = file("eucjp.html", "<p>\xA4\xB3\xA4\xF3\xA4\xCB\xA4\xC1\xA4\xCF</p>\n");
+    const std::u16string japanese = u"<p>\u3053\u3093\u306B\u3061\u306F</p>";
+    ModalReply reply;
+    reply.result = QDialog::Accepted;
+    reply.fill = [&](QDialog& shown) {
+        auto& dialog = static_cast<TFileEncodingDlg&>(shown);
+        dialog.edPath->setText(QString::fromStdString(path));
+        dialog.selectCodePage(51932);
+    };
+    script.reply(std::move(reply));
+    form().ui->FileOpenWithEncoding->trigger();
+    ASSERT_EQ(documents().inarray, 1u);
+    fileinfoclass* d = document(0);
+    ASSERT_EQ(d->editDocument->lineText(0), japanese);
+    ASSERT_EQ(form().reloadDocument(d, 0), TZOLQEFormTestAccess::kReloadDone);
+    EXPECT_EQ(d->editDocument->lineText(0), japanese);
+    EXPECT_EQ(d->editDocument->codePage(), 51932);
+    EXPECT_TRUE(status().startsWith("Reloaded \"eucjp.html\" [Japanese (EUC-JP)]")) << status().toStdString();
+    ASSERT_EQ(form().reloadDocument(d, 0), TZOLQEFormTestAccess::kReloadDone);
+    EXPECT_EQ(d->editDocument->lineText(0), japanese);
+    EXPECT_EQ(script.shown().size(), 1u);
+}
+
+// A declared charset that cannot be read is said in the status line, without a dialog; pages opened right after
+// it, in one go, leave the word standing.
+TEST_F(OpenCommandsTest, ADeclaredCharsetThatCannotBeReadIsSaidInTheStatusLine) {
+    const std::string unknown = file("unknown.html", "<!DOCTYPE html>\n<meta charset=\"x-made-up\">\n<p>caf\xE9</p>\n");
+    const std::string known = file("known.html", "<!DOCTYPE html>\n<meta charset=\"euc-jp\">\n<p>\xA4\xB3</p>\n");
+    ASSERT_EQ(open(unknown), 0);
+    EXPECT_EQ(status(), "Opened \"unknown.html\". Its declared charset \"x-made-up\" is not one Zolvane can read, "
+                        "so it was read as Western European (Windows-1252); use File > Open with Encoding to read "
+                        "it in another encoding.");
+    EXPECT_EQ(document(0)->editDocument->lineText(2), u"<p>caf\u00E9</p>");
+    ASSERT_EQ(open(known), 0);
+    EXPECT_TRUE(status().startsWith("Opened \"unknown.html\". Its declared charset")) << status().toStdString();
+    EXPECT_TRUE(document(1)->unreadCharsetNotice().empty());
+    EXPECT_EQ(document(1)->editDocument->lineText(2), u"<p>\u3053</p>");
+    ASSERT_EQ(form().reloadDocument(document(0), 0), TZOLQEFormTestAccess::kReloadDone);
+    EXPECT_TRUE(status().startsWith("Reloaded ")) << status().toStdString();
+    EXPECT_TRUE(status().contains("Its declared charset \"x-made-up\" is not one Zolvane can read"));
+    EXPECT_TRUE(script.shown().empty());
+}
+
 TEST_F(OpenCommandsTest, OpenFromTheWebShowsItsDialogInTheOpenModeOnlyAfterStartUp) {
     int mode = -1;
     script.reply({QDialog::Rejected, {}, {}, [&](QDialog& d) { mode = static_cast<TOpenFromWebForm&>(d).dialogMode; }});

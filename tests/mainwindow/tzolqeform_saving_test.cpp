@@ -553,6 +553,109 @@ TEST_F(SavingTest, SaveWithEncodingProposesWhatAPlainSaveWrites) {
     }
 }
 
+// Save with Encoding in an encoding the page does not declare asks first, naming both: the declaration written to
+// match (one undo step), the text saved as it stands, or nothing written. What a reopening reads follows.
+TEST_F(SavingTest, SaveWithEncodingAsksWhenThePageDeclaresAnotherEncoding) {
+    loadEditorEncodings();
+    const std::string latin1 = "<p>Caf\xE9, cr\xE8me br\xFBl\xE9" "e</p>\n";
+    const std::string utf8 = "<p>Caf\xC3\xA9, cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e</p>\n";
+    const std::u16string read = u"<p>Caf\u00E9, cr\u00E8me br\u00FBl\u00E9" "e</p>";
+    // The UTF-8 bytes read as ISO-8859-1, as a page declaring it reads them.
+    std::u16string misread;
+    for (const char byte : utf8.substr(0, utf8.size() - 1))
+        misread += static_cast<char16_t>(static_cast<unsigned char>(byte));
+    const struct {
+        const char* name;
+        std::string before;
+        std::string after;
+        const char16_t* where;
+    } kForms[] = {
+        {"meta charset", "<!DOCTYPE html>\n<html><head><meta charset=\"", "\"></head>\n", u"its \"meta\" charset tag"},
+        {"http-equiv", "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=", "\"></head>\n",
+         u"its \"meta\" charset tag"},
+        {"XML declaration", "<?xml version=\"1.0\" encoding=\"", "\"?>\n<html>\n", u"its XML declaration"},
+    };
+    enum class Answer { kMatch, kKeep, kCancel };
+    const std::string path = folder_ + "/latin1e.html";
+    for (const auto& page : kForms) {
+        for (const Answer answer : {Answer::kMatch, Answer::kKeep, Answer::kCancel}) {
+            SCOPED_TRACE(std::string(page.name) + " " + std::to_string(static_cast<int>(answer)));
+            const std::string original = page.before + "iso-8859-1" + page.after + latin1;
+            std::ofstream(path, std::ios::binary) << original;
+            fileinfoclass* d = nullptr;
+            ASSERT_EQ(open(path, 0, &d), 0);
+            ASSERT_EQ(d->editDocument->codePage(), 28591);
+            const std::u16string text = d->editDocument->text();
+            const std::size_t before = script.shown().size();
+            chooseEncoding(script, kCodePageUtf8, path, false);
+            script.reply(answer == Answer::kMatch ? 100 : answer == Answer::kKeep ? 101 : kIdCancel);
+            const std::int32_t result = save(d, TZOLQEFormTestAccess::kSaveAskEncoding);
+            ASSERT_EQ(script.shown().size(), before + 2);
+            const ModalDialogRecord& question = script.shown().back();
+            EXPECT_EQ(question.caption, u"Zolvane: Encoding Declaration");
+            EXPECT_EQ(question.text, u"\"latin1e.html\" is to be saved in Unicode (UTF-8), but the encoding that is "
+                                     u"specified in the document's text (in " + std::u16string(page.where) +
+                                     u") is \"iso-8859-1\": Western European (ISO-8859-1). Opened again, in the "
+                                     u"editor or in a browser, the document is read in the encoding its text "
+                                     u"specifies.");
+            ASSERT_GE(question.buttons.size(), 2u);
+            EXPECT_EQ(question.buttons[0].caption, u"&Change It to \"utf-8\"");
+            EXPECT_EQ(question.defaultButton, kIdCancel);
+
+            std::string written = contentOf(path);
+            std::erase(written, '\r');
+            std::u16string reopened;
+            if (answer == Answer::kCancel) {
+                EXPECT_EQ(result, 1);
+                EXPECT_EQ(written, original);
+                EXPECT_EQ(d->saveCodePage, -1) << "the save encoding is as it was";
+                EXPECT_EQ(d->editDocument->text(), text);
+                EXPECT_FALSE(modified(d));
+                reopened = read;
+            } else if (answer == Answer::kMatch) {
+                EXPECT_EQ(result, 0);
+                EXPECT_EQ(written, page.before + "utf-8" + page.after + utf8);
+                EXPECT_FALSE(modified(d));
+                d->editDocument->undo();  // the declaration comes back in one step
+                EXPECT_EQ(d->editDocument->text(), text);
+                reopened = read;
+            } else {
+                EXPECT_EQ(result, 0);
+                EXPECT_EQ(written, page.before + "iso-8859-1" + page.after + utf8);
+                reopened = misread;
+            }
+            EXPECT_EQ(form().CloseFileTab(nullptr, d, 0x2), 0);
+            ASSERT_EQ(open(path, 0, &d), 0);
+            EXPECT_NE(d->editDocument->text().find(reopened), std::u16string::npos)
+                << utf16ToUtf8(d->editDocument->text());
+            EXPECT_EQ(form().CloseFileTab(nullptr, d, 0x2), 0);
+        }
+    }
+
+    // A page whose declaration fits the choice (UTF-16 in either byte order, which the mark tells), or that
+    // declares nothing, is saved without a word.
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("<!DOCTYPE html>\n<meta charset=\"utf-16\">\n")) utf16 += {c, '\0'};
+    const struct {
+        std::string page;
+        std::int32_t codePage;
+    } kFitting[] = {
+        {"<!DOCTYPE html>\n<meta charset=\"utf-8\">\n" + utf8, kCodePageUtf8},
+        {utf16, kCodePageUtf16LE},
+        {latin1, kCodePageUtf8},
+    };
+    for (const auto& c : kFitting) {
+        std::ofstream(path, std::ios::binary) << c.page;
+        fileinfoclass* d = nullptr;
+        ASSERT_EQ(open(path, 0, &d), 0);
+        const std::size_t before = script.shown().size();
+        chooseEncoding(script, c.codePage, path, c.codePage == kCodePageUtf16LE);
+        EXPECT_EQ(save(d, TZOLQEFormTestAccess::kSaveAskEncoding), 0);
+        EXPECT_EQ(script.shown().size(), before + 1);
+        EXPECT_EQ(form().CloseFileTab(nullptr, d, 0x2), 0);
+    }
+}
+
 TEST_F(SavingTest, ShiftSaveAllWritesEveryDocumentInTheOneEncoding) {
     prg->runtimeState->startupFinished = true;
     const std::string pathA = file("a.htm", "a"), pathB = file("b.htm", "b");
