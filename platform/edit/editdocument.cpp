@@ -679,14 +679,18 @@ int EditDocument::loadFromFile(const StrStoreW& name,
     return 1;
 }
 
-void EditDocument::saveToFile(const StrStoreW& name, int codePage, int bom) {
+void EditDocument::saveToFile(const StrStoreW& name, int codePage, int bom, const std::string* text) {
     FileStoreW store;
     store.codePage = codePage_;
     store.writeBom = static_cast<std::uint8_t>(writeBom_ != 0);
     // The editor's own UTF-8 bytes go to the store's writer, which converts them on the way: no copy of the text.
-    const auto length = static_cast<std::size_t>(send(QsciScintillaBase::SCI_GETLENGTH));
-    const auto* bytes = static_cast<const char*>(worker_->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-    if (store.saveUtf8TextToFile(name, codePage, bom, std::string_view(bytes, length), saveLineBreak_) != 0) {
+    std::string_view written = text ? std::string_view(*text) : std::string_view();
+    if (!text) {
+        const auto length = static_cast<std::size_t>(send(QsciScintillaBase::SCI_GETLENGTH));
+        written = std::string_view(
+            static_cast<const char*>(worker_->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER)), length);
+    }
+    if (store.saveUtf8TextToFile(name, codePage, bom, written, saveLineBreak_) != 0) {
         const std::u16string reason =
             store.errors ? std::u16string(store.errors->getErrorText().view()) : std::u16string(u"cannot write the file");
         // A full disk is the one failure the user fixes elsewhere than at the file; it is told apart by its kind.
