@@ -374,9 +374,12 @@ bool EditDocument::replaceRanges(const std::vector<TextReplacement>& replacement
         std::int64_t to;
         std::size_t textStart;
         std::size_t textLength;
+        bool breaks = false;   // its old or new text makes or joins lines
     };
     std::vector<Piece> pieces;
     pieces.reserve(replacements.size());
+    std::vector<Piece> writes;   // the pieces as the editor gets them: those of one line joined
+    std::string written;         // their texts
     BatchUndoLog::Batch step;
     step.changes.reserve(replacements.size());
     std::string texts;
@@ -416,8 +419,28 @@ bool EditDocument::replaceRanges(const std::vector<TextReplacement>& replacement
             // an LF (they become one break or two).
             const auto newText = texts.begin() + static_cast<std::ptrdiff_t>(start);
             if (std::any_of(bytes + from, bytes + to, isBreak) || std::any_of(newText, texts.end(), isBreak) ||
-                (from > 0 && bytes[from - 1] == '\r' && to < length && bytes[to] == '\n'))
+                (from > 0 && bytes[from - 1] == '\r' && to < length && bytes[to] == '\n')) {
                 ++breakingPieces;
+                pieces.back().breaks = true;
+            }
+        }
+        // Pieces of one line go to the editor as one write, the text between them written again as it was: each
+        // write is an action of the editor's undo, which replays every action with its notices (the repair of a
+        // page with millions of scattered characters was millions of actions to undo). Lines are never joined in a
+        // write, so what the editor keeps by line stays; the markers and highlights still move by each piece.
+        writes.reserve(pieces.size());
+        written.reserve(texts.size());
+        for (const Piece& piece : pieces) {
+            Piece* last = writes.empty() ? nullptr : &writes.back();
+            if (last && !last->breaks && !piece.breaks && std::none_of(bytes + last->to, bytes + piece.from, isBreak)) {
+                written.append(bytes + last->to, static_cast<std::size_t>(piece.from - last->to));
+                written.append(texts, piece.textStart, piece.textLength);
+                last->to = piece.to;
+                last->textLength = written.size() - last->textStart;
+                continue;
+            }
+            writes.push_back({piece.from, piece.to, written.size(), piece.textLength, piece.breaks});
+            written.append(texts, piece.textStart, piece.textLength);
         }
     }
     // With the index kept, every piece that makes or joins lines has the editor component count its line again from
@@ -439,11 +462,11 @@ bool EditDocument::replaceRanges(const std::vector<TextReplacement>& replacement
         if (recorded) batchLog_.open(*worker_);
         if (step.releasesIndex)
             send(QsciScintillaBase::SCI_RELEASELINECHARACTERINDEX, QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
-        for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+        for (auto piece = writes.rbegin(); piece != writes.rend(); ++piece) {
             send(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(piece->from),
                  static_cast<std::intptr_t>(piece->to));
             send(QsciScintillaBase::SCI_REPLACETARGET, piece->textLength,
-                 reinterpret_cast<std::intptr_t>(texts.data() + piece->textStart));
+                 reinterpret_cast<std::intptr_t>(written.data() + piece->textStart));
         }
         if (step.releasesIndex)
             send(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX, QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
