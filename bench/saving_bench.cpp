@@ -91,9 +91,6 @@ void BM_SaveAnyway(benchmark::State& state) {
         state.ResumeTiming();
         if (!lost->saveAnyway()) state.SkipWithError("Save Anyway failed");
     }
-    state.PauseTiming();
-    lost.reset();
-    state.ResumeTiming();
 }
 BENCHMARK(BM_SaveAnyway)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
@@ -111,9 +108,6 @@ void BM_SaveAnywayUndo(benchmark::State& state) {
         state.ResumeTiming();
         lost->document.editDocument->undo();
     }
-    state.PauseTiming();
-    lost.reset();
-    state.ResumeTiming();
 }
 BENCHMARK(BM_SaveAnywayUndo)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
