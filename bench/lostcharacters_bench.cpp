@@ -1,11 +1,11 @@
-// lostcharacters_bench.cpp - the save's judgement of which characters a page loses (kxVisitLostCharacters) over
+// lostcharacters_bench.cpp - the save's judgement of which characters a page loses (LostCharacters) over
 // Japanese pages of 1, 4 and 16 MB in Shift-JIS, beside the plainest way to the same answer in the same run: the
 // whole text written and read back with the converters, then both walked side by side.
 //
 // The text is mostly kanji with ASCII markup and a yen sign in every line, which Shift-JIS writes as "\": each
 // line has one lost character, so the visit runs all the way. Both sides must grow linearly with the text.
+#include "document/lostcharacters.h"
 #include "platform/base/codepage.h"
-#include "platform/base/unencodable.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,19 +27,18 @@ std::u16string japanesePage(std::int64_t megabytes) {
     return page;
 }
 
-void BM_VisitLostCharacters(benchmark::State& state) {
+void BM_LostCharacters(benchmark::State& state) {
     const std::u16string page = japanesePage(state.range(0));
     std::size_t lost = 0;
     for (auto _ : state) {
-        lost = 0;
-        kxVisitLostCharacters(kShiftJis, page, [&](const KxLostCharacter&) { return ++lost != 0; });
+        lost = LostCharacters(kShiftJis, page).pieces().size();
         benchmark::DoNotOptimize(lost);
     }
     state.counters["lost"] = static_cast<double>(lost);
     state.SetComplexityN(state.range(0));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0) * 1024 * 1024);
 }
-BENCHMARK(BM_VisitLostCharacters)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_LostCharacters)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 /// The baseline: write the whole text, read it back, and count the units where the two differ (a swap here keeps
 /// the length, so a plain walk of both answers the same count).

@@ -1,5 +1,6 @@
 // saving_bench.cpp - saving the generated 30 MB page from its tab (saveFileTab) beside the atomic save of the same
-// bytes alone; and Save All over 50, 100 and 200 modified documents.
+// bytes alone; Save All over 50, 100 and 200 modified documents; and Save Anyway of 4 and 16 MB Latin-1 pages of
+// which a quarter of the characters are lost, and its Undo, beside the plain save of the text the file holds.
 #include "bench/benchwindow.h"
 #include "core/char16.h"
 #include "core/strstorew.h"
@@ -15,6 +16,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -47,6 +49,76 @@ void BM_AtomicSave30MB(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AtomicSave30MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// A Latin-1 page of about megabytes bytes, a quarter of its characters ones the page cannot hold ("?" in place
+/// of them with lost false: the text the file holds after Save Anyway).
+std::u16string latin1Page(std::int64_t megabytes, bool lost) {
+    std::u16string line = u"<p>";
+    for (int i = 0; i < 19; ++i) line += lost ? u"ca\u65E5\u00E9" : u"ca?\u00E9";
+    line += u"</p>\n";
+    const auto units = static_cast<std::size_t>(megabytes) * 1024 * 1024;
+    std::u16string page;
+    page.reserve(units + line.size());
+    while (page.size() < units) page += line;
+    return page;
+}
+
+/// A document of its own (no tab) saved as "lost.htm" in the bench folder in Latin-1.
+struct LatinDocument {
+    fileinfoclass document;
+    StrStoreW path;
+    explicit LatinDocument(const std::u16string& text)
+        : path(utf8ToUtf16(theWindow->folder.path.string() + "/lost.htm").c_str()) {
+        document.editDocument->setText(text);
+    }
+    int save() { return saveDocument(&document, &path, 28591, false, 0); }
+    /// Save Anyway, answered by the script: false when the save failed or did not ask.
+    bool saveAnyway() {
+        ModalReplyScript replies;
+        replies.reply(100);  // "&Save Anyway"
+        return save() == 0 && replies.remaining() == 0;
+    }
+};
+
+/// Save Anyway: the question, the write with "?" for each lost character, and the page repaired to the file.
+void BM_SaveAnyway(benchmark::State& state) {
+    const std::u16string page = latin1Page(state.range(0), /*lost=*/true);
+    std::unique_ptr<LatinDocument> lost;   // a fresh page each time, made and freed outside the time taken
+    for (auto _ : state) {
+        state.PauseTiming();
+        lost.reset();
+        lost = std::make_unique<LatinDocument>(page);
+        state.ResumeTiming();
+        if (!lost->saveAnyway()) state.SkipWithError("Save Anyway failed");
+    }
+}
+BENCHMARK(BM_SaveAnyway)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+/// Undo of Save Anyway's repair: the lost characters back, as a change not saved.
+void BM_SaveAnywayUndo(benchmark::State& state) {
+    const std::u16string page = latin1Page(state.range(0), /*lost=*/true);
+    std::unique_ptr<LatinDocument> lost;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (lost && lost->document.editDocument->charCount() != static_cast<std::int32_t>(page.size()))
+            state.SkipWithError("Undo did not bring the characters back");
+        lost.reset();
+        lost = std::make_unique<LatinDocument>(page);
+        if (!lost->saveAnyway()) state.SkipWithError("Save Anyway failed");
+        state.ResumeTiming();
+        lost->document.editDocument->undo();
+    }
+}
+BENCHMARK(BM_SaveAnywayUndo)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+/// The baseline: the plain save of the text the file holds after Save Anyway, in the same page.
+void BM_PlainSaveLatin1(benchmark::State& state) {
+    LatinDocument plain(latin1Page(state.range(0), /*lost=*/false));
+    ModalReplyScript replies;  // a question would be a failure
+    for (auto _ : state)
+        if (plain.save() != 0 || !replies.shown().empty()) state.SkipWithError("the plain save failed or asked");
+}
+BENCHMARK(BM_PlainSaveLatin1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// Save All with the first n small documents modified: linear in n.
 void BM_SaveAllModified(benchmark::State& state) {

@@ -10,6 +10,7 @@
 #include "document/checkresults.h"
 #include "document/enginejobs.h"
 #include "document/fileinfoextraclass.h"
+#include "document/lostcharacters.h"
 #include "document/webrequestfetch.h"
 #include "editor/editorfunctions.h"
 #include "editor/flashlineclass.h"
@@ -47,7 +48,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <stdlib.h>
@@ -292,26 +292,22 @@ std::u16string characterNameAt(std::u16string_view text, std::size_t offset) {
     return name;
 }
 
-/// Whether a and b are the same text in canonical terms: a save that writes one and reads back the other loses
-/// nothing.
-bool canonicallyEquivalent(std::u16string_view a, std::u16string_view b) {
-    return toQString(a).normalized(QString::NormalizationForm_D) ==
-           toQString(b).normalized(QString::NormalizationForm_D);
-}
+/// What a save in a code page loses of an editor document's text, found once for the question, the write and the
+/// page's repair.
+struct TextLoss {
+    std::u16string text;   ///< the document's text, when the page may lose some of it
+    LostCharacters lost;
+};
 
-/// Calls visit for each character of text that a save in codePage loses, in text order, for as long as visit
-/// answers true: its written bytes read back as something else (kxVisitLostCharacters) that is not the same text
-/// in canonical terms (1258 writes U+0340 as U+0300, which loses nothing). Each character is judged once.
-template <class Visit>
-void visitLostCharacters(int codePage, std::u16string_view text, Visit visit) {
-    std::unordered_map<char32_t, bool> equivalent;
-    kxVisitLostCharacters(codePage, text, [&](const KxLostCharacter& lost) {
-        const std::u16string_view character = text.substr(lost.offset, lost.units);
-        const char32_t key = lost.units == 2 ? surrogatePairCodePoint(character[0], character[1]) : character[0];
-        const auto [at, fresh] = equivalent.try_emplace(key, false);
-        if (fresh) at->second = canonicallyEquivalent(character, lost.readBack);
-        return at->second || visit(lost);
-    });
+/// What a save of document in codePage (as written: writtenCodePage) loses. An editor document's text is decoded
+/// from UTF-8 and holds no lone surrogate, the one thing a page that holds every character loses: such a save
+/// neither copies nor scans the text.
+TextLoss textLossOf(const EditDocument& document, int codePage) {
+    TextLoss loss;
+    if (kxPageHoldsEveryCharacter(codePage)) return loss;
+    loss.text = document.text();
+    loss.lost = LostCharacters(codePage, loss.text);
+    return loss;
 }
 
 /// The answer of the first custom button of the question before characters are lost: "&Save Anyway".
@@ -321,29 +317,24 @@ constexpr int kSaveAnywayButton = kFirstCustomButton;
 enum class CharacterLoss { kNone, kAccepted, kCancelled };
 
 /// Before text of document is written to path in codePage (as written: writtenCodePage): when the page does not
-/// keep a character of it (visitLostCharacters), asks whether to save all the same, naming the first such
-/// character, its line and what it becomes, Cancel being the default. kNone when every character is kept, else
-/// the answer.
-CharacterLoss askBeforeLosingCharacters(const EditDocument& document, const StrStoreW& path, int codePage) {
-    if (kxPageHoldsEveryCharacter(codePage)) return CharacterLoss::kNone;
-    const std::u16string text = document.text();
-    std::size_t first = std::u16string::npos;
+/// keep a character of it (loss, textLossOf), asks whether to save all the same, naming the first such character,
+/// its line and what it becomes, Cancel being the default. kNone when every character is kept, else the answer.
+CharacterLoss askBeforeLosingCharacters(const EditDocument& document, const StrStoreW& path, int codePage,
+                                        const TextLoss& loss) {
+    if (loss.lost.empty()) return CharacterLoss::kNone;
+    const LostCharacters::Piece& lost = loss.lost.pieces().front();
+    const std::u16string_view readBack = loss.lost.readBack(lost);
     std::u16string becomes;
-    visitLostCharacters(codePage, text, [&](const KxLostCharacter& lost) {
-        first = lost.offset;
-        if (lost.readBack.empty()) becomes = u", which is left out";
-        else if (lost.readBack != u"?") becomes = u", which is written as " + characterNameAt(lost.readBack, 0);
-        return false;
-    });
-    if (first == std::u16string::npos) return CharacterLoss::kNone;
-    const std::int32_t line = document.lineFromOffset(static_cast<std::int32_t>(first)) + 1;
+    if (readBack.empty()) becomes = u", which is left out";
+    else if (readBack != u"?") becomes = u", which is written as " + characterNameAt(readBack, 0);
+    const std::int32_t line = document.lineFromOffset(static_cast<std::int32_t>(lost.offset)) + 1;
     // Appended piece by piece, as tellReplacedBytes builds its text.
     std::u16string message(u"\"");
     message += path.toU16String();
     message += u"\" is to be saved in ";
     message += encodingNameOf(codePage == kCodePageAnsi ? kCodePageWindows1252 : codePage);
     message += u", which cannot hold every character of this document; the first is ";
-    message += characterNameAt(text, first);
+    message += characterNameAt(loss.text, lost.offset);
     message += u" on line ";
     message += decimalText(line);
     message += becomes;
@@ -357,26 +348,17 @@ CharacterLoss askBeforeLosingCharacters(const EditDocument& document, const StrS
     return answer == kSaveAnywayButton ? CharacterLoss::kAccepted : CharacterLoss::kCancelled;
 }
 
-/// After a save in codePage that lost characters: the text shows what the file reads back as, each character lost
-/// replaced by what its bytes read back as ("?", another character, or nothing), in one undo step (Undo brings
-/// the characters back, as a change not saved).
-void showWrittenText(EditDocument& document, int codePage) {
-    const std::u16string text = document.text();
-    std::vector<TextReplacement> lost;
-    visitLostCharacters(codePage, text, [&](const KxLostCharacter& character) {
-        const auto offset = static_cast<std::int32_t>(character.offset);
-        const auto units = static_cast<std::int32_t>(character.units);
-        // Characters side by side are one range, so a run of them is one change.
-        if (!lost.empty() && lost.back().offset + lost.back().count == offset) {
-            lost.back().count += units;
-            lost.back().text += character.readBack;
-        } else {
-            lost.push_back({offset, units, std::u16string(character.readBack)});
-        }
-        return true;
-    });
-    document.replaceRanges(lost);
+/// The UTF-8 text a save that loses characters writes in place of the document's own (null when nothing is lost):
+/// the characters the page refuses are "?" already, as the page writes them.
+std::unique_ptr<std::string> writtenTextOf(const TextLoss& loss) {
+    if (loss.lost.empty()) return nullptr;
+    return std::make_unique<std::string>(loss.lost.writtenText(loss.text));
 }
+
+/// After a save that lost characters: the text shows what the file reads back as, each character lost replaced by
+/// what its bytes read back as ("?", another character, or nothing), in one undo step (Undo brings the characters
+/// back, as a change not saved).
+void showWrittenText(EditDocument& document, const TextLoss& loss) { document.replaceRanges(loss.lost.replacements()); }
 
 /// Writes a copy of document's text (saveDocument options kSaveDocumentCopy and kSaveBrowserCopy).
 int saveDocumentCopy(fileinfoclass& document, const StrStoreW* path, std::int32_t codePage, bool bom,
@@ -415,7 +397,8 @@ int saveDocumentCopy(fileinfoclass& document, const StrStoreW* path, std::int32_
     const int page = codePage < 0 ? 65001 : codePage;
     const bool mark = codePage < 0 ? true : bom;
     // The browser copy is the program's own; a copy the user asked for is the user's text, and asks first.
-    if (!browserCopy && askBeforeLosingCharacters(*source, target, page) == CharacterLoss::kCancelled)
+    const TextLoss loss = browserCopy ? TextLoss() : textLossOf(*source, page);
+    if (askBeforeLosingCharacters(*source, target, page, loss) == CharacterLoss::kCancelled)
         return kSaveDocumentCancelled;
     // Saving takes the written code page as the document's own; a copy's code page is not the document's.
     struct KeepCodePage {
@@ -426,7 +409,7 @@ int saveDocumentCopy(fileinfoclass& document, const StrStoreW* path, std::int32_
     try {
         if (browserCopy)
             writeBrowserCopy(*source, target, page, mark, document.hasFile ? previewFolderOf(document) : u"");
-        else KXSaveToFile(source, target, page, mark, nullptr);
+        else KXSaveToFile(source, target, page, mark, nullptr, writtenTextOf(loss).get());
     } catch (const Exception& error) {
         showCopySaveFailed(target, error);
         return -1;
@@ -780,14 +763,16 @@ int saveDocument(fileinfoclass* document, const StrStoreW* path, std::int32_t co
     if (!path || path->isEmpty()) return -3;
     if (!mayReplaceBytes(*document, *path)) return kSaveDocumentCancelled;
     const int page = writtenCodePage(*document->editDocument, codePage);
-    const CharacterLoss loss = askBeforeLosingCharacters(*document->editDocument, *path, page);
+    const TextLoss lost = textLossOf(*document->editDocument, page);
+    const CharacterLoss loss = askBeforeLosingCharacters(*document->editDocument, *path, page, lost);
     if (loss == CharacterLoss::kCancelled) return kSaveDocumentCancelled;
     try {
+        const std::unique_ptr<std::string> written = writtenTextOf(lost);
         if (codePage < 0) {
-            KXSaveToFile(document->editDocument, *path, -1, false, nullptr);
+            KXSaveToFile(document->editDocument, *path, -1, false, nullptr, written.get());
         } else {
             int kind = 0;
-            KXSaveToFile(document->editDocument, *path, codePage, bom, &kind);
+            KXSaveToFile(document->editDocument, *path, codePage, bom, &kind, written.get());
             document->bomKind = static_cast<std::uint32_t>(kind);
         }
     } catch (const Exception& error) {
@@ -801,7 +786,7 @@ int saveDocument(fileinfoclass* document, const StrStoreW* path, std::int32_t co
     // The file is whole on disk: a copy that an earlier save of it left when cut short is of no more use.
     removeStaleSaveCopies(utf8Path(*path));
     // The page is not left showing characters the file lost as if they were saved.
-    if (loss == CharacterLoss::kAccepted) showWrittenText(*document->editDocument, page);
+    if (loss == CharacterLoss::kAccepted) showWrittenText(*document->editDocument, lost);
     // Marked saved only once the file is whole on disk: a failed save leaves the document modified.
     document->setSaved(true);
     document->setWebBrowserSource(false);

@@ -275,7 +275,8 @@ std::u16string editorEncodingName(int codePage) {
     return u"code page " + decimalText(codePage);
 }
 
-void KXSaveToFile(EditDocument* document, const StrStoreW& fileName, int codePage, bool writeBom, int* bomKind) {
+void KXSaveToFile(EditDocument* document, const StrStoreW& fileName, int codePage, bool writeBom, int* bomKind,
+                  const std::string* writtenText) {
     if (!document) throw Exception(u"KXSaveToFile(): source is NULL");
     if (bomKind) {
         *bomKind = 0;
@@ -285,8 +286,8 @@ void KXSaveToFile(EditDocument* document, const StrStoreW& fileName, int codePag
             else if (codePage == 1200) *bomKind = ZOLENGINE_BOM_UTF16LE;
         }
     }
-    if (codePage < 0) document->saveToFile(fileName, -1, -1);
-    else document->saveToFile(fileName, codePage, writeBom ? 1 : 0);
+    if (codePage < 0) document->saveToFile(fileName, -1, -1, writtenText);
+    else document->saveToFile(fileName, codePage, writeBom ? 1 : 0, writtenText);
 }
 
 void documentToLines(EditDocument* document, FileStoreW& lines, std::uint32_t flags) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -131,9 +132,11 @@ std::u16string editorEncodingName(int codePage);
 /// Saves a document through a temporary copy renamed over the file. codePage < 0 uses the document's own
 /// encoding. bomKind (may be null) receives the engine's byte-order-mark kind with writeBom (ZOLENGINE_BOM_UTF8 for
 /// 65001, ZOLENGINE_BOM_UTF16BE for 1201, ZOLENGINE_BOM_UTF16LE for 1200), else 0.
+/// writtenText (may be null): the UTF-8 text written in place of the document's own (EditDocument::saveToFile).
 /// Throws Exception "KXSaveToFile(): source is NULL" for a null document and Exception on a failed save
 /// (the old file then stays whole).
-void KXSaveToFile(EditDocument* document, const StrStoreW& fileName, int codePage, bool writeBom, int* bomKind);
+void KXSaveToFile(EditDocument* document, const StrStoreW& fileName, int codePage, bool writeBom, int* bomKind,
+                  const std::string* writtenText = nullptr);
 /// Replaces lines by the document's lines (flags 1: at most 25).
 void documentToLines(EditDocument* document, FileStoreW& lines, std::uint32_t flags);
 /// Replaces the document's text by the lines joined with LF, set once in one compound edit.

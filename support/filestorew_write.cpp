@@ -171,7 +171,9 @@ public:
             count = StrStoreW::convertWideCharToMultiByte(units, &bytes_, page_, &size_, static_cast<int>(n), 0);
         }
         if (count <= 0) {
-            failed_ = true;  // a text that encodes to nothing would be written as nothing
+            // A text of characters the page drops (the tag characters) is written as nothing; a page whose converter
+            // cannot be had writes nothing of any text, and the write fails rather than leave the text out.
+            if (!encodesQuestionMark()) failed_ = true;
             return {};
         }
         return std::string_view(bytes_, static_cast<std::size_t>(count));
@@ -180,7 +182,17 @@ public:
     bool failed() const noexcept { return failed_; }
 
 private:
+    // Whether the page's converter writes a "?" (every page the converters accept holds one), asked once.
+    bool encodesQuestionMark() {
+        if (questionMark_ == 0) {
+            char mark[16];
+            questionMark_ = kxWideToMultiByte(page_, u"?", 1, mark, sizeof mark) > 0 ? 1 : -1;
+        }
+        return questionMark_ > 0;
+    }
+
     int page_;
+    int questionMark_ = 0;  // 0: not asked yet; 1: the converter writes "?"; -1: it does not
     char* bytes_ = nullptr;
     int size_ = 0;
     bool failed_ = false;

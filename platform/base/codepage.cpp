@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -486,9 +487,14 @@ std::int64_t encodeIconv(IconvHandle& cd, int codePage, const char16_t* text, st
     return runIconv<char>(cd, bytes, size, sink, question, skip);
 }
 
-// Whether the characters of one page read back as themselves once written, each judged once, alone: its bytes as
+// The pages whose converter composes as it reads: it holds a letter back and joins the mark after it to it, so
+// what a character reads back as may depend on the character after it.
+bool composesAsItReads(int codePage) { return codePage == 1255 || codePage == 1258; }
+
+// Whether the characters of one page read back as themselves once written, each judged once: its bytes as
 // kxWideToMultiByte writes it, read back with kxMultiByteToWide. What a page refuses reads back as "?", what its
-// converter writes as another character as that one, what it drops as nothing.
+// converter writes as another character as that one, what it drops as nothing. On a page that composes as it
+// reads, a character together with the marks after it that the reader may join to it (a cluster) is judged too.
 class ReadBackJudge {
 public:
     // codePage: an effective page that the converters accept, not 1252 (our own converter keeps what it holds).
@@ -496,70 +502,185 @@ public:
         : codePage_(codePage),
           encoder_(kxIconvNameForCodePage(codePage), "UTF-16LE"),
           decoder_("UTF-16LE", kxIconvNameForCodePage(codePage)),
-          bmp_(0x10000, kUnknown) {}
-
-    // Null when the character of count units at units (one, or a surrogate pair) reads back as itself; else what
-    // it reads back as.
-    const std::u16string* lostAs(const char16_t* units, std::size_t count) {
-        const char32_t key = count == 2 ? surrogatePairCodePoint(units[0], units[1]) : units[0];
-        std::uint8_t* verdict = nullptr;
-        if (key < 0x10000) {
-            verdict = &bmp_[key];
-        } else {
-            verdict = &astral_.try_emplace(key, kUnknown).first->second;
-        }
-        if (*verdict == kUnknown) *verdict = judge(key, units, count) ? kKept : kLost;
-        return *verdict == kKept ? nullptr : &readBacks_[key];
+          bmp_(0x10000, kUnknown) {
+        if (composesAsItReads(codePage)) findJoiningBytes();
     }
 
-    // Whether every ASCII character reads back as itself, so runs of ASCII need no look-up.
+    // Null when the character of count units at units (one, or a surrogate pair) reads back as itself alone; else
+    // what it reads back as.
+    const std::u16string* lostAs(const char16_t* units, std::size_t count) {
+        const Verdict verdict = verdictOf(units, count);
+        return verdict & kLost ? &readBacks_[keyOf(units, count)] : nullptr;
+    }
+
+    // Whether the reader may join the character of count units at units to the character before it: its written
+    // bytes start with a byte that the reader joins after some byte. Never on a page that does not compose.
+    bool joinsPrevious(const char16_t* units, std::size_t count) {
+        return joins_ && (verdictOf(units, count) & kJoins) != 0;
+    }
+
+    // What the characters of count units at units (a character and the marks after it that joinsPrevious) read
+    // back as together when the reader joined some of them, so that it differs from what each reads back as alone;
+    // null when it does not (each is then judged alone) or when it reads back as itself.
+    const std::u16string* joinedAs(const char16_t* units, std::size_t count) {
+        const auto [at, fresh] = clusters_.try_emplace(std::u16string(units, count));
+        Cluster& cluster = at->second;
+        if (fresh) {
+            cluster.readBack = readBackOf(units, count);
+            std::u16string alone;
+            for (std::size_t k = 0; k < count;) {
+                const std::size_t step = k + 1 < count && isHighSurrogate(units[k]) && isLowSurrogate(units[k + 1]) ? 2 : 1;
+                const std::u16string* back = lostAs(units + k, step);
+                alone += back ? std::u16string_view(*back) : std::u16string_view(units + k, step);
+                k += step;
+            }
+            cluster.lost = cluster.readBack != alone && cluster.readBack != std::u16string_view(units, count);
+        }
+        return cluster.lost ? &cluster.readBack : nullptr;
+    }
+
+    // Whether every ASCII character reads back as itself and is never joined to the one before, so runs of ASCII
+    // need no look-up.
     bool keepsAscii() {
         for (char16_t unit = 0; unit < 0x80; ++unit) {
-            if (lostAs(&unit, 1)) return false;
+            if (lostAs(&unit, 1) || joinsPrevious(&unit, 1)) return false;
         }
         return true;
     }
 
 private:
-    static constexpr std::uint8_t kUnknown = 0;
-    static constexpr std::uint8_t kKept = 1;
-    static constexpr std::uint8_t kLost = 2;
+    using Verdict = std::uint8_t;
+    static constexpr Verdict kUnknown = 0;
+    static constexpr Verdict kJudged = 1;
+    static constexpr Verdict kLost = 2;
+    static constexpr Verdict kJoins = 4;
 
-    // What kxWideToMultiByte and kxMultiByteToWide do, on descriptors opened once for every character: each
-    // conversion ends in the initial state, so each character is converted as if alone.
-    bool judge(char32_t key, const char16_t* units, std::size_t count) {
-        // Room for the longest form: a double-byte character between an ISO-2022 page's escape sequences.
-        char bytes[32];
-        char16_t back[16];
+    struct Cluster {
+        std::u16string readBack;
+        bool lost = false;
+    };
+
+    static char32_t keyOf(const char16_t* units, std::size_t count) {
+        return count == 2 ? surrogatePairCodePoint(units[0], units[1]) : units[0];
+    }
+
+    Verdict verdictOf(const char16_t* units, std::size_t count) {
+        const char32_t key = keyOf(units, count);
+        Verdict* verdict = key < 0x10000 ? &bmp_[key] : &astral_.try_emplace(key, kUnknown).first->second;
+        if (*verdict == kUnknown) *verdict = judge(key, units, count);
+        return *verdict;
+    }
+
+    // What kxWideToMultiByte and kxMultiByteToWide do, on descriptors opened once for every text judged: each
+    // conversion starts and ends in the initial state, so each text is converted as if alone. Sets bytes_ to the
+    // written bytes.
+    std::u16string readBackOf(const char16_t* units, std::size_t count) {
+        // Room for the longest forms: a double-byte character between an ISO-2022 page's escape sequences.
+        bytes_.resize(count * 16 + 32);
+        back_.resize(bytes_.size() + 16);
+        bytesWritten_ = 0;
         std::int64_t read = 0;
         if (encoder_.valid() && decoder_.valid()) {
             iconv(encoder_.get(), nullptr, nullptr, nullptr, nullptr);  // the initial state, whatever came before
             iconv(decoder_.get(), nullptr, nullptr, nullptr, nullptr);
-            Sink<char> written(bytes, sizeof bytes);
-            const std::int64_t size = encodeIconv(encoder_, codePage_, units, count, written);
-            Sink<char16_t> decoded(back, static_cast<std::int64_t>(std::size(back)));
-            if (size > 0) read = decodeIconv(decoder_, bytes, static_cast<std::size_t>(size), decoded);
+            Sink<char> written(bytes_.data(), static_cast<std::int64_t>(bytes_.size()));
+            bytesWritten_ = static_cast<std::size_t>(encodeIconv(encoder_, codePage_, units, count, written));
+            Sink<char16_t> decoded(back_.data(), static_cast<std::int64_t>(back_.size()));
+            if (bytesWritten_ > 0) read = decodeIconv(decoder_, bytes_.data(), bytesWritten_, decoded);
         }
-        const std::u16string_view readBack(back, static_cast<std::size_t>(read));
-        if (readBack == std::u16string_view(units, count)) return true;
-        readBacks_[key] = readBack;
-        return false;
+        return std::u16string(back_.data(), static_cast<std::size_t>(read));
+    }
+
+    Verdict judge(char32_t key, const char16_t* units, std::size_t count) {
+        std::u16string readBack = readBackOf(units, count);
+        Verdict verdict = kJudged;
+        if (bytesWritten_ > 0 && joining_[static_cast<unsigned char>(bytes_[0])]) verdict |= kJoins;
+        if (readBack != std::u16string_view(units, count)) {
+            readBacks_[key] = std::move(readBack);
+            verdict |= kLost;
+        }
+        return verdict;
+    }
+
+    // The bytes the reader joins to the byte before them, for some byte before (both single-byte pages that compose
+    // as they read): read after it, the two read back as something other than each read alone. Each byte is read
+    // after every other in one conversion, the pairs kept apart by a line feed, which joins nothing.
+    void findJoiningBytes() {
+        if (!decoder_.valid()) return;
+        const auto decode = [&](const std::string& bytes) {
+            std::vector<char16_t> out(bytes.size() + 16);
+            iconv(decoder_.get(), nullptr, nullptr, nullptr, nullptr);
+            Sink<char16_t> sink(out.data(), static_cast<std::int64_t>(out.size()));
+            const std::int64_t read = decodeIconv(decoder_, bytes.data(), bytes.size(), sink);
+            return std::u16string(out.data(), static_cast<std::size_t>(read));
+        };
+        std::array<std::u16string, 256> alone;
+        for (int b = 0; b < 256; ++b) alone[b] = decode(std::string(1, static_cast<char>(b)));
+        for (int b = 0; b < 256; ++b) {
+            if (b == '\n') continue;
+            std::string pairs;
+            for (int a = 0; a < 256; ++a) {
+                if (a == '\n') continue;
+                pairs += static_cast<char>(a);
+                pairs += static_cast<char>(b);
+                pairs += '\n';
+            }
+            const std::u16string back = decode(pairs);
+            std::size_t at = 0;
+            for (int a = 0; a < 256 && !joining_[b]; ++a) {
+                if (a == '\n') continue;
+                const std::size_t end = back.find(u'\n', at);
+                joining_[b] = end == std::u16string::npos || back.compare(at, end - at, alone[a] + alone[b]) != 0;
+                at = end + 1;
+            }
+            joins_ = joins_ || joining_[b];
+        }
     }
 
     int codePage_;
     IconvHandle encoder_;
     IconvHandle decoder_;
-    std::vector<std::uint8_t> bmp_;  // by unit, lone surrogates included
-    std::unordered_map<char32_t, std::uint8_t> astral_;
-    std::unordered_map<char32_t, std::u16string> readBacks_;  // of each character that is lost
+    std::vector<Verdict> bmp_;  // by unit, lone surrogates included
+    std::unordered_map<char32_t, Verdict> astral_;
+    std::unordered_map<char32_t, std::u16string> readBacks_;  // of each character that is lost alone
+    std::unordered_map<std::u16string, Cluster> clusters_;
+    std::array<bool, 256> joining_{};
+    bool joins_ = false;
+    std::vector<char> bytes_;
+    std::vector<char16_t> back_;
+    std::size_t bytesWritten_ = 0;
 };
+
+// The lone surrogates of text, for a page that holds every other character: each is lost as what judge reads it
+// back as (UTF-8 writes U+FFFD, our own converter's rule).
+void visitLoneSurrogates(int codePage, std::u16string_view text,
+                         const std::function<bool(const KxLostCharacter&)>& visit) {
+    static constexpr std::u16string_view kReplacement = u"\uFFFD";
+    std::unique_ptr<ReadBackJudge> judge;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!isSurrogate(text[i])) continue;
+        if (isSurrogatePairAt(text, i)) {
+            ++i;
+            continue;
+        }
+        std::u16string_view readBack = kReplacement;
+        if (codePage != kCodePageUtf8) {
+            if (!judge) judge = std::make_unique<ReadBackJudge>(codePage);
+            const std::u16string* back = judge->lostAs(text.data() + i, 1);
+            if (!back) continue;
+            readBack = *back;
+        }
+        if (!visit(KxLostCharacter{i, 1, readBack})) return;
+    }
+}
 
 }  // namespace
 
 void kxVisitLostCharacters(int codePage, std::u16string_view text,
                            const std::function<bool(const KxLostCharacter&)>& visit) {
     codePage = effectivePage(codePage);
-    if (text.empty() || kxPageHoldsEveryCharacter(codePage) || !kxIsCodePageSupported(codePage)) return;
+    if (text.empty() || !kxIsCodePageSupported(codePage)) return;
+    if (kxPageHoldsEveryCharacter(codePage)) return visitLoneSurrogates(codePage, text, visit);
     const char16_t* t = text.data();
     const std::size_t n = text.size();
     if (codePage == kCodePageWindows1252) {
@@ -580,15 +701,39 @@ void kxVisitLostCharacters(int codePage, std::u16string_view text,
     }
     ReadBackJudge judge(codePage);
     const bool asciiKept = judge.keepsAscii();
+    // The units of the character at i with the marks after it that the reader may join to it.
+    const auto clusterAt = [&](std::size_t i, std::size_t units) {
+        std::size_t end = i + units;
+        while (end < n) {
+            const std::size_t next = kxCharacterUnits(text, end);
+            if (!judge.joinsPrevious(t + end, next)) break;
+            end += next;
+        }
+        return end - i;
+    };
     for (std::size_t i = 0; i < n;) {
-        if (asciiKept && i + 8 <= n && narrowAscii8(t + i, nullptr)) {
+        // A run of ASCII is skipped whole unless the character after it may be joined to its last one.
+        if (asciiKept && i + 8 <= n && narrowAscii8(t + i, nullptr) &&
+            (i + 8 == n || !judge.joinsPrevious(t + i + 8, kxCharacterUnits(text, i + 8)))) {
             i += 8;
             continue;
         }
         const std::size_t units = kxCharacterUnits(text, i);
-        if (const std::u16string* back = judge.lostAs(t + i, units); back && !visit(KxLostCharacter{i, units, *back}))
-            return;
-        i += units;
+        const std::size_t together = clusterAt(i, units);
+        if (together > units) {
+            if (const std::u16string* joined = judge.joinedAs(t + i, together)) {
+                if (!visit(KxLostCharacter{i, together, *joined})) return;
+                i += together;
+                continue;
+            }
+        }
+        // Each character alone: the cluster, if any, reads back as its characters each read alone.
+        for (const std::size_t end = i + together; i < end;) {
+            const std::size_t step = kxCharacterUnits(text, i);
+            if (const std::u16string* back = judge.lostAs(t + i, step); back && !visit(KxLostCharacter{i, step, *back}))
+                return;
+            i += step;
+        }
     }
 }
 

@@ -372,9 +372,12 @@ bool EditDocument::replaceRanges(const std::vector<TextReplacement>& replacement
         std::int64_t to;
         std::size_t textStart;
         std::size_t textLength;
+        bool breaks = false;   // its old or new text makes or joins lines
     };
     std::vector<Piece> pieces;
     pieces.reserve(replacements.size());
+    std::vector<Piece> writes;   // the pieces as the editor gets them: those of one line joined
+    std::string written;         // their texts
     BatchUndoLog::Batch step;
     step.changes.reserve(replacements.size());
     std::string texts;
@@ -414,8 +417,28 @@ bool EditDocument::replaceRanges(const std::vector<TextReplacement>& replacement
             // an LF (they become one break or two).
             const auto newText = texts.begin() + static_cast<std::ptrdiff_t>(start);
             if (std::any_of(bytes + from, bytes + to, isBreak) || std::any_of(newText, texts.end(), isBreak) ||
-                (from > 0 && bytes[from - 1] == '\r' && to < length && bytes[to] == '\n'))
+                (from > 0 && bytes[from - 1] == '\r' && to < length && bytes[to] == '\n')) {
                 ++breakingPieces;
+                pieces.back().breaks = true;
+            }
+        }
+        // Pieces of one line go to the editor as one write, the text between them written again as it was: each
+        // write is an action of the editor's undo, which replays every action with its notices (the repair of a
+        // page with millions of scattered characters was millions of actions to undo). Lines are never joined in a
+        // write, so what the editor keeps by line stays; the markers and highlights still move by each piece.
+        writes.reserve(pieces.size());
+        written.reserve(texts.size());
+        for (const Piece& piece : pieces) {
+            Piece* last = writes.empty() ? nullptr : &writes.back();
+            if (last && !last->breaks && !piece.breaks && std::none_of(bytes + last->to, bytes + piece.from, isBreak)) {
+                written.append(bytes + last->to, static_cast<std::size_t>(piece.from - last->to));
+                written.append(texts, piece.textStart, piece.textLength);
+                last->to = piece.to;
+                last->textLength = written.size() - last->textStart;
+                continue;
+            }
+            writes.push_back({piece.from, piece.to, written.size(), piece.textLength, piece.breaks});
+            written.append(texts, piece.textStart, piece.textLength);
         }
     }
     // With the index kept, every piece that makes or joins lines has the editor component count its line again from
@@ -437,11 +460,11 @@ bool EditDocument::replaceRanges(const std::vector<TextReplacement>& replacement
         if (recorded) batchLog_.open(*worker_);
         if (step.releasesIndex)
             send(QsciScintillaBase::SCI_RELEASELINECHARACTERINDEX, QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
-        for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+        for (auto piece = writes.rbegin(); piece != writes.rend(); ++piece) {
             send(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(piece->from),
                  static_cast<std::intptr_t>(piece->to));
             send(QsciScintillaBase::SCI_REPLACETARGET, piece->textLength,
-                 reinterpret_cast<std::intptr_t>(texts.data() + piece->textStart));
+                 reinterpret_cast<std::intptr_t>(written.data() + piece->textStart));
         }
         if (step.releasesIndex)
             send(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX, QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
@@ -677,14 +700,18 @@ int EditDocument::loadFromFile(const StrStoreW& name,
     return 1;
 }
 
-void EditDocument::saveToFile(const StrStoreW& name, int codePage, int bom) {
+void EditDocument::saveToFile(const StrStoreW& name, int codePage, int bom, const std::string* text) {
     FileStoreW store;
     store.codePage = codePage_;
     store.writeBom = static_cast<std::uint8_t>(writeBom_ != 0);
     // The editor's own UTF-8 bytes go to the store's writer, which converts them on the way: no copy of the text.
-    const auto length = static_cast<std::size_t>(send(QsciScintillaBase::SCI_GETLENGTH));
-    const auto* bytes = static_cast<const char*>(worker_->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-    if (store.saveUtf8TextToFile(name, codePage, bom, std::string_view(bytes, length), saveLineBreak_) != 0) {
+    std::string_view written = text ? std::string_view(*text) : std::string_view();
+    if (!text) {
+        const auto length = static_cast<std::size_t>(send(QsciScintillaBase::SCI_GETLENGTH));
+        written = std::string_view(
+            static_cast<const char*>(worker_->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER)), length);
+    }
+    if (store.saveUtf8TextToFile(name, codePage, bom, written, saveLineBreak_) != 0) {
         const std::u16string reason =
             store.errors ? std::u16string(store.errors->getErrorText().view()) : std::u16string(u"cannot write the file");
         // A full disk is the one failure the user fixes elsewhere than at the file; it is told apart by its kind.

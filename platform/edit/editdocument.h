@@ -128,10 +128,11 @@ public:
     /// not the bytes.
     bool loadReplacedBytes() const noexcept { return loadReplacedBytes_; }
     /// Writes the text (line breaks as saveLineBreak says) in codePage (negative: the document's own) with a mark when
-    /// bom is not 0 and the page is UTF-8 or UTF-16, through a temporary copy renamed over the file. Throws
-    /// Exception with the store's error text on failure (EDiskFullError when the disk is full); the old file is
-    /// then left whole.
-    void saveToFile(const StrStoreW& name, int codePage, int bom);
+    /// bom is not 0 and the page is UTF-8 or UTF-16, through a temporary copy renamed over the file. text (may be
+    /// null): UTF-8 written in place of the document's text, which stays as it is (a save that writes what the
+    /// page refuses as "?" already). Throws Exception with the store's error text on failure (EDiskFullError when
+    /// the disk is full); the old file is then left whole.
+    void saveToFile(const StrStoreW& name, int codePage, int bom, const std::string* text = nullptr);
     int codePage() const noexcept { return codePage_; }
     void setCodePage(int codePage) noexcept { codePage_ = codePage; }
     int writeBom() const noexcept { return writeBom_; }

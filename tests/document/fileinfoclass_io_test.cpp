@@ -534,6 +534,12 @@ TEST_F(DocumentIo, ASaveAsksBeforeCharactersAreWrittenAsOthersOrLeftOut) {
         {"ISO-2022-KR", 50225, u"\uD55C\u000E\uD55C\u000F!", u"\"\u000E\" (U+000E) on line 1.", u"\uD55C?\uD55C?!"},
         {"a flag's tag characters", 932, u"\u65E5\U000E0067\U000E007F!",
          u"\"\U000E0067\" (U+E0067) on line 1, which is left out.", u"\u65E5!"},
+        {"nothing but characters left out", 932, u"\U000E0067\U000E007F",
+         u"\"\U000E0067\" (U+E0067) on line 1, which is left out.", u""},
+        {"1258 joins a letter and a tilde into another letter", 1258,
+         u"\u00F3\u0303 \u00D6\u0303\n\u00DA\u0303 \u00F6\u0303\u00FA\u0303",
+         u"\"\u00F3\" (U+00F3) on line 1, which is written as \"\u1E4D\" (U+1E4D).",
+         u"\u1E4D \u1E4E\n\u1E78 \u1E4F\u1E79"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -565,14 +571,22 @@ TEST_F(DocumentIo, ASaveAsksBeforeCharactersAreWrittenAsOthersOrLeftOut) {
     }
 
     // 1258 writes a letter and its accent as one letter, and its tone marks U+0340 and U+0341 as U+0300 and
-    // U+0301: the same text in canonical terms, saved without a word.
-    FileDocument page(folder_, "vi.html", "");
-    page.document.setCodePage(1258, true);
-    page.document.editDocument->setText(u"a\u0301 \u0340\u0341");
-    ModalReplyScript replies;
-    ASSERT_EQ(page.document.save(), 0);
-    EXPECT_TRUE(replies.shown().empty());
-    EXPECT_EQ(readBytes(page.file), "a\xEC \xCC\xEC");
+    // U+0301; 1255 reads shin and its dot back as one letter: the same text in canonical terms, saved without a word.
+    const struct {
+        int page;
+        std::u16string text;
+        std::string bytes;
+    } kSame[] = {{1258, u"a\u0301 \u0340\u0341 e\u0340", "a\xEC \xCC\xEC e\xCC"}, {1255, u"\u05E9\u05C1", "\xF9\xD1"}};
+    for (const auto& c : kSame) {
+        SCOPED_TRACE(c.page);
+        FileDocument page(folder_, "same.html", "");
+        page.document.setCodePage(c.page, true);
+        page.document.editDocument->setText(c.text);
+        ModalReplyScript replies;
+        ASSERT_EQ(page.document.save(), 0);
+        EXPECT_TRUE(replies.shown().empty());
+        EXPECT_EQ(readBytes(page.file), c.bytes);
+    }
 }
 
 // A page that declares UTF-8 where the sniff at the start of the file does not look (no doctype first, a comment

@@ -225,7 +225,6 @@ TEST(CodePage, LostCharactersAreThoseWhoseBytesDoNotReadBackAsThem) {
         {"tag characters in Latin-1", 28591, u"a\U000E0067", {{1, u""}}},
         {"tag characters in 1252", 1252, u"a\U000E0067", {{1, u"?"}}},
         {"1258 writes a canonical twin", 1258, u"\u0340\u0341", {{0, u"\u0300"}, {1, u"\u0301"}}},
-        {"1258 keeps a letter and its accent", 1258, u"a\u0301", {}},
         {"UTF-8", kCodePageUtf8, u"\u65E5\U0001F600", {}},
         {"UTF-7", kCodePageUtf7, u"\u65E5\U0001F600", {}},
         {"UTF-16", kCodePageUtf16LE, u"\u65E5\U0001F600", {}},
@@ -261,6 +260,58 @@ TEST(CodePage, LostCharactersAreThoseWhoseBytesDoNotReadBackAsThem) {
     }
     // A page that composes as it reads joins the letter and its accent: the same text in canonical terms.
     EXPECT_EQ(decode(1258, encode(1258, u"a\u0301")), u"\u00E1");
+}
+
+// A page whose reader composes as it reads may join a letter and the marks after it: they are judged together, and
+// visited as one piece when together they read back as other than each alone, whether or not that is the same
+// text in canonical terms (the caller judges that); a mark the reader does not join ends the piece. A lone surrogate
+// is lost on a page that holds every character too. The whole text's bytes read back as the text with each piece
+// replaced by its read-back.
+TEST(CodePage, LostCharactersTakeWhatTheReaderJoinsAsOnePiece) {
+    const std::u16string ascii(20, u'a');
+    const std::u16string lone(1, char16_t(0xD800));
+    struct Lost {
+        std::size_t offset;
+        std::size_t units;
+        std::u16string readBack;
+        bool operator==(const Lost&) const = default;
+    };
+    const struct {
+        const char* name;
+        int page;
+        std::u16string text;
+        std::vector<Lost> lost;
+    } cases[] = {
+        {"1258: o acute and a tilde read back as o tilde acute", 1258, u"x\u00F3\u0303y", {{1, 2, u"\u1E4D"}}},
+        {"1258: capitals, diaeresis, u", 1258, u"\u00D3\u0303 \u00F6\u0303 \u00D6\u0303 \u00FA\u0303 \u00DA\u0303",
+         {{0, 2, u"\u1E4C"}, {3, 2, u"\u1E4F"}, {6, 2, u"\u1E4E"}, {9, 2, u"\u1E79"}, {12, 2, u"\u1E78"}}},
+        {"1258: a letter and its accent", 1258, u"a\u0301", {{0, 2, u"\u00E1"}}},
+        {"1258: the letter ends an ASCII run", 1258, ascii + u"\u0301", {{19, 2, u"\u00E1"}}},
+        {"1258: a refused mark is not joined", 1258, u"\u00F3\u0303\u0302", {{0, 2, u"\u1E4D"}, {2, 1, u"?"}}},
+        {"1258: a tone mark written as its twin", 1258, u"e\u0340", {{0, 2, u"\u00E8"}}},
+        {"1258: marks the reader does not join", 1258, u"\u00F9\u0303 \u0303", {}},
+        {"1255: shin and shin dot", 1255, u"\u05E9\u05C1", {{0, 2, u"\uFB2A"}}},
+        {"1255: shin, dagesh and shin dot", 1255, u"\u05E9\u05BC\u05C1", {{0, 3, u"\uFB2C"}}},
+        {"UTF-8: a lone surrogate", kCodePageUtf8, u"a" + lone + u"b\U0001F600" + lone,
+         {{1, 1, u"\uFFFD"}, {5, 1, u"\uFFFD"}}},
+        {"UTF-7: a lone surrogate", kCodePageUtf7, u"a" + lone + u"\U0001F600", {{1, 1, u"?"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Lost> lost;
+        std::u16string readBack;
+        std::size_t done = 0;
+        kxVisitLostCharacters(c.page, c.text, [&](const KxLostCharacter& character) {
+            lost.push_back({character.offset, character.units, std::u16string(character.readBack)});
+            readBack += c.text.substr(done, character.offset - done);
+            readBack += character.readBack;
+            done = character.offset + character.units;
+            return true;
+        });
+        readBack += c.text.substr(done);
+        EXPECT_EQ(lost, c.lost);
+        EXPECT_EQ(decode(c.page, encode(c.page, c.text)), readBack);
+    }
 }
 
 TEST(CodePage, CharacterUnitsTakeASurrogatePairWhole) {

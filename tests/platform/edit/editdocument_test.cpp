@@ -427,6 +427,8 @@ TEST(EditDocument, ABatchStepUndoesAndRedoesAsItsEditsOneByOne) {
         {"text between CR and LF", u"a\r\nb\r\nc", {{2, 0, u"x"}, {5, 0, u"yy"}}, false},
         {"after a surrogate pair", u"\U0001F600<i></i>\n<b></b>", {{4, 2, u">\r\n<"}, {12, 2, u">\n<"}}, true},
         {"edits around the batch", u"<p>a<br>b<br>c</p>", {{0, 3, u"<p>\n"}, {8, 1, u"\n\n"}}, true},
+        {"several pieces on each line", u"a\u00E9b\u65E5c\nd\u00E9\U0001F600e\nf\u00E9g\u00E9",
+         {{1, 1, u"?"}, {3, 1, u""}, {8, 2, u"??"}, {13, 1, u"x"}, {15, 1, u"?"}}, false},
     };
     enum class Way { Document, View, Keys };
     for (const Case& c : cases)
