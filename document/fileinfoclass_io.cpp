@@ -238,16 +238,13 @@ void writeBrowserCopy(const EditDocument& copy, const StrStoreW& target, int cod
 /// What a byte that could not be decoded became.
 constexpr char16_t kReplacementChar = 0xFFFD;
 
-/// The name the editor gives codePage, else "code page <number>".
-std::u16string encodingNameOf(int codePage) { return editorEncodingName(codePage); }
-
 /// Tells the user that bytes of the file at path were not valid in codePage and became U+FFFD.
 void tellReplacedBytes(const StrStoreW& path, int codePage) {
     // Appended piece by piece: GCC 12's -O3 sees an impossible length in the prefix insert of "text" + string.
     std::u16string text(u"\"");
     text += path.toU16String();
     text += u"\" holds bytes that are not valid in ";
-    text += encodingNameOf(codePage);
+    text += editorEncodingName(codePage);
     text += u". They are shown as replacement characters (\uFFFD), and saving the document writes those characters "
             u"in their place.";
     showTaskDialog(mainWindowWidget(), text.c_str(), u"Zolvane", kMbIconWarning, u"Some bytes could not be read.", nullptr);
@@ -332,7 +329,7 @@ CharacterLoss askBeforeLosingCharacters(const EditDocument& document, const StrS
     std::u16string message(u"\"");
     message += path.toU16String();
     message += u"\" is to be saved in ";
-    message += encodingNameOf(codePage == kCodePageAnsi ? kCodePageWindows1252 : codePage);
+    message += editorEncodingName(codePage == kCodePageAnsi ? kCodePageWindows1252 : codePage);
     message += u", which cannot hold every character of this document; the first is ";
     message += characterNameAt(loss.text, lost.offset);
     message += u" on line ";
