@@ -657,6 +657,12 @@ void LinkChecker::workerMain(std::uint64_t slot, LinkCheckSettings settings, std
         if (percent >= 0) notify(settings, round, percent);
         link = LinkInfo();
     }
+    std::function<void()> queueEmptyHook;
+    {
+        std::lock_guard lock(mutex_);
+        queueEmptyHook = queueEmptyHook_;
+    }
+    if (queueEmptyHook) queueEmptyHook();
     std::vector<std::int32_t> jobs;
     bool last = false;
     std::function<void()> roundEndHook;
@@ -685,6 +691,11 @@ void LinkChecker::workerMain(std::uint64_t slot, LinkCheckSettings settings, std
 void LinkChecker::setRoundEndHookForTests(std::function<void()> hook) {
     std::lock_guard lock(mutex_);
     roundEndHook_ = std::move(hook);
+}
+
+void LinkChecker::setQueueEmptyHookForTests(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    queueEmptyHook_ = std::move(hook);
 }
 
 void LinkChecker::notify(const LinkCheckSettings& settings, std::uint64_t round, std::int32_t percent) {

@@ -164,6 +164,9 @@ public:
     /// For the tests (the scripted library's ZOLTestSetLinkRoundEndHook): hook runs on a round's last worker once
     /// the thread count is 0 and before the round's end notice; empty removes it.
     void setRoundEndHookForTests(std::function<void()> hook);
+    /// For the tests (ZOLTestSetLinkQueueEmptyHook): hook runs on each worker that found the queue empty, before
+    /// it touches the checker again; empty removes it.
+    void setQueueEmptyHookForTests(std::function<void()> hook);
 
     /// What a worker knows of one queued link.
     struct LinkInfo {
@@ -217,7 +220,8 @@ private:
     std::map<std::uint64_t, Worker> workers_;
     std::uint64_t nextWorker_ = 0;
     std::vector<std::int32_t> adoptedJobs_;
-    std::function<void()> roundEndHook_;  ///< the tests' (setRoundEndHookForTests)
+    std::function<void()> roundEndHook_;    ///< the tests' (setRoundEndHookForTests)
+    std::function<void()> queueEmptyHook_;  ///< the tests' (setQueueEmptyHookForTests)
     LinkCheckSettings roundSettings_;  ///< the running (or last) round's
     std::uint64_t round_ = 0;          ///< its number, counted from 1
     std::weak_ptr<Configuration> optionsSource_;  ///< the configuration of the last round

@@ -723,10 +723,32 @@ void holdRoundEnd(void* context) {
 
 using RoundEndHookSetter = std::int32_t (*)(void (*)(void*), void*);
 
-RoundEndHookSetter roundEndHookSetter() {
+/// One of the scripted library's hook setters, by name.
+RoundEndHookSetter hookSetter(const char* name) {
     void* library = dlopen(ZOL_TEST_ENGINE_SCRIPTED, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    return library ? reinterpret_cast<RoundEndHookSetter>(dlsym(library, "ZOLTestSetLinkRoundEndHook")) : nullptr;
+    return library ? reinterpret_cast<RoundEndHookSetter>(dlsym(library, name)) : nullptr;
 }
+
+/// Holds the first worker that hooks into gate until the test releases it (and removes the hook on the way out).
+struct HeldHook {
+    RoundEndHookSetter setHook;
+    RoundEndGate& gate;
+    HeldHook(RoundEndHookSetter setter, RoundEndGate& held) : setHook(setter), gate(held) {
+        {
+            std::lock_guard lock(gate.mutex);
+            gate.held = gate.released = false;
+        }
+        setHook(&holdRoundEnd, &gate);
+    }
+    ~HeldHook() {
+        gate.release();
+        setHook(nullptr, nullptr);
+    }
+    bool waitUntilHeld() {
+        std::unique_lock lock(gate.mutex);
+        return gate.changed.wait_for(lock, std::chrono::seconds(20), [this] { return gate.held; });
+    }
+};
 
 // The last worker of a round is done with the queue (the thread count reads 0) before the round's end notice
 // leaves, so a check started in between begins the next round. The held end notice still carries its own round's
@@ -736,30 +758,15 @@ TEST_F(LinkChecker, ARoundsEndNoticeHeldWhileTheNextRoundBeginsKeepsItsOwnMessag
     ASSERT_TRUE(server.ok());
     server.route("/first", LoopbackRoute());
     server.route("/second", LoopbackRoute());
-    const RoundEndHookSetter setHook = roundEndHookSetter();
+    const RoundEndHookSetter setHook = hookSetter("ZOLTestSetLinkRoundEndHook");
     ASSERT_NE(setHook, nullptr);
-    RoundEndGate& gate = roundEndGate();
-    {
-        std::lock_guard lock(gate.mutex);
-        gate.held = gate.released = false;
-    }
-    setHook(&holdRoundEnd, &gate);
-    struct Unhook {
-        RoundEndHookSetter setHook;
-        RoundEndGate& gate;
-        ~Unhook() {
-            gate.release();
-            setHook(nullptr, nullptr);
-        }
-    } unhook{setHook, gate};
+    HeldHook hook(setHook, roundEndGate());
+    RoundEndGate& gate = hook.gate;
     constexpr std::int32_t kFirstRound = 7, kSecondRound = 8;
 
     submit(u16(server.url("/first")));
     startRound(ZOLENGINE_LINKRUN_DEFAULT, kFirstRound);
-    {
-        std::unique_lock lock(gate.mutex);
-        ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(20), [&gate] { return gate.held; }));
-    }
+    ASSERT_TRUE(hook.waitUntilHeld());
     EXPECT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS), 0);
     submit(u16(server.url("/second")));
     startRound(ZOLENGINE_LINKRUN_DEFAULT, kSecondRound);  // the notices so far are dropped: the first round's 100
@@ -772,6 +779,35 @@ TEST_F(LinkChecker, ARoundsEndNoticeHeldWhileTheNextRoundBeginsKeepsItsOwnMessag
                                                         u"-LinkCheckMessage 101"}));
     EXPECT_EQ(n.messages, (std::vector<std::int32_t>{kSecondRound, kSecondRound, kFirstRound}));
     EXPECT_EQ(n.windows, (std::vector<std::intptr_t>{kWindow, kWindow, kWindow}));
+}
+
+// A page's check starting just as the last worker of the running round finds the queue empty: its links are
+// queued while that worker is still on its way out, and a worker must still take them, in this round or a new one.
+TEST_F(LinkChecker, LinksSubmittedAsTheLastWorkerFindsTheQueueEmptyAreChecked) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    server.route("/first", LoopbackRoute());
+    server.route("/second", LoopbackRoute());
+    const RoundEndHookSetter setHook = hookSetter("ZOLTestSetLinkQueueEmptyHook");
+    ASSERT_NE(setHook, nullptr);
+    e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_THREADS, 1);  // no room for a worker beside the last one
+    HeldHook hook(setHook, roundEndGate());
+    constexpr std::int32_t kFirstRound = 11, kSecondRound = 12;
+
+    const std::u16string first = u16(server.url("/first")), second = u16(server.url("/second"));
+    submit(first);
+    startRound(ZOLENGINE_LINKRUN_DEFAULT, kFirstRound);
+    ASSERT_TRUE(hook.waitUntilHeld());
+    submit(second);
+    startRound(ZOLENGINE_LINKRUN_DEFAULT, kSecondRound);
+    hook.gate.release();
+
+    // Every worker ends (the held one, and any the second start began) and the link has its answer.
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (e.ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS) > 0 && Clock::now() < deadline) std::this_thread::yield();
+    ASSERT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS), 0);
+    EXPECT_EQ(status(first), ZOLENGINE_LINK_GOOD);
+    EXPECT_EQ(status(second), ZOLENGINE_LINK_GOOD);
 }
 
 // A page closed while its links wait in another page's running round withdraws them: a link no other page asked
