@@ -749,6 +749,7 @@ TEST_F(ClosedPageLinkCheckTest, APageClosedWhileItsLinksWaitInTheCheckersQueueTa
         const std::int32_t before = queued();
         if (c.checkedAgain) {
             check(*other, u16(kMoreRemoteLinksPage));
+            other->setSaved(true);
             other->importResults(fileinfoclass::kImportSubmitLinks);
             ASSERT_EQ(queued(), before) << "the same addresses, claimed again";
         }
