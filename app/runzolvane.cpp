@@ -14,6 +14,7 @@
 #include "mainwindow/tzolqeform.h"
 #include "platform/base/folders.h"
 #include "platform/base/instancechannel.h"
+#include "platform/net/core/tlslibrary.h"
 #include "platform/ui/widgethelpers.h"
 #include "platform/ui/zolapplication.h"
 #include "program/interfaceclass.h"
@@ -48,7 +49,10 @@ void runApplicationLoop() { QApplication::exec(); }
 
 }  // namespace
 
-void prepareProcess() { std::signal(SIGXFSZ, SIG_IGN); }
+void prepareProcess() {
+    std::signal(SIGXFSZ, SIG_IGN);
+    initTlsLibrary();  // without OpenSSL, TLS is refused where it is asked for
+}
 
 std::u16string joinCommandLine(int argc, char** argv) {
     std::u16string line;

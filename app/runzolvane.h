@@ -46,5 +46,7 @@ void showTipsWindow(std::uint32_t flags);
 
 /// What start-up settles for the whole process before anything else; runZolvane calls it first. A write
 /// beyond the file-size limit (ulimit -f) fails with EFBIG instead of ending the program with SIGXFSZ, so
-/// a save reports "File too large" and removes its temporary copy.
+/// a save reports "File too large" and removes its temporary copy. OpenSSL starts here, before Qt or an update
+/// check can start it, without its exit clean-up (initTlsLibrary): a link-check worker still in a TLS request
+/// while the program exits finds OpenSSL's state.
 void prepareProcess();

@@ -508,7 +508,7 @@ std::int32_t EditorLinkStore::setString(std::int32_t result, std::unique_ptr<Edi
 
 // ---- link checker --------------------------------------------------------------------------------------------------
 
-void submitLinksForChecking(EditorLinkList* links, BatchLinkJob* job) {
+void submitLinksForChecking(EditorLinkList* links, BatchLinkJob* job, std::int32_t requester) {
     if (!links || links->extent() == 0) return;
     const EngineEntryPoints& e = engine();
     if (!job) checkedSetInteger(heldConfigurationHandle(), ZOLENGINE_OPTION_EDITOR_LINK_CHECK_ROUND, 0);
@@ -524,8 +524,11 @@ void submitLinksForChecking(EditorLinkList* links, BatchLinkJob* job) {
         link->flags &= ~EditorLinkStore_Main::kAnswerRead;  // a new answer comes
         if (job && !job->canLinkCheck(*link)) continue;
         if (link->flags & EditorLinkStore_Main::kStatusFinal) continue;  // nothing the checker could fetch
-        const std::int32_t id = checkedSetString3W(ZOLENGINE_SUBMIT_LINK, link->c_str());
-        if (id < 0 || !e.ZOLSetString7W || !e.ZOLSetFlag6) continue;
+        if (!e.ZOLSetString7W || !e.ZOLSetFlag6) continue;
+        const std::int32_t id = requester > 0
+                                    ? e.ZOLSetString7W(ZOLENGINE_SUBMIT_REQUESTED_LINK, requester, link->c_str())
+                                    : checkedSetString3W(ZOLENGINE_SUBMIT_LINK, link->c_str());
+        if (id < 0) continue;
         const StrStoreW* agent = link->getUserAgent();
         e.ZOLSetString7W(ZOLENGINE_LINK_USER_AGENT, id, agent ? agent->c_str() : nullptr);
         const char16_t* language = link->acceptLanguage ? link->acceptLanguage->c_str() : u"";

@@ -196,10 +196,11 @@ public:
     static void setCounter(EditorLinkList* links, std::uint32_t entry, std::int32_t value);
 };
 
-/// Hands the records of links that were not yet handed over (and are not local) to the engine's link checker.
-/// Without a job the editor configuration's 4016 is set to 0 first; a failed call is reported by the checked
-/// wrappers and skips the link. Nothing for a null or empty list.
-void submitLinksForChecking(EditorLinkList* links, BatchLinkJob* job);
+/// Hands the records of links that were not yet handed over (and are not local) to the engine's link checker, as
+/// claims of requester (a document's linkRequester; 0: claims nobody withdraws). Without a job the editor
+/// configuration's 4016 is set to 0 first; a failed call is reported by the checked wrappers (or, with a
+/// requester, answers a negative id) and skips the link. Nothing for a null or empty list.
+void submitLinksForChecking(EditorLinkList* links, BatchLinkJob* job, std::int32_t requester = 0);
 
 /// Results of startLinkCheckJob.
 inline constexpr std::int32_t kLinkCheckStarted = 0;

@@ -145,6 +145,9 @@ public:
     /// Unique among the documents of the run and never reused: a document held across events is known again by it
     /// (see DocumentRef), since a document opened meanwhile can take a closed one's address.
     std::uint64_t serial() const noexcept { return serial_; }
+    /// The number the link checker knows this document's submissions by (above 0, from the serial): closing the
+    /// document takes back exactly its own claims on the links still waiting, of every round.
+    std::int32_t linkRequester() const noexcept { return static_cast<std::int32_t>(serial_ % 0x7FFFFFFF) + 1; }
 
     /// Takes over another document's state (a processing tool's new object for the changed text). Options: 2
     /// start without a result, 4 no owner array. -2 without a source, else 0.

@@ -180,7 +180,7 @@ int fileinfoclass::importResults(std::uint32_t flags) {
     if (flags & kImportSubmitLinks) {
         if (!isChecked()) return 1;
         const std::int32_t imported = importResults(kImportLinks);
-        if (imported >= 0 && links) submitLinksForChecking(links.get(), nullptr);
+        if (imported >= 0 && links) submitLinksForChecking(links.get(), nullptr, linkRequester());
         else result = -2;
     }
     if (flags & kImportMessages) result = importMessages(*this);

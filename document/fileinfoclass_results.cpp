@@ -540,7 +540,7 @@ std::int32_t fileinfoclass::updateResultsWindow(std::uint32_t flags) {
 
 void fileinfoclass::submitAndCountLinks(std::uint32_t flags) {
     importResults(kImportLinks | kImportLinksWhenMissing);
-    submitLinksForChecking(links.get(), nullptr);
+    submitLinksForChecking(links.get(), nullptr, linkRequester());
     updateLinkArray(links.get(), (flags & kResultsRefreshLinks) ? 3 : 5);
 }
 

@@ -85,6 +85,11 @@ std::int32_t EngineGlobal::setInteger(std::int32_t id, std::intptr_t value) {
         // Many checks in a row leave the allocator's free lists full of what their documents used.
         ::malloc_trim(0);
     }
+    if (id == ZOLENGINE_WITHDRAW_LINKS) {
+        if (value <= 0) return -1;
+        LinkChecker::instance().withdrawRequester(static_cast<std::int32_t>(value));
+        return 0;
+    }
     if (id == ZOLENGINE_LINKS_TO_CHECK || id == ZOLENGINE_LINKS_CHECKED_SINCE_MARK) {
         if (value != 0) return -1;
         if (id == ZOLENGINE_LINKS_TO_CHECK) {
@@ -151,10 +156,6 @@ std::int32_t EngineGlobal::setText(std::int32_t id, std::u16string_view text) {
     }
     if (id == ZOLENGINE_SUBMIT_LINK) {
         return LinkChecker::instance().submit(text);
-    }
-    if (id == ZOLENGINE_WITHDRAW_LINK) {
-        LinkChecker::instance().withdraw(text);
-        return 0;
     }
     std::lock_guard lock(mutex_);
     texts_[id].assign(text);

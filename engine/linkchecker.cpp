@@ -22,6 +22,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 
 namespace engine {
@@ -371,42 +372,58 @@ LinkCheckSettings LinkChecker::settingsFrom(const LinkOptions& options) {
     return settings;
 }
 
-std::int32_t LinkChecker::submit(std::u16string_view address) {
+std::int32_t LinkChecker::submit(std::u16string_view address, std::int32_t requester) {
     const std::int32_t id = nextId_.fetch_add(1) & 0x7FFFFFFF;
     std::lock_guard lock(mutex_);
-    std::u16string key(address);
-    if (results_.contains(key)) return id;
-    if (queued_.contains(key)) {
-        // Another page asks for the same address: it stays queued until every page that asked withdrew it.
-        if (const auto waiting = waiting_.find(key); waiting != waiting_.end()) ++waiting->second.claims;
-        return id;
+    if (results_.contains(address)) return id;
+    std::int32_t claimed = 0;
+    if (const auto waiting = waiting_.find(address); waiting != waiting_.end()) {
+        // Another page, or another round of the same page, asks for it: it stays queued until every requester
+        // that asked withdrew it.
+        claimed = waiting->second;
+    } else if (queued_.contains(address)) {
+        return id;  // a worker has it
+    } else {
+        std::u16string key(address);
+        queued_.insert(key);
+        waiting_.emplace(key, id);
+        Waiting& link = links_[id];
+        link.info.address = std::move(key);
+        link.place = queue_.insert(queue_.end(), id);
+        total_.fetch_add(1);
+        claimed = id;
     }
-    queued_.insert(key);
-    waiting_.insert_or_assign(key, Waiting{id, 1});
-    LinkInfo& info = links_[id];
-    info.address = std::move(key);
-    queue_.push_back(id);
-    total_.fetch_add(1);
+    std::vector<std::int32_t>& requesters = links_.at(claimed).requesters;
+    if (std::find(requesters.begin(), requesters.end(), requester) == requesters.end()) {
+        requesters.push_back(requester);
+        if (requester > 0) claims_[requester].insert(claimed);
+    }
     return id;
 }
 
-void LinkChecker::withdraw(std::u16string_view address) {
+void LinkChecker::withdrawRequester(std::int32_t requester) {
     std::lock_guard lock(mutex_);
-    const auto waiting = waiting_.find(address);
-    if (waiting == waiting_.end() || --waiting->second.claims > 0) return;
-    const std::int32_t id = waiting->second.id;
-    queued_.erase(waiting->first);
-    waiting_.erase(waiting);
-    if (const auto at = std::find(queue_.begin(), queue_.end(), id); at != queue_.end()) queue_.erase(at);
-    links_.erase(id);
-    total_.fetch_sub(1);
+    const auto claims = claims_.find(requester);
+    if (claims == claims_.end()) return;
+    for (const std::int32_t id : claims->second) {
+        const auto link = links_.find(id);
+        assert(link != links_.end() && "a claim names a waiting link");
+        std::erase(link->second.requesters, requester);
+        if (!link->second.requesters.empty()) continue;
+        queue_.erase(link->second.place);
+        waiting_.erase(link->second.info.address);
+        queued_.erase(link->second.info.address);
+        links_.erase(link);
+        total_.fetch_sub(1);
+    }
+    claims_.erase(claims);
 }
 
 void LinkChecker::setLinkText(std::int32_t id, std::int32_t which, std::u16string_view text) {
     std::lock_guard lock(mutex_);
     const auto it = links_.find(id);
     if (it == links_.end()) return;
-    LinkInfo& info = it->second;
+    LinkInfo& info = it->second.info;
     switch (which) {
     case ZOLENGINE_LINK_USER_NAME: info.userName.assign(text); break;
     case ZOLENGINE_LINK_PASSWORD: info.password.assign(text); break;
@@ -421,7 +438,8 @@ void LinkChecker::setLinkFlags(std::int32_t id, std::uint32_t mask, bool on) {
     std::lock_guard lock(mutex_);
     const auto it = links_.find(id);
     if (it == links_.end()) return;
-    it->second.flags = on ? (it->second.flags | mask) : (it->second.flags & ~mask);
+    std::uint32_t& flags = it->second.info.flags;
+    flags = on ? (flags | mask) : (flags & ~mask);
 }
 
 namespace {
@@ -521,15 +539,12 @@ void LinkChecker::start(const LinkCheckSettings& settings, std::int32_t job,
 void LinkChecker::stop() {
     std::lock_guard lock(mutex_);
     stopping_.store(true);
-    for (const std::int32_t id : queue_) {
-        const auto it = links_.find(id);
-        if (it == links_.end()) continue;
-        queued_.erase(it->second.address);
-        links_.erase(it);
-    }
-    total_.fetch_sub(static_cast<std::int32_t>(queue_.size()));
+    for (const auto& entry : waiting_) queued_.erase(entry.first);
+    total_.fetch_sub(static_cast<std::int32_t>(links_.size()));
     queue_.clear();
+    links_.clear();
     waiting_.clear();
+    claims_.clear();
     for (auto& [slot, worker] : workers_) {
         if (worker.multi) worker.multi->wakeup();
     }
@@ -578,18 +593,36 @@ void LinkChecker::resetResults() {
     results_.clear();
 }
 
-bool LinkChecker::nextLink(LinkInfo& link) {
+bool LinkChecker::nextLink(std::uint64_t slot, LinkInfo& link, WorkerEnd& end) {
     std::lock_guard lock(mutex_);
-    if (stopping_.load() || queue_.empty()) return false;
+    if (stopping_.load() || queue_.empty()) {
+        countOutLocked(slot, end);
+        return false;
+    }
     const std::int32_t id = queue_.front();
     queue_.pop_front();
     const auto it = links_.find(id);
-    if (it != links_.end()) {
-        link = std::move(it->second);
-        links_.erase(it);
-        waiting_.erase(link.address);
+    assert(it != links_.end() && "every queued id has its waiting link");
+    link = std::move(it->second.info);
+    for (const std::int32_t requester : it->second.requesters) {
+        const auto claims = claims_.find(requester);
+        if (claims == claims_.end()) continue;
+        claims->second.erase(id);
+        if (claims->second.empty()) claims_.erase(claims);
     }
+    links_.erase(it);
+    waiting_.erase(link.address);
     return true;
+}
+
+void LinkChecker::countOutLocked(std::uint64_t slot, WorkerEnd& end) {
+    workers_[slot].multi = nullptr;
+    end.last = running_.fetch_sub(1) == 1;
+    end.queueEmptyHook = queueEmptyHook_;
+    if (end.last) {
+        end.jobs.swap(adoptedJobs_);
+        end.roundEndHook = roundEndHook_;
+    }
 }
 
 std::optional<LinkChecker::ConnectFailure> LinkChecker::connectFailure(const std::string& origin) {
@@ -620,7 +653,12 @@ void LinkChecker::workerMain(std::uint64_t slot, LinkCheckSettings settings, std
     std::unique_ptr<LinkTransfer> transfer;
     if (multi) transfer = std::make_unique<LinkTransfer>(*multi);
     LinkInfo link;
-    while (transfer && nextLink(link)) {
+    WorkerEnd end;
+    if (!transfer) {
+        std::lock_guard lock(mutex_);
+        countOutLocked(slot, end);
+    }
+    while (transfer && nextLink(slot, link, end)) {
         std::optional<LinkResult> outcome;
         try {
             const std::string origin = connectOrigin(link.address);
@@ -657,25 +695,15 @@ void LinkChecker::workerMain(std::uint64_t slot, LinkCheckSettings settings, std
         if (percent >= 0) notify(settings, round, percent);
         link = LinkInfo();
     }
-    std::vector<std::int32_t> jobs;
-    bool last = false;
-    std::function<void()> roundEndHook;
-    {
-        std::lock_guard lock(mutex_);
-        workers_[slot].multi = nullptr;
-        last = running_.fetch_sub(1) == 1;
-        if (last) {
-            jobs.swap(adoptedJobs_);
-            roundEndHook = roundEndHook_;
-        }
-    }
+    // Counted out: from here on a start begins a worker of its own (and, after the last, the next round).
+    if (end.queueEmptyHook) end.queueEmptyHook();
     transfer.reset();
     multi.reset();
-    if (last) {
-        // From here on a start begins the next round; this round's end notice still goes where its own go.
-        if (roundEndHook) roundEndHook();
+    if (end.last) {
+        // This round's end notice still goes where its own go.
+        if (end.roundEndHook) end.roundEndHook();
         notify(settings, round, 101);
-        for (const std::int32_t handle : jobs) HandleTable::instance().remove(handle);
+        for (const std::int32_t handle : end.jobs) HandleTable::instance().remove(handle);
     }
     std::lock_guard lock(mutex_);
     workers_[slot].ended = true;
@@ -685,6 +713,11 @@ void LinkChecker::workerMain(std::uint64_t slot, LinkCheckSettings settings, std
 void LinkChecker::setRoundEndHookForTests(std::function<void()> hook) {
     std::lock_guard lock(mutex_);
     roundEndHook_ = std::move(hook);
+}
+
+void LinkChecker::setQueueEmptyHookForTests(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    queueEmptyHook_ = std::move(hook);
 }
 
 void LinkChecker::notify(const LinkCheckSettings& settings, std::uint64_t round, std::int32_t percent) {

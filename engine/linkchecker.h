@@ -32,8 +32,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,6 +44,7 @@
 #include <thread>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class HttpMulti;
@@ -103,13 +104,15 @@ public:
     static LinkCheckSettings settingsFrom(Configuration& configuration);
     static LinkCheckSettings settingsFrom(const LinkOptions& options);
 
-    /// 17009: queues address unless it has a result or is queued already; answers the link id (0 or more). A
-    /// submission of an address that waits in the queue counts as one more claim on it (see withdraw).
-    std::int32_t submit(std::u16string_view address);
-    /// 17010: takes back one claim on address while it waits in the queue; once none is left it leaves the queue
-    /// unchecked, also from a round that runs. An address a worker has taken, one with a result and one never
-    /// submitted are left alone.
-    void withdraw(std::u16string_view address);
+    /// 17009 (requester 0) and 17011: queues address unless it has a result or is queued already; answers the link
+    /// id (0 or more). Each submission while the address waits in the queue is a claim of requester on it (see
+    /// withdrawRequester); requester 0 stands for submissions nobody withdraws.
+    std::int32_t submit(std::u16string_view address, std::int32_t requester = 0);
+    /// 16032: takes back every claim of requester (above 0) on the links that wait in the queue, whichever round
+    /// made them; a link left without claims leaves the queue unchecked, also from a round that runs. Links a
+    /// worker has taken, those with a result and the claims of other requesters are left alone. Costs the
+    /// requester's own waiting links, not the queue's length.
+    void withdrawRequester(std::int32_t requester);
     /// 28000-28004 of link id; unknown ids and ids already taken by a worker are ignored.
     void setLinkText(std::int32_t id, std::int32_t which, std::u16string_view text);
     /// 39000 of link id.
@@ -164,6 +167,9 @@ public:
     /// For the tests (the scripted library's ZOLTestSetLinkRoundEndHook): hook runs on a round's last worker once
     /// the thread count is 0 and before the round's end notice; empty removes it.
     void setRoundEndHookForTests(std::function<void()> hook);
+    /// For the tests (ZOLTestSetLinkQueueEmptyHook): hook runs on each worker that found the queue empty, before
+    /// it touches the checker again; empty removes it.
+    void setQueueEmptyHookForTests(std::function<void()> hook);
 
     /// What a worker knows of one queued link.
     struct LinkInfo {
@@ -178,10 +184,22 @@ private:
         bool ended = false;          ///< the thread touches nothing more; guarded by mutex_
     };
 
+    /// What a worker that counted itself out of its round still has to do.
+    struct WorkerEnd {
+        bool last = false;                   ///< it was the round's last worker: the round ends with it
+        std::vector<std::int32_t> jobs;      ///< the round's jobs, freed after the end notice (last only)
+        std::function<void()> roundEndHook;  ///< last only
+        std::function<void()> queueEmptyHook;
+    };
+
     LinkChecker() = default;
     void workerMain(std::uint64_t slot, LinkCheckSettings settings, std::uint64_t round);
-    /// Takes the next link, or ends the worker's share of the round (false).
-    bool nextLink(LinkInfo& link);
+    /// Takes the next link (true); or, under the same lock in which the queue is found empty (or a stop asked),
+    /// counts worker slot out of its round and fills end (false). A link queued after that finds the thread
+    /// count without this worker, so a start begins a worker for it.
+    bool nextLink(std::uint64_t slot, LinkInfo& link, WorkerEnd& end);
+    /// The count-out of nextLink, for a worker that takes no link at all; mutex_ held.
+    void countOutLocked(std::uint64_t slot, WorkerEnd& end);
     /// Why a host's links are not requested again in this round.
     struct ConnectFailure {
         std::u16string reason;  ///< the status text its links get
@@ -196,15 +214,18 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable workersEnded_;
-    std::deque<std::int32_t> queue_;
-    std::unordered_map<std::int32_t, LinkInfo> links_;  ///< queued links by id
-    std::set<std::u16string> queued_;                   ///< addresses queued or being checked
-    /// A queued link no worker has taken yet: its id and how many submissions ask for it.
+    /// A queued link no worker has taken yet.
     struct Waiting {
-        std::int32_t id = 0;
-        std::int32_t claims = 0;
+        LinkInfo info;
+        std::list<std::int32_t>::iterator place;  ///< its entry in queue_
+        std::vector<std::int32_t> requesters;      ///< whose claims keep it queued, each once (0: nobody's)
     };
-    std::map<std::u16string, Waiting, std::less<>> waiting_;  ///< by address
+    std::list<std::int32_t> queue_;                     ///< ids of the waiting links, in submission order
+    std::unordered_map<std::int32_t, Waiting> links_;   ///< the waiting links by id
+    std::set<std::u16string, std::less<>> queued_;      ///< addresses queued or being checked
+    std::map<std::u16string, std::int32_t, std::less<>> waiting_;  ///< the waiting links' ids by address
+    /// The ids of the waiting links each requester (above 0) claims: a withdrawal goes straight to them.
+    std::unordered_map<std::int32_t, std::unordered_set<std::int32_t>> claims_;
     // Looked up by a text view, without making a key.
     struct AddressHash {
         using is_transparent = void;
@@ -217,7 +238,8 @@ private:
     std::map<std::uint64_t, Worker> workers_;
     std::uint64_t nextWorker_ = 0;
     std::vector<std::int32_t> adoptedJobs_;
-    std::function<void()> roundEndHook_;  ///< the tests' (setRoundEndHookForTests)
+    std::function<void()> roundEndHook_;    ///< the tests' (setRoundEndHookForTests)
+    std::function<void()> queueEmptyHook_;  ///< the tests' (setQueueEmptyHookForTests)
     LinkCheckSettings roundSettings_;  ///< the running (or last) round's
     std::uint64_t round_ = 0;          ///< its number, counted from 1
     std::weak_ptr<Configuration> optionsSource_;  ///< the configuration of the last round

@@ -1,5 +1,5 @@
 // testlinkround.cpp - lets the tests hold a link-check round between its last worker's end and the round's end
-// notice, where a new round can begin. Built only into the test build of the library (zolengine_scripted).
+// notice, where a new round can begin, and hold a worker that has just found the queue empty. Built only into the test build of the library (zolengine_scripted).
 #include "engine/include/zolengine_abi.h"
 #include "engine/linkchecker.h"
 
@@ -13,5 +13,16 @@ extern "C" ZOLENGINE_EXPORT int32_t ZOLTestSetLinkRoundEndHook(ZOLTestLinkRoundE
         return 0;
     }
     engine::LinkChecker::instance().setRoundEndHookForTests([hook, context] { hook(context); });
+    return 0;
+}
+
+/// Calls hook(context) on every worker that later finds the queue empty, before it touches the checker again;
+/// null removes the hook. Always 0.
+extern "C" ZOLENGINE_EXPORT int32_t ZOLTestSetLinkQueueEmptyHook(ZOLTestLinkRoundEndHook hook, void* context) {
+    if (!hook) {
+        engine::LinkChecker::instance().setQueueEmptyHookForTests({});
+        return 0;
+    }
+    engine::LinkChecker::instance().setQueueEmptyHookForTests([hook, context] { hook(context); });
     return 0;
 }

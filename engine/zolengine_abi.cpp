@@ -581,6 +581,11 @@ ZOLENGINE_EXPORT int32_t ZOLSetString3W(int32_t id, const char16_t* text) {
 }
 
 ZOLENGINE_EXPORT int32_t ZOLSetString7W(int32_t id, int32_t index, const char16_t* text) {
+    if (id == ZOLENGINE_SUBMIT_REQUESTED_LINK) {
+        return abiGuard(kFailed, [&] {
+            return index > 0 ? engine::LinkChecker::instance().submit(textArgument(text), index) : kFailed;
+        });
+    }
     return abiGuard(0, [&] {
         engine::LinkChecker::instance().setLinkText(index, id, textArgument(text));
         return 0;

@@ -12,6 +12,7 @@
 #include "core/pointerarraymanagert.h"
 #include "core/strstorew.h"
 #include "document/documentref.h"
+#include "document/linkcheckrounds.h"
 #include "editor/inserterhost.h"
 #include "platform/base/datetimeformat.h"
 #include "platform/edit/editsearch.h"
@@ -1947,21 +1948,10 @@ private:
     /// "Validating" text (the worker frees the late result), and its link check (stopLinkCheckOf). Every path that
     /// closes a document calls it just before the document goes.
     void stopDocumentChecks(const fileinfoclass& document);
-    /// The link-check part of stopDocumentChecks: the round checkLinks started for document is stopped, and the
-    /// round's notices show nothing more; its links waiting in the checker's queue for another page's round, or
-    /// for the next one, are withdrawn.
+    /// The link-check part of stopDocumentChecks (LinkCheckRounds::stopFor).
     void stopLinkCheckOf(const fileinfoclass& document);
-    /// The round checkLinks started last: the document whose links it checks, whether closing that document
-    /// stopped it, and its number, which its job names as the message number of its notices. Forgotten at the
-    /// round's end notice.
-    struct LinkCheckRound {
-        DocumentRef document;
-        bool stopped = false;
-        std::int32_t number = 0;  ///< 0: none
-    };
-    LinkCheckRound LinkRound;
-    /// The number of the last round checkLinks started; each round gets the next.
-    std::int32_t LinkRoundsStarted = 0;
+    /// The rounds checkLinks starts: the last one's page, number and stop.
+    LinkCheckRounds LinkRounds;
     /// Shows the running check's Stop and starts its elapsed seconds; endCheckDisplay hides them again.
     void beginCheckDisplay(const fileinfoclass& document);
     void endCheckDisplay();

@@ -1,12 +1,10 @@
 // tzolqeform_links.cpp - TZOLQEForm's link commands: checking the current document's links, the Links list and
 // opening a listed link in the editor or the browser.
 //
-// The engine checks links on its own threads. It learns where to report from the job's first two lines: the
-// message window's engine id and the message number, which is the round's own number. Its "-LinkCheckMessage N"
-// notices come back through the binding's callback into the command queue (program/tzoleditormessagewindow.h)
-// with that number, which refreshes the Links tab and calls updateLinkCheckItems; everything here runs on the main
-// thread. The engine's thread count reads 0 before a round's end notice has come, so a check started meanwhile
-// begins the next round: the number tells the late notice from the new round's own.
+// The engine checks links on its own threads; the rounds themselves are LinkCheckRounds'. Their
+// "-LinkCheckMessage N" notices come back through the binding's callback into the command queue
+// (program/tzoleditormessagewindow.h), which refreshes the Links tab and calls updateLinkCheckItems; everything here
+// runs on the main thread.
 //
 // Link texts, addresses, statuses and comments come from checked documents and remote servers: they reach
 // plain-text labels and list cells only, never a caption without "&" escaped. A link's stored user name and
@@ -49,9 +47,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <limits>
 #include <string>
-#include <unordered_set>
 
 namespace {
 
@@ -82,25 +78,6 @@ const EditorLinkStore_Main* linkOfRow(const ReportListView* list, int row, const
     if (list->tag() != reinterpret_cast<std::intptr_t>(document)) return nullptr;
     const auto* place = static_cast<const EditorLinkStore_Loc*>(list->item(row).data);
     return place ? place->link : nullptr;
-}
-
-/// Whether the checker was handed link and has given no answer for it yet: it may still wait in its queue.
-bool inChecker(const EditorLinkStore_Main& link) {
-    return (link.flags & EditorLinkStore_Main::kSubmitted) && !(link.flags & EditorLinkStore_Main::kNoAbsolute) &&
-           link.waitsForAnswer();
-}
-
-/// Takes back from the checker's queue the links of document that wait there, one withdrawal for each record
-/// handed over (a record stands for all its places on the page). Another page's claim on the same address keeps
-/// it queued.
-void withdrawLinksInChecker(const fileinfoclass& document) {
-    if (!document.links) return;
-    std::unordered_set<const EditorLinkStore_Main*> withdrawn;
-    for (const EditorLinkStore_Loc* place : *document.links) {
-        const EditorLinkStore_Main* link = place ? place->link : nullptr;
-        if (link && inChecker(*link) && withdrawn.insert(link).second)
-            checkedSetString3W(ZOLENGINE_WITHDRAW_LINK, link->c_str());
-    }
 }
 
 std::u16string withoutFragment(std::u16string_view address) {
@@ -156,26 +133,8 @@ int TZOLQEForm::checkLinks(QObject* sender, std::uint32_t flags) {
         updateLinkCheckItems();
         return kCheckLinksDone;
     }
-    const std::int32_t job = checkedGetNewHandle(ZOLENGINE_KIND_JOB);
-    if (job < 0) return kCheckLinksDone;
-    // Until the engine adopts the job (a run that started), it is ours to free.
-    const auto dropJob = [job] {
-        checkedFreeHandle(job, 0);
-        return kCheckLinksDone;
-    };
-    if (checkedSetInteger(job, ZOLENGINE_JOB_KIND, ZOLENGINE_JOBKIND_LINK_CHECK) < 0) return dropJob();
-    // The first line names where the progress goes (the message window's engine id, 0: nowhere), the second
-    // the message number: the round's number, which every notice of the round carries back.
-    const std::int32_t round = LinkRoundsStarted == std::numeric_limits<std::int32_t>::max() ? 1 : LinkRoundsStarted + 1;
-    LinkRoundsStarted = round;
     const std::intptr_t window = ZOLEditorMessageWindow ? ZOLEditorMessageWindow->engineWindowId() : 0;
-    const std::u16string windowLine = decimalText(static_cast<std::uint64_t>(window));
-    const std::u16string messageLine = decimalText(round);
-    if (checkedSetStringW(job, ZOLENGINE_JOB_APPEND_LINE, windowLine.c_str()) < 0 ||
-        checkedSetStringW(job, ZOLENGINE_JOB_APPEND_LINE, messageLine.c_str()) < 0)
-        return dropJob();
-    if (checkedRunJob(engineWindowHandle(this), heldConfigurationHandle(), job, 0) < 0) return dropJob();
-    LinkRound = LinkCheckRound{DocumentRef(document), /*stopped=*/false, round};
+    if (!LinkRounds.start(*document, this, window)) return kCheckLinksDone;
     showStatusMessage(u"Checking links...", 0);
     updateLinkCheckItems();
     return kCheckLinksDone;
@@ -209,29 +168,10 @@ void TZOLQEForm::LinksStopBtnClick() {
     updateLinkCheckItems();
 }
 
-void TZOLQEForm::stopLinkCheckOf(const fileinfoclass& document) {
-    const bool itsRound = !LinkRound.stopped && LinkRound.document.openIn(documentArray()) == &document;
-    if (!itsRound) {
-        // Its links handed to the checker wait in its queue, for another page's running round or the next round,
-        // whichever page starts it: they are taken back, and the other pages' links stay.
-        withdrawLinksInChecker(document);
-        return;
-    }
-    if (const auto setFlag = engineEntryPoints().ZOLSetFlag2)
-        setFlag(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_STOP_LINK_CHECKING, 1);
-    LinkRound.stopped = true;
-    // The stop empties the checker's whole queue: the other pages' links in it are handed over again at their
-    // next check (those already answered come from the checker's cache).
-    fileinfoclass::resetLinkCheckMarks(documentArray());
-}
+void TZOLQEForm::stopLinkCheckOf(const fileinfoclass& document) { LinkRounds.stopFor(document, documentArray()); }
 
 bool TZOLQEForm::linkCheckNoticeWanted(bool roundEnds, std::int32_t round) {
-    // A notice of an earlier round (its end, or progress still queued when the next began) says nothing and leaves
-    // the last round alone.
-    if (round != 0 && round != LinkRound.number) return false;
-    const bool wanted = !LinkRound.stopped;
-    if (roundEnds) LinkRound = LinkCheckRound();
-    return wanted;
+    return LinkRounds.noticeWanted(roundEnds, round);
 }
 
 void TZOLQEForm::ResultsPopupResetLinkCacheClick() {

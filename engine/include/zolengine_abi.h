@@ -399,7 +399,10 @@ ZOLENGINE_EXPORT int32_t ZOLSetInteger2(int32_t handle, int32_t id, int32_t key,
 /// must fit in 32 bits, else -1. 16000 is read-only (-1); 16001 with 0 resets the link results and 16031 with 0
 /// its count (other values -1); 16017 with bit 16 (the user declined the update question) moves the update
 /// reminder day (16027) to today; 16006 with 1 (a Validate All or a batch main phase ended) gives the memory the
-/// checks freed back to the system; 16026 with 1 marks the quick update check done (see ZOLGetInteger3EZ); 16010
+/// checks freed back to the system; 16026 with 1 marks the quick update check done (see ZOLGetInteger3EZ); 16032
+/// with a requester above 0 (a page closed) takes back every claim of that requester on the links still waiting
+/// in the link-check queue, of every round, and a link no other requester claims leaves the queue unchecked, also
+/// from a round that runs (links a worker has taken and other requesters' claims stay; 0 or less: -1); 16010
 /// is read-only (-1). 0 on success.
 ZOLENGINE_EXPORT int32_t ZOLSetInteger3(int32_t id, intptr_t value);
 
@@ -429,13 +432,13 @@ ZOLENGINE_EXPORT int32_t ZOLSetString2W(int32_t handle, int32_t id, int32_t inde
 
 /// Sets a handle-less text: 17006 the editor's version, 17009 submits a link address for checking and answers its
 /// link id (0 or more; negative skips the link): it is queued for the next link-check round unless it has a
-/// result already or is queued. 17010 withdraws one submission of an address: once every submission made while
-/// it waited is withdrawn, it leaves the queue unchecked, also from a round that runs (an address a worker has
-/// taken stays). 17000 is read-only (-1). 0 on success.
+/// result already or is queued; a submission while it waits in the queue is one more claim on it (see
+/// ZOLSetString7W's 17011 and ZOLSetInteger3's 16032). 17000 is read-only (-1). 0 on success.
 ZOLENGINE_EXPORT int32_t ZOLSetString3W(int32_t id, const char16_t* text);
 
 /// Sets a handle-less text kept per index (28000-28004: user name, password, agent, accept-language and link type
-/// of link id index). Always 0.
+/// of link id index). Always 0, but for 17011: submits text as 17009 does, the claim belonging to requester index
+/// (above 0, as the host numbers its pages), and answers the link id; -1 for an index of 0 or less.
 ZOLENGINE_EXPORT int32_t ZOLSetString7W(int32_t id, int32_t index, const char16_t* text);
 
 /// Not used by the editor. Always -1.

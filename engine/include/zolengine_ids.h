@@ -310,6 +310,7 @@
 #define ZOLENGINE_HTTPS_AVAILABLE 16011
 #define ZOLENGINE_LINKS_CHECKED 16012
 #define ZOLENGINE_LINKS_CHECKED_SINCE_MARK 16031 // links checked since it was last set to 0
+#define ZOLENGINE_WITHDRAW_LINKS 16032 // set to a requester: its submissions still waiting are taken back
 #define ZOLENGINE_UPDATE_QUESTION 16017
 #define ZOLENGINE_EDITOR_IDENTIFICATION 16025
 #define ZOLENGINE_LAST_REMINDER_DAY 16027
@@ -323,7 +324,7 @@
 #define ZOLENGINE_VERSION_TEXT 17000 // read-only
 #define ZOLENGINE_EDITOR_VERSION_TEXT 17006
 #define ZOLENGINE_SUBMIT_LINK 17009 // a link to check; answers its link id
-#define ZOLENGINE_WITHDRAW_LINK 17010 // a submitted link no longer wanted (its page closed)
+#define ZOLENGINE_SUBMIT_REQUESTED_LINK 17011 // ZOLSetString7W, index the requester: as 17009; answers the link id
 #define ZOLENGINE_HTML5_TEMPLATE_TIP 17013 // read-only
 
 // Engine flag word (ZOLGetFlag2, ZOLSetFlag2) and its bits.

@@ -96,7 +96,15 @@ protected:
     std::int32_t submit(const std::u16string& address, const std::u16string& user = u"",
                         const std::u16string& password = u"", const std::u16string& agent = u"ZolTest/1",
                         const std::u16string& language = u"") {
-        const std::int32_t id = e.ZOLSetString3W(ZOLENGINE_SUBMIT_LINK, address.c_str());
+        return submitFor(0, address, user, password, agent, language);
+    }
+    /// The same as a claim of requester (a page; 0: as 17009, nobody's).
+    std::int32_t submitFor(std::int32_t requester, const std::u16string& address, const std::u16string& user = u"",
+                           const std::u16string& password = u"", const std::u16string& agent = u"ZolTest/1",
+                           const std::u16string& language = u"") {
+        const std::int32_t id = requester > 0
+                                    ? e.ZOLSetString7W(ZOLENGINE_SUBMIT_REQUESTED_LINK, requester, address.c_str())
+                                    : e.ZOLSetString3W(ZOLENGINE_SUBMIT_LINK, address.c_str());
         e.ZOLSetString7W(ZOLENGINE_LINK_USER_AGENT, id, agent.c_str());
         e.ZOLSetString7W(ZOLENGINE_LINK_ACCEPT_LANGUAGE, id, language.c_str());
         e.ZOLSetString7W(ZOLENGINE_LINK_USER_NAME, id, user.c_str());
@@ -723,10 +731,32 @@ void holdRoundEnd(void* context) {
 
 using RoundEndHookSetter = std::int32_t (*)(void (*)(void*), void*);
 
-RoundEndHookSetter roundEndHookSetter() {
+/// One of the scripted library's hook setters, by name.
+RoundEndHookSetter hookSetter(const char* name) {
     void* library = dlopen(ZOL_TEST_ENGINE_SCRIPTED, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    return library ? reinterpret_cast<RoundEndHookSetter>(dlsym(library, "ZOLTestSetLinkRoundEndHook")) : nullptr;
+    return library ? reinterpret_cast<RoundEndHookSetter>(dlsym(library, name)) : nullptr;
 }
+
+/// Holds the first worker that hooks into gate until the test releases it (and removes the hook on the way out).
+struct HeldHook {
+    RoundEndHookSetter setHook;
+    RoundEndGate& gate;
+    HeldHook(RoundEndHookSetter setter, RoundEndGate& held) : setHook(setter), gate(held) {
+        {
+            std::lock_guard lock(gate.mutex);
+            gate.held = gate.released = false;
+        }
+        setHook(&holdRoundEnd, &gate);
+    }
+    ~HeldHook() {
+        gate.release();
+        setHook(nullptr, nullptr);
+    }
+    bool waitUntilHeld() {
+        std::unique_lock lock(gate.mutex);
+        return gate.changed.wait_for(lock, std::chrono::seconds(20), [this] { return gate.held; });
+    }
+};
 
 // The last worker of a round is done with the queue (the thread count reads 0) before the round's end notice
 // leaves, so a check started in between begins the next round. The held end notice still carries its own round's
@@ -736,30 +766,15 @@ TEST_F(LinkChecker, ARoundsEndNoticeHeldWhileTheNextRoundBeginsKeepsItsOwnMessag
     ASSERT_TRUE(server.ok());
     server.route("/first", LoopbackRoute());
     server.route("/second", LoopbackRoute());
-    const RoundEndHookSetter setHook = roundEndHookSetter();
+    const RoundEndHookSetter setHook = hookSetter("ZOLTestSetLinkRoundEndHook");
     ASSERT_NE(setHook, nullptr);
-    RoundEndGate& gate = roundEndGate();
-    {
-        std::lock_guard lock(gate.mutex);
-        gate.held = gate.released = false;
-    }
-    setHook(&holdRoundEnd, &gate);
-    struct Unhook {
-        RoundEndHookSetter setHook;
-        RoundEndGate& gate;
-        ~Unhook() {
-            gate.release();
-            setHook(nullptr, nullptr);
-        }
-    } unhook{setHook, gate};
+    HeldHook hook(setHook, roundEndGate());
+    RoundEndGate& gate = hook.gate;
     constexpr std::int32_t kFirstRound = 7, kSecondRound = 8;
 
     submit(u16(server.url("/first")));
     startRound(ZOLENGINE_LINKRUN_DEFAULT, kFirstRound);
-    {
-        std::unique_lock lock(gate.mutex);
-        ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(20), [&gate] { return gate.held; }));
-    }
+    ASSERT_TRUE(hook.waitUntilHeld());
     EXPECT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS), 0);
     submit(u16(server.url("/second")));
     startRound(ZOLENGINE_LINKRUN_DEFAULT, kSecondRound);  // the notices so far are dropped: the first round's 100
@@ -774,42 +789,95 @@ TEST_F(LinkChecker, ARoundsEndNoticeHeldWhileTheNextRoundBeginsKeepsItsOwnMessag
     EXPECT_EQ(n.windows, (std::vector<std::intptr_t>{kWindow, kWindow, kWindow}));
 }
 
-// A page closed while its links wait in another page's running round withdraws them: a link no other page asked
-// for leaves the queue unchecked; one another page asked for too, and one a worker already took, are checked.
-TEST_F(LinkChecker, WithdrawnLinksLeaveTheRunningRoundsQueueUnlessAnotherPageWantsThem) {
+// A page's check starting just as the last worker of the running round finds the queue empty: its links are
+// queued while that worker is still on its way out, and a worker must still take them, in this round or a new one.
+TEST_F(LinkChecker, LinksSubmittedAsTheLastWorkerFindsTheQueueEmptyAreChecked) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    server.route("/first", LoopbackRoute());
+    server.route("/second", LoopbackRoute());
+    const RoundEndHookSetter setHook = hookSetter("ZOLTestSetLinkQueueEmptyHook");
+    ASSERT_NE(setHook, nullptr);
+    e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_THREADS, 1);  // no room for a worker beside the last one
+    HeldHook hook(setHook, roundEndGate());
+    constexpr std::int32_t kFirstRound = 11, kSecondRound = 12;
+
+    const std::u16string first = u16(server.url("/first")), second = u16(server.url("/second"));
+    submit(first);
+    startRound(ZOLENGINE_LINKRUN_DEFAULT, kFirstRound);
+    ASSERT_TRUE(hook.waitUntilHeld());
+    submit(second);
+    startRound(ZOLENGINE_LINKRUN_DEFAULT, kSecondRound);
+    hook.gate.release();
+
+    // Every worker ends (the held one, and any the second start began) and the link has its answer.
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (e.ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS) > 0 && Clock::now() < deadline) std::this_thread::yield();
+    ASSERT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS), 0);
+    EXPECT_EQ(status(first), ZOLENGINE_LINK_GOOD);
+    EXPECT_EQ(status(second), ZOLENGINE_LINK_GOOD);
+}
+
+// A page closed while its links wait in the queue takes back its own claims, from every round it was checked in:
+// a link no other page claims leaves the queue unchecked, also from a round that runs; one another page claims
+// too, and one a worker already took, are checked. Nothing else in the queue is touched.
+TEST_F(LinkChecker, WithdrawingAPagesClaimsTakesBackExactlyItsWaitingLinks) {
     LoopbackServer server;
     ASSERT_TRUE(server.ok());
     LoopbackRoute held;
     held.held = true;
     server.route("/taken", held);
-    server.route("/closed", LoopbackRoute());
-    server.route("/shared", LoopbackRoute());
-    server.route("/kept", LoopbackRoute());
+    for (const char* path : {"/closed", "/again", "/shared", "/kept", "/anyone"}) server.route(path, LoopbackRoute());
     e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_THREADS, 1);  // the queue waits behind the held answer
-    const std::u16string taken = u16(server.url("/taken")), closed = u16(server.url("/closed")),
-                         shared = u16(server.url("/shared")), kept = u16(server.url("/kept"));
-    submit(taken);
+    const auto at = [&server](const char* path) { return u16(server.url(path)); };
+    constexpr std::int32_t kClosing = 5, kOther = 6, kNever = 7;
+    submitFor(kClosing, at("/taken"));
     startRound();
     ASSERT_TRUE(server.waitForRequests(1, 20000));
-    // The closing page's links: one of them also another page's; the running round's own link is its too.
-    for (const std::u16string& address : {closed, shared, kept, shared}) submit(address);
+    for (const char* path : {"/closed", "/again", "/shared"}) submitFor(kClosing, at(path));
+    submitFor(kClosing, at("/again"));  // checked again before its first round's links were taken
+    for (const char* path : {"/shared", "/kept"}) submitFor(kOther, at(path));
+    submit(at("/anyone"));  // nobody's: never withdrawn
+    EXPECT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_LINKS_TO_CHECK), 6);
+
+    EXPECT_EQ(e.ZOLSetInteger3(ZOLENGINE_WITHDRAW_LINKS, 0), -1);
+    EXPECT_EQ(e.ZOLSetInteger3(ZOLENGINE_WITHDRAW_LINKS, kNever), 0);
+    EXPECT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_LINKS_TO_CHECK), 6);
+    EXPECT_EQ(e.ZOLSetInteger3(ZOLENGINE_WITHDRAW_LINKS, kClosing), 0);
     EXPECT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_LINKS_TO_CHECK), 4);
-    for (const std::u16string& address : {closed, shared, taken, std::u16string(u"http://127.0.0.1:9/never")}) {
-        EXPECT_EQ(e.ZOLSetString3W(ZOLENGINE_WITHDRAW_LINK, address.c_str()), 0);
-    }
-    EXPECT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_LINKS_TO_CHECK), 3);
+    EXPECT_EQ(e.ZOLSetInteger3(ZOLENGINE_WITHDRAW_LINKS, kClosing), 0);
+    EXPECT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_LINKS_TO_CHECK), 4);
     server.releaseHeldAnswers();
     ASSERT_TRUE(waitForRoundEnd(20000));
-    EXPECT_EQ(status(taken), ZOLENGINE_LINK_GOOD);
-    EXPECT_EQ(status(closed), ZOLENGINE_LINK_NOT_CHECKED);
-    EXPECT_EQ(status(shared), ZOLENGINE_LINK_GOOD);
-    EXPECT_EQ(status(kept), ZOLENGINE_LINK_GOOD);
-    for (const std::string& request : server.requests()) EXPECT_FALSE(contains(request, "/closed")) << request;
+    for (const char* path : {"/taken", "/shared", "/kept", "/anyone"}) EXPECT_EQ(status(at(path)), ZOLENGINE_LINK_GOOD) << path;
+    for (const char* path : {"/closed", "/again"}) EXPECT_EQ(status(at(path)), ZOLENGINE_LINK_NOT_CHECKED) << path;
+    for (const std::string& request : server.requests()) {
+        EXPECT_FALSE(contains(request, "/closed") || contains(request, "/again")) << request;
+    }
 
     // Withdrawn, it is checked when a page asks for it again.
-    submit(closed);
+    submitFor(kClosing, at("/closed"));
     ASSERT_TRUE(runRound());
-    EXPECT_EQ(status(closed), ZOLENGINE_LINK_GOOD);
+    EXPECT_EQ(status(at("/closed")), ZOLENGINE_LINK_GOOD);
+}
+
+// A page's claim ends when a worker takes its link. After the cache is reset another page asks for the same
+// address: the first page's closing leaves that request alone.
+TEST_F(LinkChecker, AClosingPageLeavesAnotherPagesLaterRequestForTheSameAddress) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    server.route("/page", LoopbackRoute());
+    const std::u16string address = u16(server.url("/page"));
+    constexpr std::int32_t kClosing = 5, kOther = 6;
+    submitFor(kClosing, address);
+    ASSERT_TRUE(runRound());
+    ASSERT_EQ(status(address), ZOLENGINE_LINK_GOOD);
+    ASSERT_EQ(e.ZOLSetInteger3(ZOLENGINE_LINKS_TO_CHECK, 0), 0);
+    submitFor(kOther, address);
+    EXPECT_EQ(e.ZOLSetInteger3(ZOLENGINE_WITHDRAW_LINKS, kClosing), 0);
+    ASSERT_TRUE(runRound());
+    EXPECT_EQ(status(address), ZOLENGINE_LINK_GOOD);
+    EXPECT_EQ(server.requests().size(), 2u);
 }
 
 TEST_F(LinkChecker, MediaTypeClassesForBinaryAndJson) {
@@ -994,14 +1062,10 @@ TEST(LinkCheckerAtExitChild, DISABLED_AWorkerHeldBeforeARedirectHopWhileTheProgr
     std::exit(0);
 }
 
-// A link-check worker left running while the program exits goes on with its request: at a redirect it writes the
-// cookie the hop set into the cookie store and reads the store for the next hop. The store must outlive the exit
-// handlers, or the worker locks a destroyed mutex and walks freed memory (which the sanitizers report). The child
-// is a new process of this executable (a fork of the threaded test program must not start threads); its private
-// folders go below this test's own.
-TEST(LinkCheckerAtExit, AWorkerHeldBeforeARedirectHopFindsTheCookieStore) {
-    TempFolder folder;
-    ASSERT_TRUE(folder.ok());
+/// Runs the disabled test child (a name of the LinkCheckerAtExitChild suite) in a new process of this executable
+/// (a fork of the threaded test program must not start threads), its private folders below folder; answers how
+/// it ended.
+ChildResult runChildTest(const std::string& child, const TempFolder& folder) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view text(*entry);
@@ -1016,14 +1080,87 @@ TEST(LinkCheckerAtExit, AWorkerHeldBeforeARedirectHopFindsTheCookieStore) {
     for (std::string& entry : environment) environmentPointers.push_back(entry.data());
     environmentPointers.push_back(nullptr);
     const std::string self = "/proc/self/exe";
-    std::string filter = "--gtest_filter=LinkCheckerAtExitChild.DISABLED_AWorkerHeldBeforeARedirectHopWhileTheProgramExits";
+    std::string filter = "--gtest_filter=LinkCheckerAtExitChild." + child;
     std::string disabled = "--gtest_also_run_disabled_tests";
     char* const arguments[] = {const_cast<char*>(self.c_str()), filter.data(), disabled.data(), nullptr};
-    ChildProcess child([&] {
+    ChildProcess process([&] {
         ::execve(self.c_str(), arguments, environmentPointers.data());
         return 97;
     });
-    const ChildResult result = child.wait(std::chrono::seconds(120));
+    return process.wait(std::chrono::seconds(120));
+}
+
+// A link-check worker left running while the program exits goes on with its request: at a redirect it writes the
+// cookie the hop set into the cookie store and reads the store for the next hop. The store must outlive the exit
+// handlers, or the worker locks a destroyed mutex and walks freed memory (which the sanitizers report).
+TEST(LinkCheckerAtExit, AWorkerHeldBeforeARedirectHopFindsTheCookieStore) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const ChildResult result = runChildTest("DISABLED_AWorkerHeldBeforeARedirectHopWhileTheProgramExits", folder);
+    EXPECT_EQ(result.exitCode, 0) << result;
+}
+
+// Run by the test below in a new process of this executable. The engine starts its HTTP layer (and so OpenSSL)
+// first, in an offline round, as in the program, which starts OpenSSL before anything else; then the worker's
+// TLS request waits for its answer while the program exits, and the answer comes after the exit handlers that
+// were registered after the child's own have run.
+TEST(LinkCheckerAtExitChild, DISABLED_AWorkerInATlsRequestWhileTheProgramExits) {
+    ASSERT_EQ(std::atexit(endHopChildAtExit), 0);
+    ASSERT_EQ(std::atexit(releaseHopAtExit), 0);
+    static const EngineLibrary* const library = new EngineLibrary(ZOL_TEST_ENGINE_SCRIPTED);  // never unloaded
+    ASSERT_EQ(library->status(), EngineLibrary::kLoaded);
+    const EngineExports& e = library->exports();
+    const std::int32_t configuration = e.ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+    ASSERT_GT(configuration, 0);
+    e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_CONNECT_TIMEOUT, 30000);
+    e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_STALL_TIMEOUT, 30000);
+    const auto runRound = [&e, configuration] {
+        const std::int32_t job = e.ZOLGetNewHandle(ZOLENGINE_KIND_JOB);
+        return e.ZOLSetInteger(job, ZOLENGINE_JOB_KIND, ZOLENGINE_JOBKIND_LINK_CHECK) == 0 &&
+               e.ZOLRunJob(0, configuration, job, ZOLENGINE_LINKRUN_DEFAULT) == 0;
+    };
+    e.ZOLSetFlag(configuration, ZOLENGINE_OPTION_NETWORK_OPTIONS, ZOLENGINE_NETWORK_OFFLINE, 1);
+    const std::u16string offline = u"http://127.0.0.1:9/offline";
+    e.ZOLSetString3W(ZOLENGINE_SUBMIT_LINK, offline.c_str());
+    ASSERT_TRUE(runRound());
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while ((e.ZOLGetInteger5EZW(ZOLENGINE_LINK_STATUS, offline.c_str()) == ZOLENGINE_LINK_NOT_CHECKED ||
+            e.ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS) > 0) &&
+           Clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS), 0);
+    e.ZOLSetFlag(configuration, ZOLENGINE_OPTION_NETWORK_OPTIONS, ZOLENGINE_NETWORK_OFFLINE, 0);
+
+    const std::string certificate = std::string(ZOL_NET_TEST_CERT_DIR) + "/loopback-cert.pem";
+    using TrustFunction = std::int32_t (*)(const char*);
+    void* loaded = dlopen(ZOL_TEST_ENGINE_SCRIPTED, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    ASSERT_NE(loaded, nullptr);
+    const auto trust = reinterpret_cast<TrustFunction>(dlsym(loaded, "ZOLTestTrustCaFile"));
+    dlclose(loaded);
+    ASSERT_NE(trust, nullptr);
+    ASSERT_EQ(trust(certificate.c_str()), 0);
+    HopAtExit& hop = hopAtExit();
+    hop.server = new LoopbackServer(certificate, std::string(ZOL_NET_TEST_CERT_DIR) + "/loopback-key.pem");
+    ASSERT_TRUE(hop.server->ok());
+    LoopbackRoute held;
+    held.held = true;
+    hop.server->route("/secure", held);
+    hop.address = u16(hop.server->url("/secure"));
+    e.ZOLSetString3W(ZOLENGINE_SUBMIT_LINK, hop.address.c_str());
+    ASSERT_TRUE(runRound());
+    ASSERT_TRUE(hop.server->waitForRequests(1, 20000));
+    hop.engine = &e;
+    // The program exits with the worker still in its request, as one a forced shut-down could not end in time.
+    std::exit(0);
+}
+
+// A link-check worker left running while the program exits may be in a TLS request: OpenSSL's state must outlive
+// the exit handlers, or the worker (reading its answer, closing its connection) walks what OpenSSL's clean-up freed.
+TEST(LinkCheckerAtExit, AWorkerInATlsRequestFindsOpenSslsState) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const ChildResult result = runChildTest("DISABLED_AWorkerInATlsRequestWhileTheProgramExits", folder);
     EXPECT_EQ(result.exitCode, 0) << result;
 }
 

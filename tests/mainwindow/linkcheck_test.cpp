@@ -683,7 +683,7 @@ TEST_F(ClosedPageLinkCheckTest, ALateEndNoticeOfTheLastRoundLeavesTheNextRoundAl
     FakeLinkChecker& checker = fakeChecker();
     ASSERT_EQ(form().selectTab(form().ui->LMDTabControl1, page, nullptr, 0), 0);
     ASSERT_EQ(form().checkLinks(nullptr, TZOLQEFormTestAccess::kCheckLinksByUser), TZOLQEFormTestAccess::kCheckLinksDone);
-    const std::int32_t first = form().LinkRound.number;
+    const std::int32_t first = form().LinkRounds.number();
     notice(numberedNotice("100", first).c_str());
     EXPECT_EQ(status(), "Checking links... 100%");
     checker.threads = 0;  // done with the queue; its end notice is still on its way
@@ -692,7 +692,7 @@ TEST_F(ClosedPageLinkCheckTest, ALateEndNoticeOfTheLastRoundLeavesTheNextRoundAl
     const int rounds = checker.rounds;
     ASSERT_EQ(form().checkLinks(nullptr, TZOLQEFormTestAccess::kCheckLinksByUser), TZOLQEFormTestAccess::kCheckLinksDone);
     ASSERT_EQ(checker.rounds, rounds + 1);
-    const std::int32_t second = form().LinkRound.number;
+    const std::int32_t second = form().LinkRounds.number();
     EXPECT_NE(second, first);
     notice(numberedNotice("101", first).c_str());
     EXPECT_FALSE(status().endsWith("completed.")) << status().toStdString();
@@ -711,10 +711,19 @@ TEST_F(ClosedPageLinkCheckTest, ALateEndNoticeOfTheLastRoundLeavesTheNextRoundAl
 
 // A page closed while its links wait in the checker's queue, in another page's running round or for the next
 // round, takes them back: its own link leaves the queue, the links the other page asked for too stay, and the
-// other page's round goes on.
+// other page's round goes on. A page checked again before its first links were taken claims them twice: its
+// closing takes back both.
 TEST_F(ClosedPageLinkCheckTest, APageClosedWhileItsLinksWaitInTheCheckersQueueTakesThemBack) {
-    for (const bool roundRuns : {true, false}) {
-        SCOPED_TRACE(roundRuns ? "in another page's round" : "for the next round");
+    struct Case {
+        const char* name;
+        bool roundRuns;
+        bool checkedAgain;
+    };
+    constexpr Case kCases[] = {{"in another page's round", true, false},
+                               {"for the next round", false, false},
+                               {"checked again while they wait", true, true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
         form().CloseALLFiles(0x0B);
         fileinfoclass* page = checkedPage("page.htm");
         fileinfoclass* other = checkedPage("more.htm", kMoreRemoteLinksPage);
@@ -728,7 +737,7 @@ TEST_F(ClosedPageLinkCheckTest, APageClosedWhileItsLinksWaitInTheCheckersQueueTa
         page->resetLinkCheckMarks();
         other->resetLinkCheckMarks();
         ASSERT_EQ(form().selectTab(form().ui->LMDTabControl1, page, nullptr, 0), 0);
-        if (roundRuns) {
+        if (c.roundRuns) {
             ASSERT_EQ(form().checkLinks(nullptr, TZOLQEFormTestAccess::kCheckLinksByUser),
                       TZOLQEFormTestAccess::kCheckLinksDone);
         } else {
@@ -738,6 +747,12 @@ TEST_F(ClosedPageLinkCheckTest, APageClosedWhileItsLinksWaitInTheCheckersQueueTa
         other->importResults(fileinfoclass::kImportSubmitLinks);
         const auto queued = [&checker] { return checker.real.ZOLGetInteger3EZ(ZOLENGINE_LINKS_TO_CHECK); };
         const std::int32_t before = queued();
+        if (c.checkedAgain) {
+            check(*other, u16(kMoreRemoteLinksPage));
+            other->setSaved(true);
+            other->importResults(fileinfoclass::kImportSubmitLinks);
+            ASSERT_EQ(queued(), before) << "the same addresses, claimed again";
+        }
         const int stops = checker.stops;
         const int tab = fileinfoclass::tabIndexOfDocument(form().ui->LMDTabControl1, other);
         ASSERT_EQ(form().closeTabAt(form().ui->LMDTabControl1, tab, TZOLQEFormTestAccess::kCloseTabOfferCancel), 0);

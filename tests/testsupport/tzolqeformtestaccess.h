@@ -124,7 +124,7 @@ struct TZOLQEFormTestAccess : TZOLQEForm {
     using TZOLQEForm::LastHint;
     using TZOLQEForm::LastOpenDocuments;
     using TZOLQEForm::LineColourOptions;
-    using TZOLQEForm::LinkRound;
+    using TZOLQEForm::LinkRounds;
     using TZOLQEForm::LMDResultsMessageEditDoc;
     using TZOLQEForm::LMDScratchPad1EditDoc;
     using TZOLQEForm::LMDScratchPad2EditDoc;

@@ -9,6 +9,7 @@
 #include "core/exception.h"
 #include "platform/base/tickcount.h"
 #include "platform/net/core/httptransfer.h"
+#include "platform/net/core/tlslibrary.h"
 
 #include <algorithm>
 #include <exception>
@@ -33,7 +34,8 @@ void raiseKept(const std::exception_ptr& first) {
 void initCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        // Before libcurl starts OpenSSL with its exit clean-up: a worker may still be in a request at the exit.
+        if (!initTlsLibrary() || curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
             throw Exception(u"HttpMulti: libcurl could not be initialised");
         }
     });
