@@ -1,6 +1,6 @@
-// benchsupport.h - what several benchmarks share: a private folder for their files, the process's resident
-// size and its peak, a text's lines, and the plainest UTF-8 decoder, the baseline the foundation's decoders are
-// measured against.
+// benchsupport.h - what several benchmarks share: a private folder for their files, the calling thread's CPU time,
+// the process's resident size and its peak, a text's lines, generated pages, and the plainest UTF-8 decoder, the
+// baseline the foundation's decoders are measured against.
 #pragma once
 
 #include "core/char16.h"
@@ -21,6 +21,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -47,6 +48,13 @@ public:
 
     std::filesystem::path path;
 };
+
+/// The CPU time the calling thread has used, in milliseconds.
+inline double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 /// A field of /proc/self/status in kilobytes ("VmRSS:", "VmHWM:"); -1 when the field is missing.
 inline long statusKilobytes(const char* field) {
@@ -107,6 +115,21 @@ inline std::size_t naiveUtf8ToUtf16(const unsigned char* p, std::size_t n, char1
         }
     }
     return o;
+}
+
+/// A minified HTML page of about megabytes MB on one line, as UTF-8: rows with an image without alt text, crossed
+/// inline elements and a link, so that each row brings messages on line 1. The editor's benchmarks of long lines
+/// check it and type into it.
+inline std::string oneLineBenchPageText(std::size_t megabytes) {
+    std::string text = "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"><html><head>"
+                       "<title>Rows</title></head><body>";
+    for (std::size_t row = 0; text.size() < (megabytes << 20); ++row) {
+        const std::string n = std::to_string(row);
+        text += "<div class=\"row\"><p>Row " + n + " with <b>bold <i>text</b></i> and <img src=\"i" + n +
+                ".png\"> <a href=\"/rows/" + n + "\">row " + n + "</a></p></div>";
+    }
+    text += "</body></html>";
+    return text;
 }
 
 /// A generated page of about 30 MB as UTF-8: sections with links, images, tables and a few faults each. The

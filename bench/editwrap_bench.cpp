@@ -20,15 +20,7 @@
 #include <memory>
 #include <string>
 
-#include <time.h>
-
 namespace {
-
-double threadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 /// About 20 MB of generated markup, one section a line (the results benchmark's page).
 const std::string& pageBytes() {

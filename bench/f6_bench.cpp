@@ -8,13 +8,18 @@
 // thread while the step ran (how long the window could not answer a key), beside the engine's check of the same
 // page alone. The re-check repeats, so a cost that comes and goes from one check to the next shows in its spread.
 //
+// The window is shown (on the offscreen platform), so its views lay their lines out and paint as on a screen; the
+// one-line steps end when the document view has painted the checked page.
+//
 // Warm: the window, the document and its text exist before timing, and the page's lines for the engine alone are
 // decoded before timing. Dialogs (the once-per-run notice about too many message markers) are answered by a
 // reply script instead of waiting for a user.
 #include "bench/benchwindow.h"
+#include "bench/paintwait.h"
 #include "core/char16.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editdocument.h"
+#include "platform/edit/editview.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/reportlistview.h"
 #include "program/prgclass.h"
@@ -89,20 +94,6 @@ BENCHMARK(BM_F6Again)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 
 // ---- one-line pages ----
 
-/// A minified HTML page of about megabytes MB on one line: rows with an image without alt text, crossed
-/// inline elements and a link, so that each row brings messages on line 1.
-std::u16string oneLinePage(std::size_t megabytes) {
-    std::string text = "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"><html><head>"
-                       "<title>Rows</title></head><body>";
-    for (std::size_t row = 0; text.size() < (megabytes << 20); ++row) {
-        const std::string n = std::to_string(row);
-        text += "<div class=\"row\"><p>Row " + n + " with <b>bold <i>text</b></i> and <img src=\"i" + n +
-                ".png\"> <a href=\"/rows/" + n + "\">row " + n + "</a></p></div>";
-    }
-    text += "</body></html>";
-    return utf8ToUtf16(text);
-}
-
 struct OneLinePage {
     std::u16string text;
     std::vector<std::u16string> lines;  // one
@@ -162,7 +153,10 @@ void oneLineCheck(benchmark::State& state, bool again) {
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         const MainThreadLateness lateness;
+        const PaintCounter counter(*window.form->ui->LMDEdit1->viewport());
         window.form->ToolsValidateClick();
+        window.form->ui->LMDEdit1->viewport()->update();
+        runUntilPainted(counter, counter.paints);
         stepMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         worstMs = std::max(worstMs, static_cast<double>(lateness.worstMs()));
     }
@@ -193,13 +187,15 @@ int main(int argc, char** argv) {
     auto window = std::make_unique<BenchWindow>("zolf6bench", ZOL_BENCH_ENGINE_LIBRARY);
     theWindow = window.get();
     prg->runtimeState->startupFinished = 1;
+    window->form->resize(1000, 700);
+    window->form->show();
     const std::u16string text = utf8ToUtf16(bigBenchPageText());
     window->document->editDocument->setText(text);
     auto lines = std::make_unique<std::vector<std::u16string>>(splitLines(text));
     thePageLines = lines.get();
     OneLinePage oneLinePages[2];
     for (std::size_t i = 0; i < 2; ++i) {
-        oneLinePages[i].text = oneLinePage(i == 0 ? 1 : 4);
+        oneLinePages[i].text = utf8ToUtf16(oneLineBenchPageText(i == 0 ? 1 : 4));
         oneLinePages[i].lines = {oneLinePages[i].text};
     }
     theOneLinePages = oneLinePages;

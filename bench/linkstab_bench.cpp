@@ -43,7 +43,6 @@
 #include <vector>
 
 #include <dlfcn.h>
-#include <time.h>
 
 namespace {
 
@@ -156,13 +155,6 @@ struct Window : BenchWindow {
 };
 
 Window* theWindow = nullptr;
-
-/// The CPU time the calling thread has used, in milliseconds.
-double threadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 /// The longest piece of main-thread work: its wall time and its CPU time.
 struct Longest {

@@ -279,6 +279,7 @@ void EditDocument::setUtf8Text(const char* bytes, std::size_t length) {
     // edit would copy the whole text and its styles into a larger buffer. Room for a sixth more up front, as
     // much as that growth would add anyway, spares the pause and the moment with two copies of the text.
     send(QsciScintillaBase::SCI_ALLOCATE, length + length / 6);
+    holdHiddenViewsWrap();
     // The insertion of the whole text is not reported: QScintilla would copy the text for the report, and the
     // copy and what it feeds add about twice the text to the peak of a load. Its bookkeeping is done here.
     send(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
@@ -586,6 +587,7 @@ void EditDocument::onModified(int position, int type, int length, int token) {
     }
     const bool inserting = (type & QsciScintillaBase::SC_MOD_BEFOREINSERT) != 0;
     if (!inserting && !(type & QsciScintillaBase::SC_MOD_BEFOREDELETE)) return;
+    holdHiddenViewsWrap();
     // A new edit (typed in a view, or a command's) is about to join the undo list, which cuts off its redo list.
     if ((type & QsciScintillaBase::SC_PERFORMED_USER) && batchLog_.redoable() > 0 &&
         send(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0)
@@ -1065,6 +1067,10 @@ bool EditDocument::stylingPending() const { return styling_->pending(); }
 bool EditDocument::styleNextSlice() { return styling_->styleSlice(); }
 
 void EditDocument::finishStyling() { styling_->finish(); }
+
+void EditDocument::holdHiddenViewsWrap() {
+    for (EditView* view : views_) view->holdWrapWhileHidden();
+}
 
 void EditDocument::linesMayHaveChanged() {
     for (EditView* view : views_) view->fitLineNumberWidth();

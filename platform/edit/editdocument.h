@@ -334,6 +334,9 @@ private:
     void highlightDeleted(std::int32_t offset, std::int32_t units) const;
     /// Tells the views that the count of lines may have changed (their line-number bars).
     void linesMayHaveChanged();
+    /// Before the text changes: a wrapping view hidden in a shown window stops wrapping until it is shown (see
+    /// EditView::wrapHeldWhileHidden), so that it does not lay the changed lines out in the background.
+    void holdHiddenViewsWrap();
     void setUtf8Text(const char* bytes, std::size_t length);
     void attach(EditView* view);
     void detach(EditView* view) noexcept;

@@ -202,7 +202,8 @@ void EditView::setEditDocument(EditDocument* document) {
     applySyntaxScheme();
     attaching_ = false;
     updateLineNumberWidth();
-    if (wrap != SC_WRAP_NONE) SendScintilla(SCI_SETWRAPMODE, static_cast<unsigned long>(wrap));
+    if (wrap != SC_WRAP_NONE && !holdWrapWhileHidden())
+        SendScintilla(SCI_SETWRAPMODE, static_cast<unsigned long>(wrap));
 }
 
 void EditView::detachEditDocument() { setEditDocument(nullptr); }
@@ -432,9 +433,36 @@ std::int32_t EditView::screenLinesOnScreen() const { return static_cast<std::int
 
 void EditView::setWrapToWindow(bool wrap) { setWrapMode(wrap ? WrapWord : WrapNone); }
 
-bool EditView::wrapsToWindow() const { return wrapMode() != WrapNone; }
+bool EditView::wrapsToWindow() const { return wrapWanted_ != WrapNone; }
 
 void EditView::setWrapMode(WrapMode mode) {
+    wrapWanted_ = mode;
+    if (!wrapHeld_ && !holdWrapWhileHidden()) applyWrapMode(mode);
+}
+
+bool EditView::holdWrapWhileHidden() {
+    if (wrapHeld_) return true;
+    // A view that is not in a shown window (one being built, or on its own) keeps its wrapping: nothing lays it
+    // out until it is shown, and what it answers about its screen lines stays as it was given.
+    if (wrapWanted_ == WrapNone || isVisible() || !window()->isVisible()) return false;
+    wrapHeld_ = true;
+    if (SendScintilla(SCI_GETWRAPMODE) != SC_WRAP_NONE) applyWrapMode(WrapNone);
+    return true;
+}
+
+void EditView::showEvent(QShowEvent* event) {
+    QsciScintilla::showEvent(event);
+    if (!wrapHeld_) return;
+    wrapHeld_ = false;
+    applyWrapMode(wrapWanted_);
+}
+
+void EditView::hideEvent(QHideEvent* event) {
+    QsciScintilla::hideEvent(event);
+    holdWrapWhileHidden();
+}
+
+void EditView::applyWrapMode(WrapMode mode) {
     QsciScintilla::setWrapMode(mode);
     // The editor class keeps the layout of every line of a wrapping view: some kilobytes a line, hundreds of
     // megabytes for a large page once its background wrapping has passed over it, and every styling step walks

@@ -179,9 +179,15 @@ public:
     std::int32_t documentLineOfScreenLine(std::int32_t screenLine) const;
 
     void setWrapToWindow(bool wrap);
+    /// Whether the view wraps, or takes its wrapping up again when shown (see wrapHeldWhileHidden).
     bool wrapsToWindow() const;
     /// The editor's wrap mode; a wrapping view keeps the layouts of the shown lines only (see the .cpp).
     void setWrapMode(WrapMode mode) override;
+    /// True while a wrapping view hidden in a shown window (a split pane closed) does not wrap: the editor
+    /// component wraps each changed line of every view, shown or not, in the background, which lays out the whole
+    /// line, seconds for a long one. Held from the first change of its text or its own hiding on, until it is
+    /// shown: it wraps then, the shown lines at once and the rest in the background.
+    bool wrapHeldWhileHidden() const noexcept { return wrapHeld_; }
     /// Takes every behaviour setting at once. Wrapping at the ruler is wrapping to the window with a right
     /// text margin that leaves rightMarginColumn average characters of room; it follows each resize.
     void setViewSettings(const EditViewSettings& settings);
@@ -341,6 +347,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -363,6 +371,13 @@ private:
     /// Whether the caret's line lies wholly inside the window.
     bool caretShown() const;
     bool caretToShow_ = false;   ///< a wrapping view scrolled to the caret: the next paint checks it is shown
+    WrapMode wrapWanted_ = WrapNone;   ///< the wrap mode given, which the editor has unless it is held
+    bool wrapHeld_ = false;
+    /// Holds the wrapping (see wrapHeldWhileHidden) when the view wraps and is hidden in a shown window; true when
+    /// it is held.
+    bool holdWrapWhileHidden();
+    /// Gives the editor mode, with the layout cache a wrapping view keeps.
+    void applyWrapMode(WrapMode mode);
     /// The hooks' command of a key press: a key bound to an editor command maps by that command, an unbound key
     /// with printable text is a typed character; nothing for a key that runs no command.
     std::optional<EditCommand> commandOfKey(const QKeyEvent& event) const;

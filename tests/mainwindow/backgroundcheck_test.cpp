@@ -690,22 +690,18 @@ TEST_F(HandOverTest, NoOtherCheckStartsBetweenSlicesAndTheOldResultsAreFreedElse
     EXPECT_TRUE(rowsBelongTo(*many_));
 }
 
-/// Calls look once in every turn of the event loop while it lives: an event it posts to itself comes back at the
-/// next turn (a QTimer of no interval need not).
-class EveryTurn : public QObject {
-public:
-    explicit EveryTurn(std::function<void()> look) : look_(std::move(look)) { again(); }
-    bool event(QEvent* event) override {
-        if (event->type() != QEvent::User) return QObject::event(event);
-        look_();
-        again();
-        return true;
-    }
+/// What the hand-over's clock calls at every look, before it steps on (see lookingClock).
+std::function<void()>& lookAtEveryStep() {
+    static std::function<void()> look;
+    return look;
+}
 
-private:
-    void again() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
-    std::function<void()> look_;
-};
+/// The stepping clock that calls lookAtEveryStep first: the hand-over looks at its clock at every step boundary,
+/// so the look comes between every two steps (between the old result's colours going and the new one's coming).
+std::uint64_t lookingClock() noexcept {
+    if (lookAtEveryStep()) lookAtEveryStep()();
+    return steppingClock();
+}
 
 // A re-check replaces the coloured lines' colours with the same ones: the caret line, on an error's line, keeps
 // its frame all through the hand-over (each change of the frame has the editor lay every line out again, seconds
@@ -726,17 +722,17 @@ TEST_F(HandOverTest, ARecheckKeepsTheCaretLinesFrameWhileItsColoursAreReplaced) 
     const auto framed = [&view] { return view.SendScintilla(QsciScintillaBase::SCI_GETCARETLINEFRAME) != 0; };
     ASSERT_TRUE(framed());
 
-    // Looked at in every turn of the events, with the view painted first: its lines take their colours then.
+    // The view is painted at every step boundary of the hand-over: its lines take their colours then.
     int looks = 0;
     int unframed = 0;
-    {
-        const EveryTurn look([&] {
-            ++looks;
-            view.grab();
-            if (!framed()) ++unframed;
-        });
-        form().ToolsValidateClick();
-    }
+    lookAtEveryStep() = [&] {
+        ++looks;
+        view.grab();
+        if (!framed()) ++unframed;
+    };
+    setHandOverTiming(&lookingClock, 1);
+    form().ToolsValidateClick();
+    lookAtEveryStep() = {};
     view.grab();
     ASSERT_TRUE(many_->isChecked());
     EXPECT_GT(looks, 2);

@@ -963,6 +963,67 @@ TEST(EditView, LinesInsertedIntoAWrappingViewAreWrappedWhenShownNotWhenInserted)
     EXPECT_GT(shown.screenLines(1500), 1);
 }
 
+// A wrapping view hidden in a shown window (the split pane closed) does not wrap while hidden: the editor
+// component wraps every changed line of a view in the background, shown or not, and each wrap lays the whole line
+// out, seconds on a one-line page. Shown again, it wraps as it was told, settings changed meanwhile included.
+TEST(EditView, AWrappingViewHiddenInAShownWindowWrapsOnlyOnceShown) {
+    std::u16string line;
+    for (int word = 0; word < 400; ++word) line += u"<b>word</b> ";
+    EditDocument document;
+    document.setActiveSyntaxScheme(u"HTML");
+    document.setText(line);
+    QWidget window;
+    window.resize(400, 300);
+    auto* pane = new QWidget(&window);
+    pane->resize(400, 300);
+    auto* view = new EditView(pane);
+    view->resize(400, 300);
+    EditViewSettings settings;
+    settings.wrap = EditWrap::Window;
+    view->setViewSettings(settings);
+    view->setEditDocument(&document);
+    pane->hide();
+    window.show();
+    const auto editorWraps = [view] {
+        return view->SendScintilla(QsciScintillaBase::SCI_GETWRAPMODE) != QsciScintillaBase::SC_WRAP_NONE;
+    };
+    const auto screenLines = [view] { return view->SendScintilla(QsciScintillaBase::SCI_WRAPCOUNT, 0UL); };
+
+    // Never shown: the first change of the text holds it.
+    document.insertText(0, u"a ");
+    QCoreApplication::processEvents();  // the editor's background work
+    EXPECT_FALSE(editorWraps());
+    EXPECT_TRUE(view->wrapHeldWhileHidden());
+    EXPECT_TRUE(view->wrapsToWindow());
+    EXPECT_EQ(screenLines(), 1);
+
+    pane->show();
+    EXPECT_TRUE(editorWraps());
+    EXPECT_FALSE(view->wrapHeldWhileHidden());
+    view->grab();
+    EXPECT_GT(screenLines(), 1) << "the shown line wrapped";
+
+    // Hidden after it was shown: held from the hiding on; a setting made meanwhile is what it takes up.
+    pane->hide();
+    EXPECT_FALSE(editorWraps());
+    document.insertText(0, u"b ");
+    EXPECT_FALSE(editorWraps());
+    settings.wrap = EditWrap::None;
+    view->setViewSettings(settings);
+    EXPECT_FALSE(view->wrapsToWindow());
+    pane->show();
+    EXPECT_FALSE(editorWraps());
+
+    // A view in no shown window (on its own, or one being built) keeps its wrapping through changes.
+    EditView alone;
+    settings.wrap = EditWrap::Window;
+    alone.setViewSettings(settings);
+    alone.setEditDocument(&document);
+    document.insertText(0, u"c ");
+    EXPECT_NE(alone.SendScintilla(QsciScintillaBase::SCI_GETWRAPMODE), QsciScintillaBase::SC_WRAP_NONE);
+    EXPECT_FALSE(alone.wrapHeldWhileHidden());
+}
+
 // The digit key of the key row pressed, whatever character Shift and the layout made of it: from the scan code of
 // the digit row, or, for a key a program made (no scan code), from a US layout's shifted digits.
 TEST(EditView, DigitRowKeyFindsTheDigitUnderAShiftedCharacter) {
