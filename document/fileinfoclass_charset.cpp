@@ -38,7 +38,7 @@ std::optional<fileinfoclass::CharsetDeclarationInText> fileinfoclass::declaredCh
 }
 
 bool fileinfoclass::declareCharset(std::int32_t codePage) {
-    const char16_t* name = getCharsetFromCodePage(codePage == kCodePageAnsi ? kCodePageWindows1252 : codePage);
+    const char16_t* name = getCharsetFromCodePage(kxEffectiveCodePage(codePage));
     const std::optional<CharsetDeclarationInText> declared = declaredCharset();
     if (!name || !declared) return false;
     return editDocument->replaceRanges({{declared->offset, declared->length, name}});
@@ -50,7 +50,7 @@ std::u16string fileinfoclass::unreadCharsetNotice() const {
     std::u16string text(u" Its declared charset \"");
     text += unreadCharset;
     text += u"\" is not one Zolvane can read, so it was read as ";
-    text += editorEncodingName(page == kCodePageAnsi ? kCodePageWindows1252 : page);
+    text += editorEncodingName(kxEffectiveCodePage(page));
     text += u"; use File > Open with Encoding to read it in another encoding.";
     return text;
 }

@@ -329,7 +329,7 @@ CharacterLoss askBeforeLosingCharacters(const EditDocument& document, const StrS
     std::u16string message(u"\"");
     message += path.toU16String();
     message += u"\" is to be saved in ";
-    message += editorEncodingName(codePage == kCodePageAnsi ? kCodePageWindows1252 : codePage);
+    message += editorEncodingName(kxEffectiveCodePage(codePage));
     message += u", which cannot hold every character of this document; the first is ";
     message += characterNameAt(loss.text, lost.offset);
     message += u" on line ";
@@ -490,7 +490,7 @@ std::int32_t fileinfoclass::plainSaveCodePage(bool* bom) const {
         // Only UTF-8 and UTF-16 are written with a mark; the document's mark flag says nothing for other pages.
         const bool marked = page == kCodePageUtf8 || page == kCodePageUtf16LE || page == kCodePageUtf16BE;
         if (bom) *bom = marked && editDocument->writeBom() != 0;
-        return page == kCodePageAnsi ? kCodePageWindows1252 : page;
+        return kxEffectiveCodePage(page);
     }
     return kCodePageUtf8;
 }

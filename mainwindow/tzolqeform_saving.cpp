@@ -74,11 +74,10 @@ std::u16string fileNameOf(const StrStoreW& path) { return fromQString(QFileInfo(
 /// Whether a text declaring the code page declared reads right when written in chosen: the same page (the ANSI
 /// page being Windows-1252), or UTF-16 in either byte order, which the mark of the file decides.
 bool declarationFits(std::int32_t declared, std::int32_t chosen) {
-    const auto page = [](std::int32_t codePage) { return codePage == kCodePageAnsi ? kCodePageWindows1252 : codePage; };
     const auto utf16 = [](std::int32_t codePage) {
         return codePage == kCodePageUtf16LE || codePage == kCodePageUtf16BE;
     };
-    return page(declared) == page(chosen) || (utf16(declared) && utf16(chosen));
+    return kxEffectiveCodePage(declared) == kxEffectiveCodePage(chosen) || (utf16(declared) && utf16(chosen));
 }
 
 /// Answers of askDeclaredCharset.
@@ -93,7 +92,7 @@ DeclarationAnswer askDeclaredCharset(QWidget* owner, const fileinfoclass& docume
     const std::optional<fileinfoclass::CharsetDeclarationInText> declared = document.declaredCharset();
     if (!declared || (declared->codePage >= 0 && declarationFits(declared->codePage, codePage)))
         return DeclarationAnswer::kFits;
-    const std::int32_t page = codePage == kCodePageAnsi ? kCodePageWindows1252 : codePage;
+    const std::int32_t page = kxEffectiveCodePage(codePage);
     std::u16string text = inQuotes(fileNameOf(path)) + u" is to be saved in " + editorEncodingName(page) +
                           u", but the encoding that is specified in the document's text ";
     if (declared->kind == kDeclaredInXml) text += u"(in its XML declaration)";

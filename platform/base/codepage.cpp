@@ -63,8 +63,6 @@ bool isRefusedPage(int codePage) {
            codePage == kCodePageUtf32BE;
 }
 
-int effectivePage(int codePage) { return codePage == kCodePageAnsi ? kCodePageWindows1252 : codePage; }
-
 // Collects UTF-16 output: counts only while out is null, and notes overflow instead of writing past the end.
 template <class Unit>
 class Sink {
@@ -678,7 +676,7 @@ void visitLoneSurrogates(int codePage, std::u16string_view text,
 
 void kxVisitLostCharacters(int codePage, std::u16string_view text,
                            const std::function<bool(const KxLostCharacter&)>& visit) {
-    codePage = effectivePage(codePage);
+    codePage = kxEffectiveCodePage(codePage);
     if (text.empty() || !kxIsCodePageSupported(codePage)) return;
     if (kxPageHoldsEveryCharacter(codePage)) return visitLoneSurrogates(codePage, text, visit);
     const char16_t* t = text.data();
@@ -804,14 +802,14 @@ std::size_t kxUtf8WellFormedLength(const char* bytes, std::size_t count, bool* n
 }
 
 bool kxIsCodePageSupported(int codePage) noexcept {
-    codePage = effectivePage(codePage);
+    codePage = kxEffectiveCodePage(codePage);
     if (isRefusedPage(codePage)) return false;
     return codePage == kCodePageUtf8 || codePage == kCodePageWindows1252 || kxIconvNameForCodePage(codePage);
 }
 
 std::int64_t kxMultiByteToWide(int codePage, std::uint32_t flags, const char* bytes, std::int64_t count,
                                char16_t* out, std::int64_t outCapacity) {
-    codePage = effectivePage(codePage);
+    codePage = kxEffectiveCodePage(codePage);
     if (!bytes || count == 0 || count < -1 || !kxIsCodePageSupported(codePage)) return 0;
     // UTF-8 and UTF-7 accept no composition flags.
     if ((codePage == kCodePageUtf8 || codePage == kCodePageUtf7) && (flags & kMbPrecomposed)) return 0;
@@ -832,7 +830,7 @@ std::int64_t kxMultiByteToWide(int codePage, std::uint32_t flags, const char* by
 
 std::int64_t kxWideToMultiByte(int codePage, const char16_t* text, std::int64_t count, char* out,
                                std::int64_t outCapacity) {
-    codePage = effectivePage(codePage);
+    codePage = kxEffectiveCodePage(codePage);
     if (!text || count == 0 || count < -1 || !kxIsCodePageSupported(codePage)) return 0;
     std::size_t n;
     if (count == -1) {

@@ -45,5 +45,10 @@ std::size_t kxUtf8WellFormedLength(const char* bytes, std::size_t count, bool* n
 /// The iconv name of a code page, or null when the page has none (UTF-8, 1252 and refused pages included).
 const char* kxIconvNameForCodePage(int codePage) noexcept;
 
+/// The page a code page is converted in: the ANSI page (0) is Windows-1252, every other page itself.
+constexpr int kxEffectiveCodePage(int codePage) noexcept {
+    return codePage == kCodePageAnsi ? kCodePageWindows1252 : codePage;
+}
+
 /// True when the converters accept the code page.
 bool kxIsCodePageSupported(int codePage) noexcept;
