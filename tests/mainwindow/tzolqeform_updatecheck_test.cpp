@@ -408,7 +408,8 @@ TEST_F(UpdateCheckTest, AFailedCheckIsReportedByItsTimeOutAndASecondStartWaits) 
 TEST_F(UpdateCheckTest, AnOfferedInstallerIsDownloadedVerifiedAndRunOnlyAfterYes) {
     LoopbackRoute download;
     download.body = signedInstaller();
-    download.trickleMs = 10;  // slow enough to be seen downloading
+    // Half way the server waits for the test: the download is seen midway however slowly the machine runs.
+    download.holdAfterBytes = static_cast<int>(download.body.size() / 2);
     server.route("/dl/zolvane-setup%201.run", download);
     answerCheck("AU_DNLOADURL=" + server.url("/dl/zolvane-setup%201.run?x=1#top") +
                 "\nAU_VERSION=160400\nAU_DESC=Faster checks and fixes.\n");
@@ -426,7 +427,11 @@ TEST_F(UpdateCheckTest, AnOfferedInstallerIsDownloadedVerifiedAndRunOnlyAfterYes
     EXPECT_TRUE(settings().Flags5 & interfaceclass::kFlags5FreeUpdate);
 
     // The progress in the status bar, once part of the file has come.
-    waitForEnd([&] { return fs::exists(local) && fs::file_size(local) > 40; });
+    waitForEnd([&] {
+        std::error_code error;
+        return fs::file_size(local, error) >= download.body.size() / 2 && !error;
+    });
+    ASSERT_TRUE(updates().isDownloading());
     // A plain text replaces the navy note only once that note has stood for 2 s.
     std::uint64_t ticks = 1000000;
     form().StatusLine.statusTicks = [&] { return ticks; };
@@ -444,6 +449,7 @@ TEST_F(UpdateCheckTest, AnOfferedInstallerIsDownloadedVerifiedAndRunOnlyAfterYes
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_NE(server.requests().back().find("User-Agent: Zolvane Auto Updater\r\n"), std::string::npos);
 
+    server.releaseHeldAnswers();
     waitForDownload();
     ASSERT_EQ(captions().size(), 2u);
     EXPECT_EQ(captions()[1], u"Download Complete");
@@ -600,7 +606,9 @@ TEST_F(UpdateCheckTest, TheStartUpQuestionRunsDeletesOrDropsTheDownloadedInstall
 // text, and the partly written file goes. The clock is moved on once part of the file has come.
 TEST_F(UpdateCheckTest, ADownloadThatTricklesEndsAtItsTotalTimeLimit) {
     LoopbackRoute slow;
-    slow.body = signedInstaller();
+    // Long enough that it cannot end before the clock moves, however loaded the machine (the bytes are never read
+    // as an installer: the limit ends the download first).
+    slow.body.assign(20000, 'x');
     slow.trickleMs = 20;
     server.route("/dl/slow.run", slow);
     answerCheck("AU_DNLOADURL=" + server.url("/dl/slow.run") + "\nAU_VERSION=160400\nAU_DESC=d\n");

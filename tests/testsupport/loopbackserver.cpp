@@ -128,6 +128,12 @@ void LoopbackServer::releaseHeldAnswers() {
     received_.notify_all();
 }
 
+bool LoopbackServer::waitForRelease() {
+    std::unique_lock lock(mutex_);
+    received_.wait_for(lock, std::chrono::milliseconds(kLifetimeMs), [&] { return stopping_ || answersReleased_; });
+    return !stopping_;
+}
+
 void LoopbackServer::stop() {
     if (stopping_.exchange(true)) return;
     {
@@ -259,12 +265,7 @@ void LoopbackServer::answer(int fd, void* ssl, const std::string& request) {
         route.reason = "Refused";
         route.location.clear();
     }
-    if (route.held) {
-        std::unique_lock lock(mutex_);
-        received_.wait_for(lock, std::chrono::milliseconds(kLifetimeMs),
-                           [&] { return stopping_ || answersReleased_; });
-        if (stopping_) return;
-    }
+    if (route.held && !waitForRelease()) return;
     if (route.delayMs > 0 && !sleepUnlessStopped(route.delayMs)) return;
     std::string head = "HTTP/1.1 " + std::to_string(route.status) + " " + route.reason + "\r\n";
     for (const std::string& line : route.headers) head += line + "\r\n";
@@ -282,10 +283,18 @@ void LoopbackServer::answer(int fd, void* ssl, const std::string& request) {
         }
         return;
     }
-    if (route.trickleMs > 0) {
+    if (route.trickleMs > 0 || route.holdAfterBytes >= 0) {
         if (!sendAll(fd, ssl, head)) return;
-        for (const char byte : route.body) {
-            if (!sleepUnlessStopped(route.trickleMs) || !sendAll(fd, ssl, std::string(1, byte))) return;
+        const std::size_t heldAt = route.holdAfterBytes >= 0 ? static_cast<std::size_t>(route.holdAfterBytes)
+                                                             : route.body.size();
+        std::size_t sent = 0;
+        while (sent < route.body.size()) {
+            if (sent == heldAt && !waitForRelease()) return;
+            // One byte at a time when trickling, else up to the hold and then the rest.
+            const std::size_t end = route.trickleMs > 0 ? sent + 1 : (sent < heldAt ? heldAt : route.body.size());
+            if (route.trickleMs > 0 && !sleepUnlessStopped(route.trickleMs)) return;
+            if (!sendAll(fd, ssl, route.body.substr(sent, end - sent))) return;
+            sent = end;
         }
         return;
     }

@@ -34,6 +34,9 @@ struct LoopbackRoute {
     bool closeMidBody = false;          ///< announces the whole body, sends its first half and closes
     bool endlessBody = false;           ///< no length, then body bytes without end until the client goes
     int trickleMs = 0;                  ///< sends the body one byte at a time, this many milliseconds apart
+    /// When not negative, sends this many body bytes, then the rest only once the test calls releaseHeldAnswers
+    /// (bounded by the server's lifetime), so that a test sees a transfer midway however loaded the machine is.
+    int holdAfterBytes = -1;
     int headStatus = 0;                 ///< when not 0, a HEAD request gets this status (and no Location)
 };
 
@@ -95,6 +98,8 @@ private:
     bool sendAll(int fd, void* ssl, const std::string& data);
     bool waitReadable(int fd, int timeoutMs);
     bool sleepUnlessStopped(int milliseconds);
+    /// Waits until releaseHeldAnswers is called; false when the server stops first.
+    bool waitForRelease();
 
     void* sslCtx_ = nullptr;  ///< SSL_CTX*, owned; null for plain HTTP
     int listenFd_ = -1;

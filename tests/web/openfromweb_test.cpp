@@ -361,6 +361,7 @@ TEST_F(OpenFromWebTest, CancelOrClosingTheWindowEndsATransferWithItsReasonAlone)
     LoopbackRoute trickle;  // cancelled while its body arrives
     trickle.body.assign(200, 'x');
     trickle.trickleMs = 2;
+    trickle.holdAfterBytes = 100;  // the rest never comes: the cancel meets the body midway however late it runs
     server.route("/trickle", trickle);
     struct Case {
         bool byButton;
@@ -781,6 +782,7 @@ TEST_F(OpenFromWebTest, ScreenshotsShowTheProgressWindowDuringAndAfterAFetchAndA
     slow.cookies = {"visit=1; Path=/"};
     slow.body = std::string(30, 'x');
     slow.trickleMs = 10;
+    slow.holdAfterBytes = 10;  // the rest once the picture during the transfer is taken
     server.route("/slow/missing.htm", slow);
     form().show();
     auto fetch = request("/slow/missing.htm", fileinfoextraclass::kStateModalWait);
@@ -791,6 +793,7 @@ TEST_F(OpenFromWebTest, ScreenshotsShowTheProgressWindowDuringAndAfterAFetchAndA
         ASSERT_NE(window, nullptr);
         EXPECT_FALSE(window->done);
         grabbed = window->grab().save(during);
+        server.releaseHeldAnswers();
     });
     ModalReply ok;
     ok.result = kIdOk;
