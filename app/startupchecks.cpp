@@ -246,13 +246,15 @@ void readEarlyInterfaceFlags() {
 }
 
 int handOverToRunningInstance(const std::function<InstanceSendFailure(const char16_t* text)>& send) {
-    volatileclass* state = runtimeState();
-    if (state && !state->commandLine.isEmpty()) {
-        const InstanceSendFailure failure = send(state->commandLine.c_str());
+    // Hands text over; the dialog names the files of text that were not opened.
+    const auto handOver = [&send](const char16_t* text, const char16_t* files) {
+        const InstanceSendFailure failure = send(text);
         if (failure == InstanceSendFailure::None) return kExitHandedOver;
-        reportHandOverFailed(state->commandLine.c_str(), failure);
+        reportHandOverFailed(files, failure);
         return kExitHandOverFailed;
-    }
+    };
+    volatileclass* state = runtimeState();
+    if (state && !state->commandLine.isEmpty()) return handOver(state->commandLine.c_str(), state->commandLine.c_str());
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (settings && (settings->Flags2V45 & interfaceclass::kFlags2V45AskBeforeSecondInstance)) {
         KXTDInfo info;
@@ -270,10 +272,7 @@ int handOverToRunningInstance(const std::function<InstanceSendFailure(const char
             return kExitRun;
         }
     }
-    const InstanceSendFailure failure = send(u"-BringToFront");
-    if (failure == InstanceSendFailure::None) return kExitHandedOver;
-    reportHandOverFailed(u"", failure);
-    return kExitHandOverFailed;
+    return handOver(u"-BringToFront", u"");
 }
 
 QWidget* findEngineWindow() {

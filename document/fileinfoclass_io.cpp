@@ -488,7 +488,7 @@ std::int32_t fileinfoclass::plainSaveCodePage(bool* bom) const {
     if ((flags & kEncodingFromFile) && editDocument) {
         const int page = writtenCodePage(*editDocument, -1);
         // Only UTF-8 and UTF-16 are written with a mark; the document's mark flag says nothing for other pages.
-        const bool marked = page == kCodePageUtf8 || page == kCodePageUtf16LE || page == kCodePageUtf16BE;
+        const bool marked = kxPageTakesMark(page);
         if (bom) *bom = marked && editDocument->writeBom() != 0;
         return kxEffectiveCodePage(page);
     }

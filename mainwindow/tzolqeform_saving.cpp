@@ -102,8 +102,7 @@ DeclarationAnswer askDeclaredCharset(QWidget* owner, const fileinfoclass& docume
     if (declared->codePage >= 0) text += u": " + editorEncodingName(declared->codePage);
     else text += u", which Zolvane cannot read";
     // Only these pages are written with a mark, and a mark decides before any declaration.
-    const bool marked =
-        signature && (page == kCodePageUtf8 || page == kCodePageUtf16LE || page == kCodePageUtf16BE);
+    const bool marked = signature && kxPageTakesMark(page);
     text += marked ? u". The mark at the start of the file tells the editor and browsers its encoding, but the "
                      u"declaration no longer matches it."
                    : u". Opened again, in the editor or in a browser, the document is read in the encoding its "

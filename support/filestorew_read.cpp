@@ -265,8 +265,6 @@ bool readWholeFile(Store& store, std::FILE* file, FileBytes& out) {
     }
 }
 
-bool writesMark(int page) { return page == kCodePageUtf8 || page == kCodePageUtf16LE || page == kCodePageUtf16BE; }
-
 // The page to decode with: a byte-order mark, then the caller's page, then the declared charset
 // (kLoadSniffCharset), then the Unicode test (unless kLoadNoUnicodeTest); ANSI read as UTF-8 with
 // kLoadAnsiAsUtf8. For the pages that write a mark, the store's writeBom becomes whether the file held one,
@@ -293,7 +291,7 @@ int choosePage(Store& store, const char* bytes, std::int64_t size, int codePage,
     }
     if (!decided && !(flags & Store::kLoadNoUnicodeTest) && looksLikeUtf16(bytes, size)) page = kCodePageUtf16LE;
     if ((flags & Store::kLoadAnsiAsUtf8) && page == kCodePageAnsi) page = kCodePageUtf8;
-    if (writesMark(page)) store.writeBom = marked ? 1 : 0;
+    if (kxPageTakesMark(page)) store.writeBom = marked ? 1 : 0;
     return page;
 }
 

@@ -526,8 +526,9 @@ public:
         if (fresh) {
             cluster.readBack = readBackOf(units, count);
             std::u16string alone;
+            const std::u16string_view text(units, count);
             for (std::size_t k = 0; k < count;) {
-                const std::size_t step = k + 1 < count && isHighSurrogate(units[k]) && isLowSurrogate(units[k + 1]) ? 2 : 1;
+                const std::size_t step = kxCharacterUnits(text, k);
                 const std::u16string* back = lostAs(units + k, step);
                 alone += back ? std::u16string_view(*back) : std::u16string_view(units + k, step);
                 k += step;

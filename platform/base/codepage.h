@@ -50,5 +50,11 @@ constexpr int kxEffectiveCodePage(int codePage) noexcept {
     return codePage == kCodePageAnsi ? kCodePageWindows1252 : codePage;
 }
 
+/// Whether the program writes a byte-order mark for the code page when one is asked for (UTF-8 and UTF-16); no
+/// other page gets one.
+constexpr bool kxPageTakesMark(int codePage) noexcept {
+    return codePage == kCodePageUtf8 || codePage == kCodePageUtf16LE || codePage == kCodePageUtf16BE;
+}
+
 /// True when the converters accept the code page.
 bool kxIsCodePageSupported(int codePage) noexcept;

@@ -34,6 +34,34 @@ std::string encode(int page, const std::u16string& text) {
     return out;
 }
 
+/// One visit of kxVisitLostCharacters, its read-back kept.
+struct VisitedPiece {
+    std::size_t offset;
+    std::size_t units;
+    std::u16string readBack;
+    bool operator==(const VisitedPiece&) const = default;
+};
+
+/// Everything kxVisitLostCharacters visits in text, in order, and the text with each visited piece replaced by its
+/// read-back: what the bytes of the whole text read back as.
+struct Visits {
+    std::vector<VisitedPiece> pieces;
+    std::u16string readBack;
+};
+Visits visitAll(int page, const std::u16string& text) {
+    Visits visits;
+    std::size_t done = 0;
+    kxVisitLostCharacters(page, text, [&](const KxLostCharacter& character) {
+        visits.pieces.push_back({character.offset, character.units, std::u16string(character.readBack)});
+        visits.readBack += text.substr(done, character.offset - done);
+        visits.readBack += character.readBack;
+        done = character.offset + character.units;
+        return true;
+    });
+    visits.readBack += text.substr(done);
+    return visits;
+}
+
 }  // namespace
 
 TEST(CodePage, Utf8DecodingReplacesInvalidSequences) {
@@ -235,18 +263,13 @@ TEST(CodePage, LostCharactersAreThoseWhoseBytesDoNotReadBackAsThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const Visits visited = visitAll(c.page, c.text);
         std::vector<Lost> lost;
-        std::u16string readBack;
-        std::size_t done = 0;
-        kxVisitLostCharacters(c.page, c.text, [&](const KxLostCharacter& character) {
-            EXPECT_EQ(character.units, kxCharacterUnits(c.text, character.offset));
-            lost.push_back({character.offset, std::u16string(character.readBack)});
-            readBack += c.text.substr(done, character.offset - done);
-            readBack += character.readBack;
-            done = character.offset + character.units;
-            return true;
-        });
-        readBack += c.text.substr(done);
+        for (const VisitedPiece& piece : visited.pieces) {
+            EXPECT_EQ(piece.units, kxCharacterUnits(c.text, piece.offset));
+            lost.push_back({piece.offset, piece.readBack});
+        }
+        const std::u16string& readBack = visited.readBack;
         EXPECT_EQ(lost, c.lost);
         if (lost.empty() || !kxIsCodePageSupported(c.page)) continue;
         const std::string bytes = encode(c.page, c.text);
@@ -270,17 +293,11 @@ TEST(CodePage, LostCharactersAreThoseWhoseBytesDoNotReadBackAsThem) {
 TEST(CodePage, LostCharactersTakeWhatTheReaderJoinsAsOnePiece) {
     const std::u16string ascii(20, u'a');
     const std::u16string lone(1, char16_t(0xD800));
-    struct Lost {
-        std::size_t offset;
-        std::size_t units;
-        std::u16string readBack;
-        bool operator==(const Lost&) const = default;
-    };
     const struct {
         const char* name;
         int page;
         std::u16string text;
-        std::vector<Lost> lost;
+        std::vector<VisitedPiece> lost;
     } cases[] = {
         {"1258: o acute and a tilde read back as o tilde acute", 1258, u"x\u00F3\u0303y", {{1, 2, u"\u1E4D"}}},
         {"1258: capitals, diaeresis, u", 1258, u"\u00D3\u0303 \u00F6\u0303 \u00D6\u0303 \u00FA\u0303 \u00DA\u0303",
@@ -298,19 +315,9 @@ TEST(CodePage, LostCharactersTakeWhatTheReaderJoinsAsOnePiece) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<Lost> lost;
-        std::u16string readBack;
-        std::size_t done = 0;
-        kxVisitLostCharacters(c.page, c.text, [&](const KxLostCharacter& character) {
-            lost.push_back({character.offset, character.units, std::u16string(character.readBack)});
-            readBack += c.text.substr(done, character.offset - done);
-            readBack += character.readBack;
-            done = character.offset + character.units;
-            return true;
-        });
-        readBack += c.text.substr(done);
-        EXPECT_EQ(lost, c.lost);
-        EXPECT_EQ(decode(c.page, encode(c.page, c.text)), readBack);
+        const Visits visits = visitAll(c.page, c.text);
+        EXPECT_EQ(visits.pieces, c.lost);
+        EXPECT_EQ(decode(c.page, encode(c.page, c.text)), visits.readBack);
     }
 }
 
